@@ -1,0 +1,2 @@
+// Desktop program entry point.
+int main() { return 0; }

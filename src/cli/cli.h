@@ -1,0 +1,87 @@
+#pragma once
+// travek5-cli: the headless front end. Each subcommand drives the same procedures as the desktop
+// program through the headless toolkit. Exit status 0 on success, 1 on a run-time error (message
+// on standard error), 2 on a usage error.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit.h"
+#include "state/program.h"
+
+namespace travek5::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitRunError = 1;
+constexpr int kExitUsage = 2;
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// "--name value" options of one subcommand (and the flags listed in `flags`, which take no
+// value). Throws UsageError for an unknown option, a missing value or a value that is not a
+// number where a number is asked for.
+class Options {
+ public:
+  Options(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
+          const std::vector<std::string>& flags = {});
+  bool has(const std::string& name) const;
+  std::string text(const std::string& name, const std::string& fallback = "") const;
+  double number(const std::string& name, double fallback) const;
+  // A whole number within [lo, hi].
+  long whole(const std::string& name, long fallback, long lo, long hi) const;
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+// The headless toolkit: yield checks for Ctrl-C and turns it into a stop request (the display
+// form's Stop button: Tstop <- "1"); messages go to standard error; prompts answer empty.
+class HeadlessToolkit : public Toolkit {
+ public:
+  void yield() override;
+  std::string inputBox(const std::string& prompt) override;
+  void message(const std::string& text) override;
+  void endProgram() override;
+  double secondsSinceMidnight() override;
+  Program* program = nullptr;  // whose Tstop box a Ctrl-C sets
+  std::vector<std::string> messages;
+  bool endRequested = false;
+};
+
+// Installs the Ctrl-C handler: the first Ctrl-C asks the run to stop at the end of the current
+// step (seen at the next yield); a second one ends the process at once.
+void installInterruptHandler();
+bool interruptRequested();
+void clearInterrupt();
+
+// A program set up for one subcommand: STARTUP with the database choice (--database 0|1), the
+// working directory from --dir (default: the standard folder, created and given the shipped
+// ephemerides when missing), as if typed into the parameter menu.
+class Session {
+ public:
+  explicit Session(const Options& options);
+  Program& program() { return *program_; }
+  HeadlessToolkit& toolkit() { return toolkit_; }
+
+ private:
+  HeadlessToolkit toolkit_;
+  std::unique_ptr<Program> program_;
+};
+
+// Common options of every subcommand.
+inline const std::vector<std::string> kCommonOptions = {"dir", "database"};
+
+// Subcommands: args are the words after the subcommand's name.
+int runSubcommand(const std::vector<std::string>& args);
+int createSubcommand(const std::vector<std::string>& args);
+int showSubcommand(const std::vector<std::string>& args);
+int execSubcommand(const std::vector<std::string>& args);
+int recordsSubcommand(const std::vector<std::string>& args);
+int figureSubcommand(const std::vector<std::string>& args);
+
+}  // namespace travek5::cli

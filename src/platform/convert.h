@@ -1,0 +1,21 @@
+#pragma once
+// Numeric conversions of the old platform.
+#include <cstdint>
+#include <string_view>
+
+namespace travek5 {
+
+// Nearest integer, halves to the even neighbour; error 6 (overflow) outside the range or for NaN.
+int16_t CInt(double v);
+int32_t CLng(double v);
+// Nearest single-precision value; error 6 when the magnitude is beyond the single range.
+float CSng(double v);
+// Largest whole number not above v.
+double Int(double v);
+// The number at the start of a text: leading blanks, sign, digits, point, exponent ("E" or "D",
+// either case); 0 when the text does not start with a number. Never fails.
+double Val(std::string_view text);
+// True when the text starts (after blanks) with something Val reads as a number.
+bool startsWithNumber(std::string_view text);
+
+}  // namespace travek5

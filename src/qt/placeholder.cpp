@@ -1,0 +1,1 @@
+// The Qt views of the form models live in this folder.

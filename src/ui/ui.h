@@ -1,0 +1,31 @@
+#pragma once
+// Menus and forms: the control form with the main menu, test dispatch, the parameter menu and
+// the display form's buttons. Logic only; a front end draws the form models and forwards clicks.
+#include "state/program.h"
+
+namespace travek5 {
+
+// Control form.
+void ControlFormLoad(Program& p);
+void DISPLAY(Program& p);
+void ControlText1Click(Program& p, int index);
+void ControlCommandStartClick(Program& p);  // runs MAIN; returns when the run has ended
+void ControlCommandStopClick(Program& p);   // ends the program
+void ControlCommandDBClick(Program& p);
+
+// Test dispatch.
+void DISPLAY1(Program& p);
+
+// Parameter menu.
+void MenuFormLoad(Program& p);
+void MENU(Program& p);
+void MENU1(Program& p);
+void MenuText1Click(Program& p, int index);
+void MenuCommandTestClick(Program& p);
+
+// Display form.
+void DisplayStartCommandClick(Program& p);
+void DisplayStopCommandClick(Program& p);
+void DisplayMultiplyCommandClick(Program& p);
+
+}  // namespace travek5
