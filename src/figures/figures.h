@@ -7,7 +7,13 @@ namespace travek5 {
 void FIGURES(Program& p);
 void FIGURES1(Program& p);
 void FigureText1Click(Program& p, int index);
+// Refused with a message while a figure is still being drawn (its record file is open).
 void FigureCommandStartClick(Program& p);
+// Back to the control form; defined with the control form (ui layer), since it redraws the
+// main menu.
 void FigureCommandReturnClick(Program& p);
+
+// Text of figure menu line k, 0 to 12 (nullptr for any other k).
+const char* figureLineText(int k);
 
 }  // namespace travek5

@@ -75,6 +75,8 @@ class FileSlots {
     int recordLength = 0;
     ItemReader reader;
   };
+  void openAs(int slot, std::string_view path, FileMode mode, int recordLength);
+  void checkNotOpenElsewhere(const std::string& name, FileMode wanted) const;
   Slot& openSlot(int slot, FileMode expected);
   const Slot& openSlot(int slot, FileMode expected) const;
   Slot& freeSlot(int slot);

@@ -6,6 +6,10 @@
 //          1E-04 and from 1E+15 on (1E+07 for a Single).
 //  Str:    the same with one blank before a value that is not negative and without the "0"
 //          before the point (" .5", "-.5").
+// The magnitude tests are made on the value after rounding to the significant digits, so
+// 999999999999999.9 gives "1E+15". Negative zero reads as 0. Infinities and NaN (which the
+// conversions never let through) read "1.#INF", "-1.#INF" and "-1.#IND".
+#include <cstddef>
 #include <string>
 
 namespace travek5 {
@@ -14,5 +18,19 @@ std::string plain(double v);
 std::string plainSingle(float v);
 std::string Str(double v);
 std::string StrSingle(float v);
+
+// Allocation-free forms for hot paths: write the text into `out` (room for kNumberTextMax
+// characters, no terminating NUL is written) and return its length.
+constexpr size_t kNumberTextMax = 32;
+size_t plainTo(char* out, double v);
+size_t plainSingleTo(char* out, float v);
+size_t StrTo(char* out, double v);
+size_t StrSingleTo(char* out, float v);
+
+// Append the form to a text (no allocation beyond the text's own growth).
+void appendPlain(std::string& text, double v);
+void appendPlainSingle(std::string& text, float v);
+void appendStr(std::string& text, double v);
+void appendStrSingle(std::string& text, float v);
 
 }  // namespace travek5

@@ -133,6 +133,9 @@ struct FileState {
   double recno = 0, nrec = 0;
   Integer pl = 0;
   double dbsave = 0, dbload = 0;
+  // Set by READDB when the results database holds data it cannot restore (cut off, garbage or
+  // unreadable): the run must not start afresh over it. WRITEDB refuses to replace it.
+  bool dbdamaged = false;
   double printcount = 0;
   RevolutionRecord ourec;
   Integer dbhead[11] = {};

@@ -1,0 +1,411 @@
+#include "platform/fileslots.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/errors.h"
+
+namespace travek5 {
+
+namespace {
+
+constexpr int64_t kMaxInputFile = int64_t{256} << 20;  // sequential input is read whole
+constexpr double kMaxRecordNumber = 2147483647.0;
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder a path names its file in ("." for a bare name).
+std::string parentFolder(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+[[noreturn]] void raiseFromErrno(int err, const std::string& path, bool opening, bool forInput) {
+  raiseError(errorNumberFromErrno(err, path, opening, forInput), path);
+}
+
+// Writes all bytes; false with errno set on failure.
+bool writeAll(std::FILE* f, const void* data, size_t size) {
+  errno = 0;
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+bool flushFile(std::FILE* f) {
+  errno = 0;
+  if (std::fflush(f) != 0) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string trimmedPath(std::string_view path) {
+  size_t end = path.size();
+  while (end > 0 && path[end - 1] == ' ') --end;
+  return std::string(path.substr(0, end));
+}
+
+int errorNumberFromErrno(int err, std::string_view path, bool opening, bool forInput) {
+  switch (err) {
+    case ENOENT:
+      if (opening) {
+        if (!isDirectory(parentFolder(path))) return errPathNotFound;
+        return forInput ? errFileNotFound : errPathNotFound;
+      }
+      return errDeviceIO;
+    case ENOTDIR:
+      return errPathNotFound;
+    case ENXIO:
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+    case ELOOP:
+      return errPathFileAccess;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG:
+      return errDiskFull;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+      return errBadFileNameOrNumber;
+    case EEXIST:
+      return errFileAlreadyExists;
+    case EIO:
+    default:
+      return errDeviceIO;
+  }
+}
+
+FileSlots::~FileSlots() {
+  for (Slot& s : slots_) {
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+    s.mode = FileMode::Closed;
+  }
+}
+
+FileSlots::Slot& FileSlots::freeSlot(int slot) {
+  if (slot < 1 || slot > kSlots) raiseError(errBadFileNameOrNumber);
+  Slot& s = slots_[slot - 1];
+  if (s.mode != FileMode::Closed) raiseError(errFileAlreadyOpen, s.path);
+  return s;
+}
+
+FileSlots::Slot& FileSlots::openSlot(int slot, FileMode expected) {
+  return const_cast<Slot&>(static_cast<const FileSlots*>(this)->openSlot(slot, expected));
+}
+
+const FileSlots::Slot& FileSlots::openSlot(int slot, FileMode expected) const {
+  if (slot < 1 || slot > kSlots) raiseError(errBadFileNameOrNumber);
+  const Slot& s = slots_[slot - 1];
+  if (s.mode == FileMode::Closed) raiseError(errBadFileMode);
+  // Closed as `expected` means "any open mode"; Output also accepts Append.
+  if (expected != FileMode::Closed && s.mode != expected &&
+      !(expected == FileMode::Output && s.mode == FileMode::Append))
+    raiseError(errBadFileMode, s.path);
+  return s;
+}
+
+namespace {
+
+// Checks a name and opens it with open(2) flags; the stream or a raised error. The open does
+// not wait (a FIFO without a partner would block it); anything but a plain file is refused.
+std::FILE* openStream(const std::string& name, int flags, const char* fmode, bool forInput) {
+  if (name.empty() || name.find('\0') != std::string::npos) raiseError(errBadFileNameOrNumber, name);
+  const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) raiseFromErrno(errno, name, true, forInput);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    raiseFromErrno(err, name, true, forInput);
+  }
+  if (!S_ISREG(st.st_mode)) {  // a directory (which open accepts for reading) or a device
+    ::close(fd);
+    raiseError(errPathFileAccess, name);
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, fmode);
+  if (!f) {
+    const int err = errno;
+    ::close(fd);
+    raiseFromErrno(err, name, true, forInput);
+  }
+  return f;
+}
+
+bool writes(FileMode m) { return m == FileMode::Output || m == FileMode::Append; }
+
+// Reads a whole input file.
+std::string readWhole(std::FILE* f, const std::string& name) {
+  std::string contents;
+  struct stat st;
+  if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0) {
+    if (st.st_size > kMaxInputFile) raiseError(errDeviceIO, name);
+    contents.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[16384];
+  for (;;) {
+    errno = 0;
+    const size_t got = std::fread(buf, 1, sizeof buf, f);
+    contents.append(buf, got);
+    if (got < sizeof buf) {
+      if (std::ferror(f)) raiseFromErrno(errno ? errno : EIO, name, false, true);
+      break;
+    }
+    if (static_cast<int64_t>(contents.size()) > kMaxInputFile) raiseError(errDeviceIO, name);
+  }
+  return contents;
+}
+
+}  // namespace
+
+// A file open for sequential writing in one slot may not be opened in another, and a file open
+// in any slot may not be opened for sequential writing (which would empty it or mix its lines).
+void FileSlots::checkNotOpenElsewhere(const std::string& name, FileMode wanted) const {
+  struct stat target;
+  if (name.empty() || ::stat(name.c_str(), &target) != 0) return;
+  for (const Slot& s : slots_) {
+    if (s.mode == FileMode::Closed || !s.file || !(writes(wanted) || writes(s.mode))) continue;
+    struct stat st;
+    if (::fstat(::fileno(s.file), &st) == 0 && st.st_dev == target.st_dev &&
+        st.st_ino == target.st_ino)
+      raiseError(errFileAlreadyOpen, name);
+  }
+}
+
+void FileSlots::openAs(int slot, std::string_view path, FileMode mode, int recordLength) {
+  Slot& s = freeSlot(slot);
+  if (mode == FileMode::Random && recordLength < 1) raiseError(errBadRecordLength);
+  const std::string name = trimmedPath(path);
+  checkNotOpenElsewhere(name, mode);
+  std::FILE* f = nullptr;
+  std::string contents;
+  switch (mode) {
+    case FileMode::Input:
+      f = openStream(name, O_RDONLY, "rb", true);
+      try {
+        contents = readWhole(f, name);
+      } catch (...) {
+        std::fclose(f);
+        throw;
+      }
+      break;
+    case FileMode::Output: f = openStream(name, O_WRONLY | O_CREAT | O_TRUNC, "wb", false); break;
+    case FileMode::Append: f = openStream(name, O_WRONLY | O_CREAT | O_APPEND, "ab", false); break;
+    case FileMode::Random:
+    case FileMode::Binary: f = openStream(name, O_RDWR | O_CREAT, "r+b", false); break;
+    case FileMode::Closed: raiseError(errBadFileMode);
+  }
+  s.file = f;
+  s.path = name;
+  s.recordLength = mode == FileMode::Random ? recordLength : 0;
+  s.reader = ItemReader(std::move(contents));
+  s.mode = mode;
+}
+
+void FileSlots::openInput(int slot, std::string_view path) { openAs(slot, path, FileMode::Input, 0); }
+void FileSlots::openOutput(int slot, std::string_view path) {
+  openAs(slot, path, FileMode::Output, 0);
+}
+void FileSlots::openAppend(int slot, std::string_view path) {
+  openAs(slot, path, FileMode::Append, 0);
+}
+void FileSlots::openRandom(int slot, std::string_view path, int recordLength) {
+  openAs(slot, path, FileMode::Random, recordLength);
+}
+void FileSlots::openBinary(int slot, std::string_view path) {
+  openAs(slot, path, FileMode::Binary, 0);
+}
+
+void FileSlots::close(int slot) {
+  if (slot < 1 || slot > kSlots) raiseError(errBadFileNameOrNumber);
+  Slot& s = slots_[slot - 1];
+  if (s.mode == FileMode::Closed) return;
+  std::FILE* f = s.file;
+  const std::string name = s.path;
+  const bool wrote = s.mode != FileMode::Input;
+  s.file = nullptr;
+  s.mode = FileMode::Closed;
+  s.path.clear();
+  s.recordLength = 0;
+  s.reader = ItemReader();
+  if (!f) return;
+  int err = 0;
+  if (wrote && !flushFile(f)) err = errno;
+  if (std::fclose(f) != 0 && err == 0 && wrote) err = errno ? errno : EIO;
+  if (err != 0) raiseFromErrno(err, name, false, false);
+}
+
+void FileSlots::closeAll() {
+  // Every slot is closed; the first failure (buffered bytes that could not be written) is
+  // reported afterwards.
+  int firstError = 0;
+  std::string firstDetail;
+  for (int i = 1; i <= kSlots; ++i) {
+    try {
+      close(i);
+    } catch (const RuntimeError& e) {
+      if (firstError == 0) {
+        firstError = e.number();
+        firstDetail = e.detail();
+      }
+    }
+  }
+  if (firstError != 0) raiseError(firstError, firstDetail);
+}
+
+bool FileSlots::isOpen(int slot) const {
+  return slot >= 1 && slot <= kSlots && slots_[slot - 1].mode != FileMode::Closed;
+}
+
+FileMode FileSlots::mode(int slot) const {
+  if (slot < 1 || slot > kSlots) return FileMode::Closed;
+  return slots_[slot - 1].mode;
+}
+
+int64_t FileSlots::length(int slot) const {
+  const Slot& s = openSlot(slot, FileMode::Closed);
+  if (s.mode != FileMode::Input && !flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
+  struct stat st;
+  if (::fstat(::fileno(s.file), &st) != 0) raiseFromErrno(errno, s.path, false, false);
+  return static_cast<int64_t>(st.st_size);
+}
+
+const std::string& FileSlots::path(int slot) const { return openSlot(slot, FileMode::Closed).path; }
+
+// ---- sequential text ------------------------------------------------------------------------
+
+void FileSlots::writeLine(int slot, std::string_view line) {
+  Slot& s = openSlot(slot, FileMode::Output);
+  // Flushed at every line: these files are small, and a full disk must fail at this call.
+  if (!writeAll(s.file, line.data(), line.size()) || !writeAll(s.file, "\r\n", 2) ||
+      !flushFile(s.file))
+    raiseFromErrno(errno, s.path, false, false);
+}
+
+std::string FileSlots::readItem(int slot) { return openSlot(slot, FileMode::Input).reader.nextItem(); }
+double FileSlots::readNumber(int slot) { return openSlot(slot, FileMode::Input).reader.nextNumber(); }
+int16_t FileSlots::readInteger(int slot) {
+  return openSlot(slot, FileMode::Input).reader.nextInteger();
+}
+bool FileSlots::eof(int slot) const { return openSlot(slot, FileMode::Input).reader.atEnd(); }
+
+// ---- random and binary access -------------------------------------------------------------
+
+namespace {
+
+void seekTo(std::FILE* f, int64_t offset, const std::string& name) {
+  if (::fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0)
+    raiseFromErrno(errno ? errno : EIO, name, false, false);
+}
+
+// Reads up to size bytes at offset; the part beyond the end of the file is zero.
+void readAt(std::FILE* f, int64_t offset, void* data, size_t size, const std::string& name) {
+  if (size == 0) return;
+  seekTo(f, offset, name);
+  errno = 0;
+  const size_t got = std::fread(data, 1, size, f);
+  if (got < size) {
+    if (std::ferror(f)) {
+      const int err = errno ? errno : EIO;
+      std::clearerr(f);
+      raiseFromErrno(err, name, false, false);
+    }
+    std::clearerr(f);  // end of file is not an error here
+    std::memset(static_cast<unsigned char*>(data) + got, 0, size - got);
+  }
+}
+
+void writeAt(std::FILE* f, int64_t offset, const void* data, size_t size, const std::string& name) {
+  if (size == 0) return;
+  seekTo(f, offset, name);
+  if (!writeAll(f, data, size)) {
+    const int err = errno;
+    std::clearerr(f);
+    raiseFromErrno(err, name, false, false);
+  }
+}
+
+int64_t recordOffset(double recordNumber, int recordLength) {
+  if (!(recordNumber >= 1.0) || recordNumber > kMaxRecordNumber ||
+      recordNumber != std::floor(recordNumber))
+    raiseError(errBadRecordNumber);
+  return (static_cast<int64_t>(recordNumber) - 1) * recordLength;
+}
+
+void checkByteRange(int64_t offset, size_t size) {
+  if (offset < 0) raiseError(errBadRecordNumber);
+  if (size > static_cast<size_t>(std::numeric_limits<int64_t>::max() - offset))
+    raiseError(errBadRecordNumber);
+}
+
+}  // namespace
+
+void FileSlots::putRecord(int slot, double recordNumber, const void* data, size_t size) {
+  Slot& s = openSlot(slot, FileMode::Random);
+  if (size > static_cast<size_t>(s.recordLength)) raiseError(errBadRecordLength, s.path);
+  const int64_t offset = recordOffset(recordNumber, s.recordLength);
+  writeAt(s.file, offset, data, size, s.path);
+  // A record is a unit: it reaches the operating system now, so a full disk fails here.
+  if (!flushFile(s.file)) {
+    const int err = errno;
+    std::clearerr(s.file);
+    raiseFromErrno(err, s.path, false, false);
+  }
+}
+
+void FileSlots::getRecord(int slot, double recordNumber, void* data, size_t size) {
+  Slot& s = openSlot(slot, FileMode::Random);
+  if (size > static_cast<size_t>(s.recordLength)) raiseError(errBadRecordLength, s.path);
+  const int64_t offset = recordOffset(recordNumber, s.recordLength);
+  readAt(s.file, offset, data, size, s.path);
+}
+
+void FileSlots::putBytes(int slot, int64_t offset, const void* data, size_t size) {
+  Slot& s = openSlot(slot, FileMode::Binary);
+  checkByteRange(offset, size);
+  writeAt(s.file, offset, data, size, s.path);
+}
+
+void FileSlots::getBytes(int slot, int64_t offset, void* data, size_t size) {
+  Slot& s = openSlot(slot, FileMode::Binary);
+  checkByteRange(offset, size);
+  readAt(s.file, offset, data, size, s.path);
+}
+
+void FileSlots::flush(int slot) {
+  Slot& s = openSlot(slot, FileMode::Closed);
+  if (s.mode == FileMode::Input) return;
+  if (!flushFile(s.file)) {
+    const int err = errno;
+    std::clearerr(s.file);
+    raiseFromErrno(err, s.path, false, false);
+  }
+}
+
+}  // namespace travek5

@@ -1,0 +1,132 @@
+#include "platform/numtext.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace travek5 {
+
+namespace {
+
+// Formats v with `digits` significant digits in the plain (strForm false) or Str form.
+// `fixedLimit` is the decimal exponent from which the exponent form is used (15 or 7).
+size_t format(char* out, double v, int digits, int fixedLimit, bool strForm) {
+  size_t len = 0;
+  if (std::isnan(v)) {
+    std::memcpy(out, "-1.#IND", 7);
+    return 7;
+  }
+  const bool negative = std::signbit(v) && v != 0.0;
+  if (negative) {
+    out[len++] = '-';
+  } else if (strForm) {
+    out[len++] = ' ';
+  }
+  if (std::isinf(v)) {
+    std::memcpy(out + len, "1.#INF", 6);
+    return len + 6;
+  }
+  if (v == 0.0) {
+    out[len++] = '0';
+    return len;
+  }
+
+  // Correctly rounded scientific form: d.ddddde[+-]xx
+  char sci[48];
+  const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific,
+                                 digits - 1);
+  const char* end = res.ptr;
+  char mant[24];
+  int nd = 0;
+  const char* q = sci;
+  for (; q < end && *q != 'e'; ++q)
+    if (*q != '.') mant[nd++] = *q;
+  int exponent = 0;
+  if (q < end) {
+    ++q;  // 'e'
+    const bool expNegative = *q == '-';
+    ++q;  // sign
+    for (; q < end; ++q) exponent = exponent * 10 + (*q - '0');
+    if (expNegative) exponent = -exponent;
+  }
+  while (nd > 1 && mant[nd - 1] == '0') --nd;  // trailing zeros
+
+  if (exponent < -4 || exponent >= fixedLimit) {
+    out[len++] = mant[0];
+    if (nd > 1) {
+      out[len++] = '.';
+      for (int i = 1; i < nd; ++i) out[len++] = mant[i];
+    }
+    out[len++] = 'E';
+    out[len++] = exponent < 0 ? '-' : '+';
+    const int a = exponent < 0 ? -exponent : exponent;
+    if (a >= 100) out[len++] = static_cast<char>('0' + a / 100);
+    out[len++] = static_cast<char>('0' + (a / 10) % 10);
+    out[len++] = static_cast<char>('0' + a % 10);
+    return len;
+  }
+  if (exponent < 0) {
+    if (!strForm) out[len++] = '0';
+    out[len++] = '.';
+    for (int i = 0; i < -exponent - 1; ++i) out[len++] = '0';
+    for (int i = 0; i < nd; ++i) out[len++] = mant[i];
+    return len;
+  }
+  // exponent + 1 digits before the point.
+  for (int i = 0; i <= exponent; ++i) out[len++] = i < nd ? mant[i] : '0';
+  if (nd > exponent + 1) {
+    out[len++] = '.';
+    for (int i = exponent + 1; i < nd; ++i) out[len++] = mant[i];
+  }
+  return len;
+}
+
+constexpr int kDoubleDigits = 15;
+constexpr int kSingleDigits = 7;
+
+}  // namespace
+
+size_t plainTo(char* out, double v) { return format(out, v, kDoubleDigits, kDoubleDigits, false); }
+size_t plainSingleTo(char* out, float v) {
+  return format(out, static_cast<double>(v), kSingleDigits, kSingleDigits, false);
+}
+size_t StrTo(char* out, double v) { return format(out, v, kDoubleDigits, kDoubleDigits, true); }
+size_t StrSingleTo(char* out, float v) {
+  return format(out, static_cast<double>(v), kSingleDigits, kSingleDigits, true);
+}
+
+std::string plain(double v) {
+  char buf[kNumberTextMax];
+  return std::string(buf, plainTo(buf, v));
+}
+std::string plainSingle(float v) {
+  char buf[kNumberTextMax];
+  return std::string(buf, plainSingleTo(buf, v));
+}
+std::string Str(double v) {
+  char buf[kNumberTextMax];
+  return std::string(buf, StrTo(buf, v));
+}
+std::string StrSingle(float v) {
+  char buf[kNumberTextMax];
+  return std::string(buf, StrSingleTo(buf, v));
+}
+
+void appendPlain(std::string& text, double v) {
+  char buf[kNumberTextMax];
+  text.append(buf, plainTo(buf, v));
+}
+void appendPlainSingle(std::string& text, float v) {
+  char buf[kNumberTextMax];
+  text.append(buf, plainSingleTo(buf, v));
+}
+void appendStr(std::string& text, double v) {
+  char buf[kNumberTextMax];
+  text.append(buf, StrTo(buf, v));
+}
+void appendStrSingle(std::string& text, float v) {
+  char buf[kNumberTextMax];
+  text.append(buf, StrSingleTo(buf, v));
+}
+
+}  // namespace travek5

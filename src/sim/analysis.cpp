@@ -1,0 +1,123 @@
+// Revolution analysis after every step: aphelion and perihelion passages from the distance
+// samples, revolution count, eccentricity, ascending node, inclination and the longitude at the
+// fixed moment markcycle.
+//
+// Planet 1 is sampled every step, planets 2 to 4 every 10 steps and the others every 40 steps.
+// A passage is a strict local extremum of three consecutive samples; it is dated one step back
+// and recognised only when it lies more than 50000 s after the body's last recognised passage.
+#include <cfenv>
+#include <cmath>
+
+#include "files/files.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "setup/setup.h"
+#include "sim/run_loop.h"
+
+namespace travek5 {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+constexpr double kDegreesPerRadian = 57.29577951308238;
+constexpr double kSecondsPerDay = 24 * 3600;
+
+// Step count k-multiple test as the run makes it: Int(tcnt / k + 0.5) * k = tcnt.
+bool multipleOf(double tcnt, double k) { return Int(tcnt / k + 0.5) * k == tcnt; }
+
+void passageDate(Program& p, int i) {
+  CALDATE(p.tlast[i] / kSecondsPerDay + p.jd0, p.day, p.month, p.year, p.hour, p.minute, p.sec);
+}
+
+double eccentricity(const Program& p, int i) {
+  return (p.rr1max[i] - p.rr1min[i]) / (p.rr1max[i] + p.rr1min[i]);
+}
+
+// Revolution record (and, in command execution, the snapshot) of body i. Writing the snapshot
+// yields to the event loop; floating-point flags that the front end raises there are dropped,
+// those of the run itself are kept.
+void writeRecord(Program& p, int i) {
+  std::fexcept_t flags;
+  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  p.pl = static_cast<Integer>(i);
+  WRITEOU(p);
+  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+}
+
+void aphelion(Program& p, RunState& rs, int i) {
+  const double tt = (p.tcnt - 1) * p.tdelta;
+  if (!(p.tlast[i] + 50000 < tt)) return;
+  p.tlast[i] = tt;
+  p.tcntlast[i] = p.tcnt - 1;
+  if (p.firstrev[i] == 0) p.endc[i] = p.endc[i] + 1;
+  if (i == 1) updateSpeedFactor(p, rs);
+  PRINTDATA(p, static_cast<Integer>(i), 0, 0, 1);
+  p.ecc[i] = eccentricity(p, i);
+  if (p.ecc[i] < 0.0001) writeTraceLine(p, rs, i, 1);
+  p.lastkind[i] = 1;
+  passageDate(p, i);
+  writePassageLine(p, i, 1);
+  // Revolution record, by planet 1's count whichever body passed its aphelion.
+  if (p.savecond > 0) {
+    const Long divisor = CLng(p.savecond);
+    if (divisor == 0) raiseError(errDivisionByZero);
+    const bool multiple = CLng(p.endc[1]) % divisor == 0;
+    if (multiple || p.endc[1] == static_cast<double>(p.endmax)) writeRecord(p, i);
+  }
+  if (p.dispcond < 0) rs.dispflag = 1;
+}
+
+void perihelion(Program& p, RunState& rs, int i) {
+  const double tt = (p.tcnt - 1) * p.tdelta;
+  if (!(p.tlast[i] + 50000 < tt)) return;
+  p.tlast[i] = tt;
+  p.tcntlast[i] = p.tcnt - 1;
+  PRINTDATA(p, static_cast<Integer>(i), 0, 0, 0);
+  p.ecc[i] = eccentricity(p, i);
+  if (p.ecc[i] < 0.0001) writeTraceLine(p, rs, i, 0);
+  p.lastkind[i] = 0;
+  passageDate(p, i);
+  writePassageLine(p, i, 0);
+  // Inclination: the height above the x-y plane against the distance from the node line.
+  if (p.omega[i] > 0) {
+    const double lambda = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]);
+    const double rho = std::sqrt(p.xt0[i] * p.xt0[i] + p.yt0[i] * p.yt0[i]);
+    const double u = rho * std::sin(lambda - p.omega[i]);
+    p.incl[i] = POLARANGLE(p, u, p.zt0[i]);
+    if (p.incl[i] > kPi) p.incl[i] = p.incl[i] - kPi;
+  }
+}
+
+}  // namespace
+
+void analyseStep(Program& p, RunState& rs) {
+  const double tcnt = p.tcnt;
+  const bool every10 = multipleOf(tcnt, 10);
+  const bool every40 = multipleOf(tcnt, 40);
+  const bool atMark = tcnt == p.markcycle;
+  for (int i = 1; i <= p.nstars; ++i) {
+    if (!(i == 1 || (i < 5 && every10) || every40)) continue;
+
+    // New sample: the distance from body 0.
+    p.rrt3[i] = p.rrt2[i];
+    p.rrt2[i] = p.rrt1[i];
+    p.rrt1[i] = p.rrt0[i];
+    const double ddx = p.dx(0, i), ddy = p.dy(0, i), ddz = p.dz(0, i);
+    p.rrt0[i] = std::sqrt(ddx * ddx + ddy * ddy + ddz * ddz);
+
+    if (p.rrt0[i] < p.rrt1[i] && p.rrt1[i] > p.rrt2[i]) aphelion(p, rs, i);
+    if (p.rrt0[i] > p.rrt1[i] && p.rrt1[i] < p.rrt2[i]) perihelion(p, rs, i);
+
+    // Ascending node: an upward crossing of the x-y plane during the last step.
+    if (p.zt0[i] > 0 && p.zt1[i] < 0) {
+      const double f = p.zt1[i] / (p.zt1[i] - p.zt0[i]);
+      const double xn = p.xt1[i] - (p.xt1[i] - p.xt0[i]) * f;
+      const double yn = p.yt1[i] - (p.yt1[i] - p.yt0[i]) * f;
+      p.omega[i] = POLAR(p, xn, yn, 0);
+    }
+
+    if (atMark) p.phiend[i] = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]) * kDegreesPerRadian;
+  }
+}
+
+}  // namespace travek5

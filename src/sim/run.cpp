@@ -1,0 +1,194 @@
+// The run driver: one simulation run from start to end.
+//
+// A run prepares the initial state, the display and the log header, sets up the integrator,
+// then repeats step, revolution analysis and display refresh until body 1 has completed the
+// requested number of revolutions or the display form's Tstop box asks it to stop. It yields to
+// the event loop only after INITIALISE, just before the first step and after each refresh.
+//
+// A run-time error anywhere in the run (a missing folder or ephemeris, a damaged ephemeris,
+// two bodies at one point, an overflow, a display or save condition that rounds to 0) ends the
+// run: all files are closed, the message goes to the user and the outcome is kept in
+// p.runErrorNumber / p.runErrorMessage. Whatever was written before stays as it is.
+#include "sim/run.h"
+
+#include <cmath>
+
+#include "files/files.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/fpfaults.h"
+#include "setup/setup.h"
+#include "sim/run_loop.h"
+
+namespace travek5 {
+
+namespace {
+
+// The divisor of a "multiple of" test: a condition that rounds to 0 divides by zero.
+Long modulusOf(double condition) {
+  const Long d = CLng(condition);
+  if (d == 0) raiseError(errDivisionByZero);
+  return d;
+}
+
+void checkBodyCount(const Program& p) {
+  // The per-body tables hold bodies 0 to 10; a body count beyond them (a damaged results
+  // database) cannot be run.
+  if (p.nstars < 0 || p.nstars >= kBodySlots) raiseError(errSubscript, "number of bodies");
+}
+
+}  // namespace
+
+void runYield(Program& p) {
+  p.tk->yield();
+  // Event handlers may leave floating-point flags behind; they must not fault the next step.
+  clearFloatingPointFaults();
+}
+
+bool runStart(Program& p, RunState& rs) {
+  // 1. Trace file path; the revolution record file is opened again by the first record.
+  rs.stopipath = p.dirname + "stopi.txt";
+  p.recno = 0;
+
+  // 2. Command execution continues from the results database when it holds a run.
+  if (p.test == p.choiceexec) {
+    rs.Testloc = CInt(p.cmd.Test);
+    p.dbsave = 1;
+    p.dbload = 1;
+    READDB(p);
+  } else {
+    rs.Testloc = p.test;
+    p.dbsave = 0;
+    p.dbload = 0;
+  }
+
+  // 3. Initial state.
+  INITIALISE(p);
+  runYield(p);
+
+  // 4. Display form, 5. log header (nstars is still the number of bodies).
+  prepareDisplay(p, rs);
+  writeLogHeader(p, rs);
+
+  // 6. From here on nstars is the index of the last body.
+  p.nstars = static_cast<Integer>(p.nstars - 1);
+  checkBodyCount(p);
+
+  // 7. Per-body results of the revolution analysis.
+  for (int i = 1; i <= p.nstars; ++i) {
+    p.ecc[i] = 0;
+    p.firstrev[i] = 1;
+    p.hoek03[i] = 0;
+    p.tt103[i] = 0;
+    p.hoekrate[i] = 0;
+    p.hoek23[i] = 0;
+    p.endc[i] = 0;
+    p.lastkind[i] = 0;
+  }
+  p.printcount = 0;
+
+  // 8. Integrator set-up, then the first distance samples of every planet from the start
+  // position and the positions one and two steps before it.
+  p.Integrator::setup(p.nstars, p.gconst, p.mass, p.tdelta, p.c);
+  for (int i = 0; i <= p.nstars; ++i) {
+    p.tcntlast[i] = 0;
+    p.tlast[i] = 0;
+  }
+  for (int i = 1; i <= p.nstars; ++i) {
+    double dx = p.xt0[i] - p.xt0[0], dy = p.yt0[i] - p.yt0[0], dz = p.zt0[i] - p.zt0[0];
+    p.rrt0[i] = std::sqrt(dx * dx + dy * dy + dz * dz);
+    dx = p.xt1[i] - p.xt1[0];
+    dy = p.yt1[i] - p.yt1[0];
+    dz = p.zt1[i] - p.zt1[0];
+    p.rrt1[i] = std::sqrt(dx * dx + dy * dy + dz * dz);
+    dx = p.xt2[i] - p.xt2[0];
+    dy = p.yt2[i] - p.yt2[0];
+    dz = p.zt2[i] - p.zt2[0];
+    p.rrt2[i] = std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  for (int i = 0; i <= p.nstars; ++i) {
+    p.rr1max[i] = p.rrt0[i];
+    p.rr1min[i] = p.rr1max[i];
+  }
+
+  // 9. Step counter and simulated time.
+  p.tcnt = 0;
+  p.tsim = 0;
+
+  // 10. Resume: the stored state replaces the fresh one.
+  if (p.dbload == 1) {
+    READDB(p);
+    checkBodyCount(p);
+    rs.dispflag = 1;
+    if (p.endc[1] >= p.endmax) {
+      p.files.closeAll();
+      return false;
+    }
+  }
+
+  // 11. Last yield before the steps; references of the speed factor.
+  runYield(p);
+  p.dt = p.tdelta;
+  rs.wallref = p.tk->secondsSinceMidnight();
+  rs.simref = p.jd0 + p.tlast[1];
+  return true;
+}
+
+bool runStep(Program& p, RunState& rs) {
+  p.tcnt = p.tcnt + 1;
+  p.tsim = p.tcnt * p.tdelta;
+
+  // The stop flag: the number at the start of the Tstop text, parsed only when it changed.
+  const TextBox& tstop = p.FormDisplay.Tstop;
+  if (!rs.tstopKnown || tstop.changes() != rs.tstopChanges) {
+    rs.tstopValue = Val(tstop.text());
+    rs.tstopChanges = tstop.changes();
+    rs.tstopKnown = true;
+  }
+  rs.stopval = rs.tstopValue;
+
+  if (p.printcount < p.printlines) WRITEDOC(p);
+
+  p.step(p.nstars, p.c);
+
+  analyseStep(p, rs);
+
+  if (p.dispcond > 0) {
+    if (CLng(p.tcnt) % modulusOf(p.dispcond) == 0) rs.dispflag = 1;
+  }
+  if (rs.dispflag == 1) {
+    refreshDisplay(p);
+    rs.dispflag = 0;
+    runYield(p);
+    if (p.dispcond == -1) runYield(p);
+  }
+
+  if (rs.stopval == 1) return false;
+  return p.endc[1] != static_cast<double>(p.endmax);
+}
+
+void MAIN(Program& p) {
+  p.runErrorNumber = 0;
+  p.runErrorMessage.clear();
+  p.FormDisplay.load();
+  RunState rs;
+  try {
+    if (runStart(p, rs)) {
+      while (runStep(p, rs)) {
+      }
+    }
+    p.files.closeAll();
+  } catch (const RuntimeError& error) {
+    // Close every slot; the error that ended the run is the one to report.
+    try {
+      p.files.closeAll();
+    } catch (const RuntimeError&) {
+    }
+    clearFloatingPointFaults();
+    p.runErrorNumber = error.number();
+    p.runErrorMessage = runtimeErrorMessage(error);
+    p.tk->message(p.runErrorMessage);
+  }
+}
+
+}  // namespace travek5

@@ -1,0 +1,53 @@
+#pragma once
+// The pieces of a simulation run. MAIN (sim/run.h) is runStart followed by runStep until it
+// returns false, inside one error trap; the benchmark drives the same two functions.
+#include <cstdint>
+#include <string>
+
+#include "state/program.h"
+
+namespace travek5 {
+
+// What a run keeps for itself while it lasts (the driver's local variables).
+struct RunState {
+  Integer Testloc = 0;     // test number shown on the display and in the log header
+  Integer dispflag = 0;    // 1: refresh the display at the end of this step
+  double stopval = 0;      // numeric value of the Tstop text at the start of this step
+  std::string stopipath;   // trace file: dirname & "stopi.txt"
+  double wallref = 0;      // wall clock at the last speed-factor update, s since midnight
+  double simref = 0;       // jd0 + tlast(1) at the last speed-factor update
+  // The numeric value of the Tstop text is read again only when the box has changed.
+  bool tstopKnown = false;
+  uint64_t tstopChanges = 0;
+  double tstopValue = 0;
+};
+
+// Start of a run: initial state, display preparation, log header, integrator set-up and, in
+// command execution, the restored state. Returns false when the run ends before its first step
+// (a resumed run that has already completed its revolutions); all files are then closed.
+bool runStart(Program& p, RunState& rs);
+
+// One pass of the step loop: step, analysis, display refresh. Returns true while the loop goes
+// on (no stop request and body 1's revolution count not yet at the end condition).
+bool runStep(Program& p, RunState& rs);
+
+// Yield to the event loop and forget any floating-point flags raised by the front end.
+void runYield(Program& p);
+
+// Revolution analysis of the sampled planets after the step numbered p.tcnt.
+void analyseStep(Program& p, RunState& rs);
+
+// Live display: preparation at the start of a run (nstars still the number of bodies),
+// refresh during the run (nstars the index of the last body), speed factor at planet 1's
+// aphelia.
+void prepareDisplay(Program& p, const RunState& rs);
+void refreshDisplay(Program& p);
+void updateSpeedFactor(Program& p, RunState& rs);
+
+// Run logs: header of the run text log, passage line (kind 1 aphelion, 0 perihelion; the date
+// fields must have been computed just before), trace line.
+void writeLogHeader(Program& p, const RunState& rs);
+void writePassageLine(Program& p, int i, int kind);
+void writeTraceLine(Program& p, const RunState& rs, int i, int kind);
+
+}  // namespace travek5

@@ -1,0 +1,218 @@
+// Test dispatch: carries out the main-menu choice standing in the control form's selection box.
+#include "figures/figures.h"
+#include "figures/form_numbers.h"
+#include "files/files.h"
+#include "platform/numtext.h"
+#include "setup/setup.h"
+#include "sim/run.h"
+#include "ui/ui.h"
+
+namespace travek5 {
+
+namespace {
+
+// Preset commands of command creation, by sub test 1 to 14: test, end condition, planet.
+struct Preset {
+  double test, end, star2;
+};
+constexpr Preset kPresets[14] = {
+    {2, 1000, 2}, {2, 1000, 3}, {2, 1000, 4}, {2, 1000, 5}, {2, 1000, 6}, {2, 1500, 7},
+    {1, 1000, 1}, {3, 1000, 0}, {4, 1000, 0}, {5, 1000, 0}, {6, 5000, 0}, {7, 5000, 0},
+    {1, 1000, 2}, {1, 1000, 3},
+};
+
+void reportFileError(Program& p, const std::string& what) {
+  p.tk->message(what + " (Run-time error " + std::to_string(p.fileerr) + ": " +
+                errorText(p.fileerr) + ")");
+}
+
+void createCommand(Program& p) {
+  p.cmdtag = 14;
+  p.star2 = 0;
+  if (p.subtest < 1 || p.subtest > 14) return;
+  const Preset& preset = kPresets[p.subtest - 1];
+  Command& cmd = p.cmd;
+  cmd.phi = 0;
+  cmd.v = 0;
+  cmd.tdelta = 50;
+  cmd.c = 0;
+  cmd.dispcond = -1;
+  cmd.save = 1;
+  cmd.ec = p.menuec;
+  cmd.spec = 0;
+  cmd.Test = preset.test;
+  cmd.end = preset.end;
+  p.star2 = preset.star2;
+  p.menutdelta = cmd.tdelta;
+  p.menuc = cmd.c;
+  p.menuphi = cmd.phi;
+  p.menuv = cmd.v;
+  p.menuend = cmd.end;
+  p.menudispcond = cmd.dispcond;
+  p.menusavecond = cmd.save;
+  p.menutest = CInt(cmd.Test);
+  p.menuec = cmd.ec;
+  WRITECOM(p);
+  if (p.fileerr > 0) reportFileError(p, "The command file " + trimmedPath(p.cmpath) + " was not written");
+}
+
+void viewCommand(Program& p) {
+  READCOM(p);
+  if (p.fileerr > 0) {
+    p.test = 0;
+    return;
+  }
+  ControlArray<TextBox, 11>& t = p.FormControl.Trij1;
+  const Command& cmd = p.cmd;
+  t(0).setText("test " + Str(cmd.Test));
+  t(1).setText("phi" + Str(cmd.phi));
+  t(2).setText("v " + Str(cmd.v));
+  t(3).setText("end " + Str(cmd.end));
+  t(4).setText("t " + Str(cmd.tdelta));
+  t(5).setText("c " + Str(cmd.c));
+  t(6).setText("disp " + Str(cmd.dispcond));
+  t(7).setText("save " + Str(cmd.save));
+  t(8).setText("ec " + Str(cmd.ec));
+  t(9).setText("spec " + Str(cmd.spec));
+  t(10).setText("star2 " + Str(p.star2));
+}
+
+// Header widths of the results and figure views, laid out left to right 105 apart.
+void layOutRecordHeader(FormDisplayModel& d) {
+  d.Trij1(0).setWidth(1000);
+  for (int k = 1; k <= 6; ++k) d.Trij1(k).setWidth(800);
+  d.Trij1(7).setWidth(1000);
+  d.Trij1(8).setWidth(800);
+  for (int k = 0; k <= 3; ++k) d.Trij2(k).setWidth(2000);
+  for (int k = 1; k <= 8; ++k) d.Trij1(k).setLeft(d.Trij1(k - 1).left() + d.Trij1(k - 1).width() + 105);
+  for (int k = 1; k <= 4; ++k) d.Trij2(k).setLeft(d.Trij2(k - 1).left() + d.Trij2(k - 1).width() + 105);
+}
+
+// The results view: shows the next stored revolution record of body 1 on the display form.
+void viewResults(Program& p) {
+  FormDisplayModel& d = p.FormDisplay;
+  for (;;) {
+    p.test = 12;
+    if (p.recno == 0) {
+      d.load();
+      d.show();
+      d.Picture1.setVisible(true);
+      d.Picture2.setVisible(false);
+      d.StartCommand.setVisible(true);
+      d.StartCommand.setCaption("Continue");
+      d.StopCommand.setVisible(true);
+      d.StopCommand.setCaption("Exit");
+    }
+    READOU(p);
+    if (p.fileerr > 0) {
+      closeAllFiles(p);
+      p.recno = 0;
+      return;
+    }
+    if (p.pl != 1) continue;
+    if (p.endc[1] == 0) {
+      p.firstrev[1] = 1;
+      p.printcount = 0;
+      layOutRecordHeader(d);
+      d.Picture1.setVisible(true);
+      d.Picture2.setVisible(false);
+    }
+    PRINTDATA(p, p.pl, 0, 0.0, 1);
+    const int pl = p.pl;
+    d.Trij1(0).setText("rec # " + Str(p.recno));
+    d.Trij1(1).setText("pl # " + Str(p.pl));
+    d.Trij1(2).setText("rev " + Str(p.endc[pl]));
+    d.Trij1(3).setText("subtest " + Str(p.subtest));
+    d.Trij1(4).setText("v " + Str(p.v));
+    d.Trij1(5).setText("# stars " + Str(p.nstars - 1));
+    d.Trij1(6).setText("star2 " + Str(p.star2));
+    d.Trij1(7).setText("dtime " + Str(p.tdelta));
+    d.Trij1(8).setText("c " + Str(p.c));
+    d.Trij2(0).setText(Str(p.hoek03[pl]));
+    d.Trij2(1).setText(Str(p.hoek23[pl]));
+    d.Trij2(2).setText(Str(p.fitvalue));
+    d.Trij2(3).setText(Str(p.fitrate));
+    return;
+  }
+}
+
+void dispatch(Program& p, int n) {
+  FormControlModel& f = p.FormControl;
+  if (n >= 9 && n <= 12) {
+    if (p.subtest == 0) {
+      f.Text3.setText("Select sub test");
+      return;
+    }
+    f.Text3.setText(" Sub test = " + Str(p.subtest));
+  }
+  switch (n) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 13:
+      p.test = static_cast<Integer>(n);
+      f.Text3.setText("");
+      if ((n == 1 && p.star2 == 0) || (n == 2 && p.star2 <= 1)) {
+        f.CommandStart.setVisible(false);
+        f.Text3.setText("Select Planet" + Str(n) + " to 7");
+      } else {
+        f.CommandStart.setVisible(true);
+        f.Text3.setText("");
+      }
+      break;
+    case 0:
+      f.hide();
+      p.FormMenu.show();
+      MENU(p);
+      break;
+    case 8:
+      f.hide();
+      p.FormFigure.show();
+      f.Text3.setText("");
+      FIGURES(p);
+      break;
+    case 9:
+      createCommand(p);
+      break;
+    case 10:
+      viewCommand(p);
+      break;
+    case 11:
+      p.test = 11;
+      READCOM(p);
+      closeAllFiles(p);
+      p.recno = 0;
+      f.CommandStart.setVisible(true);
+      break;
+    case 12:
+      viewResults(p);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void DISPLAY1(Program& p) {
+  FormControlModel& f = p.FormControl;
+  // The selection box can be typed into: only a number that fits a whole number is a choice.
+  const std::string& text = f.Text2.text();
+  const std::optional<Integer> n = startsWithNumber(text) ? wholeNumberOf(text) : std::nullopt;
+  if (!n) {
+    f.Text3.setText("Select a menu line number");
+    return;
+  }
+  p.cmname = p.progname + ".CM1";
+  p.ouname = p.progname + ".OU1";
+  p.docname = p.progname + ".DOC";
+  p.dbname = p.progname + ".DB1";
+  try {
+    dispatch(p, *n);
+  } catch (const RuntimeError& error) {
+    // A damaged record can make the body report fail (a division by zero); end the view
+    // cleanly instead of the program.
+    closeAllFiles(p);
+    p.recno = 0;
+    p.tk->message(runtimeErrorMessage(error));
+  }
+}
+
+}  // namespace travek5

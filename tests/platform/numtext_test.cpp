@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/convert.h"
+#include "platform/numtext.h"
+
+namespace travek5 {
+namespace {
+
+struct DoubleCase {
+  double v;
+  const char* plainText;
+  const char* strText;
+};
+
+TEST(PlatformNumberText, DoubleForms) {
+  const DoubleCase cases[] = {
+      {1.0 / 3.0, "0.333333333333333", " .333333333333333"},
+      {0.2056317524914, "0.2056317524914", " .2056317524914"},
+      {300000, "300000", " 300000"},
+      {-1, "-1", "-1"},
+      {1000, "1000", " 1000"},
+      {962884800, "962884800", " 962884800"},
+      {123.456789012345, "123.456789012345", " 123.456789012345"},
+      {-123.456789012345, "-123.456789012345", "-123.456789012345"},
+      {1e15, "1E+15", " 1E+15"},
+      {1.5e15, "1.5E+15", " 1.5E+15"},
+      {999999999999999, "999999999999999", " 999999999999999"},
+      {999999999999999.9, "1E+15", " 1E+15"},  // judged after rounding to 15 digits
+      {123456789012345678.0, "1.23456789012346E+17", " 1.23456789012346E+17"},
+      {1e14, "100000000000000", " 100000000000000"},
+      {0.0001, "0.0001", " .0001"},
+      {0.00009999999999999999, "0.0001", " .0001"},
+      {0.00012345, "0.00012345", " .00012345"},
+      {1e-5, "1E-05", " 1E-05"},
+      {1.2345e-5, "1.2345E-05", " 1.2345E-05"},
+      {-2.5e-7, "-2.5E-07", "-2.5E-07"},
+      {1e100, "1E+100", " 1E+100"},
+      {-1e-300, "-1E-300", "-1E-300"},
+      {0, "0", " 0"},
+      {-0.0, "0", " 0"},
+      {0.5, "0.5", " .5"},
+      {-0.5, "-0.5", "-.5"},
+      {100, "100", " 100"},
+      {2.5, "2.5", " 2.5"},
+      {0.1 + 0.2, "0.3", " .3"},
+      {1.0 - 1e-16, "1", " 1"},
+      {6.28318530717958, "6.28318530717958", " 6.28318530717958"},
+      {std::numeric_limits<double>::max(), "1.79769313486232E+308", " 1.79769313486232E+308"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plain(c.v), c.plainText) << c.plainText;
+    EXPECT_EQ(Str(c.v), c.strText) << c.plainText;
+  }
+}
+
+TEST(PlatformNumberText, SingleForms) {
+  const struct { float v; const char* plainText; const char* strText; } cases[] = {
+      {CSng(0.1), "0.1", " .1"},
+      {12345678.0f, "1.234568E+07", " 1.234568E+07"},
+      {1.5f, "1.5", " 1.5"},
+      {1e7f, "1E+07", " 1E+07"},
+      {9999999.0f, "9999999", " 9999999"},
+      {3.14159265f, "3.141593", " 3.141593"},
+      {1e-5f, "1E-05", " 1E-05"},
+      {-0.25f, "-0.25", "-.25"},
+      {0.0f, "0", " 0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plainSingle(c.v), c.plainText) << c.plainText;
+    EXPECT_EQ(StrSingle(c.v), c.strText) << c.plainText;
+  }
+}
+
+TEST(PlatformNumberText, NonFiniteValuesGiveReadableTexts) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(plain(inf), "1.#INF");
+  EXPECT_EQ(Str(inf), " 1.#INF");
+  EXPECT_EQ(plain(-inf), "-1.#INF");
+  EXPECT_EQ(plain(std::nan("")), "-1.#IND");
+}
+
+TEST(PlatformNumberText, BufferAndAppendFormsAgree) {
+  char buf[kNumberTextMax];
+  std::string text = "x=";
+  appendStr(text, -2.5e-7);
+  appendPlain(text, 0.5);
+  appendStrSingle(text, 1.5f);
+  appendPlainSingle(text, 12345678.0f);
+  EXPECT_EQ(text, "x=-2.5E-070.5 1.51.234568E+07");
+  EXPECT_EQ(std::string(buf, StrTo(buf, 0.5)), " .5");
+  EXPECT_EQ(std::string(buf, plainTo(buf, -1.23456789012346e-300)), "-1.23456789012346E-300");
+}
+
+TEST(PlatformNumberText, PlainTextReadsBackToTheRoundedValue) {
+  // 15 significant digits survive a round trip through Val for values of many magnitudes.
+  for (double v = 1.2345678901234567e-12; std::fabs(v) < 1e20; v *= -7.3) {
+    const double back = Val(plain(v));
+    EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << plain(v);
+    EXPECT_EQ(Val(Str(v)), back) << Str(v);
+  }
+}
+
+}  // namespace
+}  // namespace travek5
