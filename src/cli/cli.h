@@ -51,6 +51,12 @@ class HeadlessToolkit : public Toolkit {
   Program* program = nullptr;  // whose Tstop box a Ctrl-C sets
   std::vector<std::string> messages;
   bool endRequested = false;
+  // Ends the progress line of a run (printed on standard error during the run view).
+  void finishProgress();
+
+ private:
+  double lastProgress_ = -1e300;  // steady-clock seconds of the last progress line
+  bool progressOpen_ = false;     // a progress line without its line end is on the terminal
 };
 
 // Installs the Ctrl-C handler: the first Ctrl-C asks the run to stop at the end of the current

@@ -146,6 +146,7 @@ class Form {
   int left = 60, top = 345, width = 0, height = 0;
   Colour backColour = rgb(212, 208, 200);
   bool visible() const { return visible_; }
+  // Both bump the form's change counter at every call (a shown form is also brought forward).
   void show();
   void hide();
   uint64_t changes() const { return changes_; }

@@ -224,6 +224,7 @@ void FileSlots::openAs(int slot, std::string_view path, FileMode mode, int recor
   s.file = f;
   s.path = name;
   s.recordLength = mode == FileMode::Random ? recordLength : 0;
+  s.writeFailed = false;
   s.reader = ItemReader(std::move(contents));
   s.mode = mode;
 }
@@ -248,7 +249,10 @@ void FileSlots::close(int slot) {
   if (s.mode == FileMode::Closed) return;
   std::FILE* f = s.file;
   const std::string name = s.path;
-  const bool wrote = s.mode != FileMode::Input;
+  // Bytes still buffered are written now; a failure is reported unless an earlier write error
+  // of this file has been reported already.
+  const bool report = s.mode != FileMode::Input && !s.writeFailed;
+  s.writeFailed = false;
   s.file = nullptr;
   s.mode = FileMode::Closed;
   s.path.clear();
@@ -256,8 +260,8 @@ void FileSlots::close(int slot) {
   s.reader = ItemReader();
   if (!f) return;
   int err = 0;
-  if (wrote && !flushFile(f)) err = errno;
-  if (std::fclose(f) != 0 && err == 0 && wrote) err = errno ? errno : EIO;
+  if (report && !flushFile(f)) err = errno;
+  if (std::fclose(f) != 0 && err == 0 && report) err = errno ? errno : EIO;
   if (err != 0) raiseFromErrno(err, name, false, false);
 }
 
@@ -300,12 +304,25 @@ const std::string& FileSlots::path(int slot) const { return openSlot(slot, FileM
 
 // ---- sequential text ------------------------------------------------------------------------
 
+template <class Op>
+void FileSlots::writing(Slot& s, Op&& op) {
+  try {
+    op();
+  } catch (const RuntimeError&) {
+    s.writeFailed = true;
+    std::clearerr(s.file);
+    throw;
+  }
+}
+
 void FileSlots::writeLine(int slot, std::string_view line) {
   Slot& s = openSlot(slot, FileMode::Output);
   // Flushed at every line: these files are small, and a full disk must fail at this call.
-  if (!writeAll(s.file, line.data(), line.size()) || !writeAll(s.file, "\r\n", 2) ||
-      !flushFile(s.file))
-    raiseFromErrno(errno, s.path, false, false);
+  writing(s, [&] {
+    if (!writeAll(s.file, line.data(), line.size()) || !writeAll(s.file, "\r\n", 2) ||
+        !flushFile(s.file))
+      raiseFromErrno(errno, s.path, false, false);
+  });
 }
 
 std::string FileSlots::readItem(int slot) { return openSlot(slot, FileMode::Input).reader.nextItem(); }
@@ -344,11 +361,7 @@ void readAt(std::FILE* f, int64_t offset, void* data, size_t size, const std::st
 void writeAt(std::FILE* f, int64_t offset, const void* data, size_t size, const std::string& name) {
   if (size == 0) return;
   seekTo(f, offset, name);
-  if (!writeAll(f, data, size)) {
-    const int err = errno;
-    std::clearerr(f);
-    raiseFromErrno(err, name, false, false);
-  }
+  if (!writeAll(f, data, size)) raiseFromErrno(errno, name, false, false);
 }
 
 int64_t recordOffset(double recordNumber, int recordLength) {
@@ -370,13 +383,11 @@ void FileSlots::putRecord(int slot, double recordNumber, const void* data, size_
   Slot& s = openSlot(slot, FileMode::Random);
   if (size > static_cast<size_t>(s.recordLength)) raiseError(errBadRecordLength, s.path);
   const int64_t offset = recordOffset(recordNumber, s.recordLength);
-  writeAt(s.file, offset, data, size, s.path);
   // A record is a unit: it reaches the operating system now, so a full disk fails here.
-  if (!flushFile(s.file)) {
-    const int err = errno;
-    std::clearerr(s.file);
-    raiseFromErrno(err, s.path, false, false);
-  }
+  writing(s, [&] {
+    writeAt(s.file, offset, data, size, s.path);
+    if (!flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
+  });
 }
 
 void FileSlots::getRecord(int slot, double recordNumber, void* data, size_t size) {
@@ -389,7 +400,7 @@ void FileSlots::getRecord(int slot, double recordNumber, void* data, size_t size
 void FileSlots::putBytes(int slot, int64_t offset, const void* data, size_t size) {
   Slot& s = openSlot(slot, FileMode::Binary);
   checkByteRange(offset, size);
-  writeAt(s.file, offset, data, size, s.path);
+  writing(s, [&] { writeAt(s.file, offset, data, size, s.path); });
 }
 
 void FileSlots::getBytes(int slot, int64_t offset, void* data, size_t size) {
@@ -401,11 +412,9 @@ void FileSlots::getBytes(int slot, int64_t offset, void* data, size_t size) {
 void FileSlots::flush(int slot) {
   Slot& s = openSlot(slot, FileMode::Closed);
   if (s.mode == FileMode::Input) return;
-  if (!flushFile(s.file)) {
-    const int err = errno;
-    std::clearerr(s.file);
-    raiseFromErrno(err, s.path, false, false);
-  }
+  writing(s, [&] {
+    if (!flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
+  });
 }
 
 }  // namespace travek5

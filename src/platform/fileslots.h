@@ -7,6 +7,12 @@
 //   75 path or file access error (permission, a directory where a file is expected),
 //   76 path not found (the folder does not exist).
 // Trailing blanks of a path are not part of the file name.
+// Further rules: only plain files are opened (a directory or a device is 75); a file open for
+// Output/Append in one slot cannot be opened in another, and no file open in a slot can be
+// opened for Output/Append (55), so an open file is never emptied under its reader; an input
+// file above 256 MiB is refused (57). Output lines and random records are flushed at once, so
+// a full disk (61) fails the call that wrote them; binary bytes are flushed by flush(), length()
+// and close(). A write failure is reported once: closing that file afterwards reports nothing.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -38,7 +44,8 @@ class FileSlots {
   // Byte-addressed read and write; creates a missing file, never empties one.
   void openBinary(int slot, std::string_view path);
 
-  void close(int slot);  // closing a closed slot does nothing
+  void close(int slot);  // closing a closed slot does nothing; 52 outside 1 to 4
+  // Closes every slot, then reports the first failure (bytes that could not be written).
   void closeAll();
   bool isOpen(int slot) const;
   FileMode mode(int slot) const;
@@ -73,8 +80,11 @@ class FileSlots {
     std::FILE* file = nullptr;
     std::string path;
     int recordLength = 0;
+    bool writeFailed = false;  // a write error was reported; closing does not report it again
     ItemReader reader;
   };
+  template <class Op>
+  void writing(Slot& s, Op&& op);
   void openAs(int slot, std::string_view path, FileMode mode, int recordLength);
   void checkNotOpenElsewhere(const std::string& name, FileMode wanted) const;
   Slot& openSlot(int slot, FileMode expected);

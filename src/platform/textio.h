@@ -38,7 +38,10 @@ class PrintedLine {
 };
 
 // Item reader over the whole contents of a text file: items are separated by commas or line
-// ends (CR LF, LF or CR); blanks around an item are ignored; a quoted item may hold commas.
+// ends (CR LF, LF or CR); blanks and tabs around an item are ignored; a quoted item may hold
+// commas (text after its closing quote up to the separator is ignored). Line ends before an item
+// are skipped, so blank lines and a comma at the end of a line make no empty items; two commas
+// in a row do (an empty text, or 0 when read as a number).
 class ItemReader {
  public:
   ItemReader() = default;
@@ -48,7 +51,7 @@ class ItemReader {
   // The next item's text; error 62 (input past end of file) when none is left.
   std::string nextItem();
   // The next item as a number; error 62 past the end, 13 (type mismatch) when the item is not
-  // a number at all.
+  // a number at all, 6 when it is beyond the Double range. An empty item reads as 0.
   double nextNumber();
   // The next item as a 16-bit integer (nearest, halves to even); errors as nextNumber, 6 when
   // the value does not fit.

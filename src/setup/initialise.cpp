@@ -12,7 +12,7 @@ namespace travek5 {
 
 namespace {
 
-constexpr double kMass[10] = {1.9891E+30, 3.3022E+23, 4.869E+24, 5.9742E+24, 6.4191E+23,
+constexpr double kMass[10] = {1.9891E+30, 3.3022E+23, 4.869E+24,  5.9742E+24, 6.4191E+23,
                               1.8988E+27, 5.685E+26,  8.6625E+25, 1.0278E+26, 1.5E+22};
 constexpr double kMeanDist[kBodySlots] = {0,          57909083,   108208601,  149598023,
                                           227939186,  778298361,  1429394133, 2875038615,
@@ -29,12 +29,13 @@ int bodyIndex(double value, const char* what) {
 }
 
 void checkSlot(int k) {
-  if (k < 0 || k >= kBodySlots) raiseError(errSubscript, "body " + std::to_string(k) + " outside 0 to 10");
+  if (k < 0 || k >= kBodySlots)
+    raiseError(errSubscript, "body " + std::to_string(k) + " outside 0 to 10");
 }
 
-// Square root of a quantity that must not be negative; a negative one has no real root.
+// Square root of a quantity that must not be negative (error 5, invalid argument, otherwise).
 double root(double v, const char* what) {
-  if (v < 0) raiseError(5, std::string(what) + " has no real square root");
+  if (v < 0) raiseError(5, what);
   return std::sqrt(v);
 }
 
@@ -83,10 +84,12 @@ void readEphemeris(Program& p) {
     p.sec = files.readInteger(kEphemerisSlot);
 
     p.jd0 = 2440400.5;
-    if (p.tdelta == 0) fail(errDivisionByZero, "time step 0: the step number of the marked cycle cannot be formed");
+    if (p.tdelta == 0)
+      fail(errDivisionByZero, "time step 0: the step number of the marked cycle cannot be formed");
     p.markcycle = Int(962884800 / p.tdelta);
     if (!std::isfinite(p.markcycle))
-      fail(errOverflow, "time step " + plain(p.tdelta) + " too small for the step number of the marked cycle");
+      fail(errOverflow,
+           "time step " + plain(p.tdelta) + " too small for the step number of the marked cycle");
     CALDATE(p.jd0, p.day, p.month, p.year, p.hour, p.minute, p.sec);
 
     int group = 0;
@@ -96,11 +99,13 @@ void readEphemeris(Program& p) {
       where = "item 1 (body number) of " + groupText;
       const double number = files.readNumber(kEphemerisSlot);
       if (!(number >= -0.5 && number <= 10.5))
-        fail(errSubscript, path + ": body number " + plain(number) + " outside 0 to 10 in " + groupText);
+        fail(errSubscript,
+             path + ": body number " + plain(number) + " outside 0 to 10 in " + groupText);
       const int k = CInt(number);
       double item[10] = {};
       for (int i = 2; i <= 10; ++i) {
-        where = "item " + std::to_string(i) + " of " + groupText + " (body " + std::to_string(k) + ")";
+        where =
+            "item " + std::to_string(i) + " of " + groupText + " (body " + std::to_string(k) + ")";
         item[i - 1] = i == 4 ? files.readInteger(kEphemerisSlot) : files.readNumber(kEphemerisSlot);
       }
       p.x[k] = item[4];
@@ -117,10 +122,18 @@ void readEphemeris(Program& p) {
     const int number = error.number();
     std::string what;
     switch (number) {
-      case errFileNotFound: what = "start ephemeris not found"; break;
-      case errInputPastEnd: what = "the file ends before " + where; break;
-      case errTypeMismatch: what = where + " is not a number"; break;
-      case errOverflow: what = where + " does not fit a whole number"; break;
+      case errFileNotFound:
+        what = "start ephemeris not found";
+        break;
+      case errInputPastEnd:
+        what = "the file ends before " + where;
+        break;
+      case errTypeMismatch:
+        what = where + " is not a number";
+        break;
+      case errOverflow:
+        what = where + " is out of range";
+        break;
       default:
         what = std::string(errorText(number)) + (opened ? " in " + where : std::string());
         break;
@@ -148,9 +161,13 @@ void PAIRORBIT(Program& p, double mi, double mj, double a, int i, int j, double 
   const double M = mj + mi;
   const double di = divide(mj * a, M, "two-body orbit of zero total mass");
   const double dj = a - di;
-  const double wi = divide(-root(mj * di * G, "two-body orbit"), a, "two-body orbit of semi-major axis 0");
-  const double wj = divide(root(mi * dj * G, "two-body orbit"), a, "two-body orbit of semi-major axis 0");
-  const double f = root(divide(1 - e, e + 1, "eccentricity -1"), "eccentricity beyond 1");
+  const double wi = divide(-root(mj * di * G, "two-body orbit of negative size"), a,
+                           "two-body orbit of semi-major axis 0");
+  const double wj = divide(root(mi * dj * G, "two-body orbit of negative size"), a,
+                           "two-body orbit of semi-major axis 0");
+  const double q = divide(1 - e, e + 1, "two-body orbit of eccentricity -1");
+  if (q < 0) raiseError(5, "eccentricity " + plain(e) + " gives no closed two-body orbit");
+  const double f = std::sqrt(q);
   p.x[j] = (e + 1) * dj;
   p.y[j] = 0;
   p.z[j] = 0;

@@ -16,6 +16,10 @@ void FILENAMES(Program& p);
 void TprognameChange(Program& p);  // change handler of the program-name box
 // Command suffix (command file, revolution records) and log suffix (database, run log) of a sub
 // test, as character codes; the caller decides what to do with codes outside 0 to 255.
+// FILENAMES uses the character of a code from 32 to 255 except "/"; any other code (a control
+// character, NUL, a negative code, one above 255, the path separator) keeps the placeholder "1".
+// The blank-padded paths have at least their fixed lengths (24, 25) and grow for a long
+// directory; nothing is cut.
 int commandSuffixCode(int subtest);
 int logSuffixCode(int subtest);
 
@@ -30,7 +34,9 @@ double POLAR(Program& p, double x, double y, double z);
 // Number formatting for narrow boxes.
 void FORMATNUM(const std::string& src, std::string& dst, int width);
 
-// Initial state.
+// Initial state. A damaged or missing ephemeris file, a time step of 0 or a planet choice
+// outside 0 to 10 raise a RuntimeError whose detail names the file and the item; file slot 1
+// is closed first when INITIALISE opened it.
 void INITIALISE(Program& p);
 void PAIRORBIT(Program& p, double mi, double mj, double a, int i, int j, double e);
 void PLOTSCALE(Program& p);
@@ -41,10 +47,14 @@ double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const dou
 void REGRESS(Program& p, double y, int i);
 void SOLVE(Program& p);
 
-// The standard working directory of this system (ends with the path separator) and the shipped
-// start ephemerides: creates the folder when missing and copies EPHEM7.DB and EPHEM1.DB into it
-// when absent (existing files are never overwritten). Returns false, with a message in `error`,
-// when the folder cannot be made.
+// The standard working directory of this system (ends with the path separator):
+// $XDG_DATA_HOME/travek5/ or ~/.local/share/travek5/. prepareWorkingDirectory creates the
+// folder (with its parents) when missing and copies EPHEM7.DB and EPHEM1.DB into it when absent
+// (existing files are never overwritten), taking them from $TRAVEK5_DATA_DIR when set, else
+// from the data folder known at build time, else from ../share/travek5 beside the executable.
+// Returns false, with a message in `error`, when the folder cannot be made. When the folder is
+// there but a file could not be provided it returns true with a warning in `error` (empty when
+// all went well); the run then reports the missing ephemeris by name.
 std::string standardDirectory();
 bool prepareWorkingDirectory(const std::string& dir, std::string& error);
 

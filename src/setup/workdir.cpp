@@ -39,7 +39,8 @@ std::vector<fs::path> dataFolders() {
   if (std::string(TRAVEK5_DATA_DIR).size() > 0) folders.emplace_back(TRAVEK5_DATA_DIR);
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) folders.push_back(exe.parent_path() / ".." / "share" / "travek5");
+  if (!ec && exe.has_parent_path())
+    folders.push_back(exe.parent_path() / ".." / "share" / "travek5");
   return folders;
 }
 
@@ -55,8 +56,8 @@ bool isRegularFile(const fs::path& path) {
 bool copyIfAbsent(const fs::path& source, const fs::path& target, std::string& error) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(target, ec))) return true;
-  const fs::path temporary =
-      target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+  const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                                                     std::to_string(::getpid()));
   fs::remove(temporary, ec);
   if (!fs::copy_file(source, temporary, fs::copy_options::none, ec)) {
     error = "Cannot copy " + source.string() + " to " + target.parent_path().string() + ": " +
@@ -104,7 +105,8 @@ bool prepareWorkingDirectory(const std::string& dir, std::string& error) {
   if (!fs::is_directory(folder, ec)) {
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {
-      error = "Cannot create the working folder " + dir + (ec ? ": " + ec.message() : std::string());
+      error =
+          "Cannot create the working folder " + dir + (ec ? ": " + ec.message() : std::string());
       return false;
     }
   }

@@ -34,7 +34,8 @@ FormControlModel::FormControlModel() : Form("FormControl", "Control Form") {
   place(Text1[1], 240, 360, 2775, 405, "Text1");
   Text1[1].setFontPoints(kMenuLineFont);
   for (int i = 2; i <= 8; ++i) place(Text1[i], 240, 840 + 360 * (i - 2), 3495, kBoxHeight, "Text1");
-  for (int i = 9; i <= 13; ++i) place(Text1[i], 240, 3360 + 360 * (i - 9), 2055, kBoxHeight, "Text1");
+  for (int i = 9; i <= 13; ++i)
+    place(Text1[i], 240, 3360 + 360 * (i - 9), 2055, kBoxHeight, "Text1");
   Text1[9].setForeColour(kBlack);
   place(Text2, 3960, 120, 1095, kBoxHeight, "Text2");
   place(Text3, 3960, 600, 2175, kBoxHeight, "Message");
@@ -49,10 +50,10 @@ FormControlModel::FormControlModel() : Form("FormControl", "Control Form") {
     const char* text;
   };
   static constexpr Field kFields[11] = {
-      {0, 5280, 615, "Test"},      {720, 5280, 855, "phi"},      {1680, 5280, 615, "v"},
-      {2400, 5280, 1575, "end"},   {4080, 5280, 1095, "tdelta"}, {5280, 5280, 735, "c"},
-      {0, 5640, 975, "dispcond"},  {1080, 5640, 855, "save"},    {2160, 5640, 2055, "ec"},
-      {4320, 5640, 735, "spec"},   {5160, 5640, 735, "star2"}};
+      {0, 5280, 615, "Test"},     {720, 5280, 855, "phi"},      {1680, 5280, 615, "v"},
+      {2400, 5280, 1575, "end"},  {4080, 5280, 1095, "tdelta"}, {5280, 5280, 735, "c"},
+      {0, 5640, 975, "dispcond"}, {1080, 5640, 855, "save"},    {2160, 5640, 2055, "ec"},
+      {4320, 5640, 735, "spec"},  {5160, 5640, 735, "star2"}};
   for (int i = 0; i < 11; ++i)
     place(Trij1[i], kFields[i].left, kFields[i].top, kFields[i].width, kBoxHeight, kFields[i].text);
 
@@ -108,7 +109,7 @@ FormDisplayModel::FormDisplayModel() : Form("FormDisplay", "Display Form") {
   {
     static constexpr int kLeft[10] = {120, 960, 1920, 2640, 3360, 4320, 5640, 7080, 8160, 9120};
     static constexpr int kWidth[10] = {735, 855, 615, 615, 855, 1215, 1335, 975, 735, 1335};
-    static constexpr const char* kText[10] = {"Testloc", "subtest",  "rbase",  "phi",   "endmax",
+    static constexpr const char* kText[10] = {"Testloc",  "subtest",  "rbase",  "phi",   "endmax",
                                               "savecond", "dispcond", "tdelta", "star2", "factor"};
     for (int i = 0; i < 10; ++i) place(Trij1[i], kLeft[i], 360, kWidth[i], kBoxHeight, kText[i]);
   }
@@ -133,15 +134,24 @@ FormDisplayModel::FormDisplayModel() : Form("FormDisplay", "Display Form") {
     int left, width;
     const char* text;
   };
-  const Column block1[6] = {{&Ti1, 0, 255, "i1"},           {&Tecc, 360, 1695, "ecc"},
-                            {&Trr1max, 2160, 1095, "rr1max"}, {&Trrt0, 3360, 1095, "rrt0"},
-                            {&Trr1min, 4560, 1095, "rr1min"}, {&Tdate, 5760, 1575, "Date"}};
-  const Column block2[6] = {{&Ti2, 0, 255, "i2"},          {&Tomega, 360, 2175, "omega"},
-                            {&Tavgd, 2640, 1935, "Avg d"},   {&Tincl, 4680, 2175, "incl"},
-                            {&Tphiend, 6960, 2415, "Phi end"}, {&Tendc, 9480, 1095, "endc"}};
-  const Column block3[6] = {{&Ti3, 0, 255, "i3"},             {&Thoeki, 360, 1815, "hoeki"},
-                            {&Thoek03, 2280, 1935, "hoek03"}, {&Thoek23, 4320, 1815, "hoek23"},
-                            {&Ttt103i, 6240, 1455, "tt103i"}, {&Ttt103, 7800, 1575, "tt103"}};
+  const Column block1[6] = {{&Ti1, 0, 255, "i1"},
+                            {&Tecc, 360, 1695, "ecc"},
+                            {&Trr1max, 2160, 1095, "rr1max"},
+                            {&Trrt0, 3360, 1095, "rrt0"},
+                            {&Trr1min, 4560, 1095, "rr1min"},
+                            {&Tdate, 5760, 1575, "Date"}};
+  const Column block2[6] = {{&Ti2, 0, 255, "i2"},
+                            {&Tomega, 360, 2175, "omega"},
+                            {&Tavgd, 2640, 1935, "Avg d"},
+                            {&Tincl, 4680, 2175, "incl"},
+                            {&Tphiend, 6960, 2415, "Phi end"},
+                            {&Tendc, 9480, 1095, "endc"}};
+  const Column block3[6] = {{&Ti3, 0, 255, "i3"},
+                            {&Thoeki, 360, 1815, "hoeki"},
+                            {&Thoek03, 2280, 1935, "hoek03"},
+                            {&Thoek23, 4320, 1815, "hoek23"},
+                            {&Ttt103i, 6240, 1455, "tt103i"},
+                            {&Ttt103, 7800, 1575, "tt103"}};
   const struct {
     const Column* columns;
     int top;
@@ -190,9 +200,9 @@ void FormDisplayModel::load() {
   StopCommand.setVisible(true);
   StartCommand.setVisible(true);
   for (auto& box : Trij30) box.setHeight(175);
-  ControlArray<TextBox, 8>* rows[18] = {&Ti1,    &Tecc,    &Trr1max, &Trrt0,   &Trr1min, &Tdate,
-                                        &Ti2,    &Tomega,  &Tavgd,   &Tincl,   &Tphiend, &Tendc,
-                                        &Ti3,    &Thoeki,  &Thoek03, &Thoek23, &Ttt103i, &Ttt103};
+  ControlArray<TextBox, 8>* rows[18] = {&Ti1, &Tecc,   &Trr1max, &Trrt0,   &Trr1min, &Tdate,
+                                        &Ti2, &Tomega, &Tavgd,   &Tincl,   &Tphiend, &Tendc,
+                                        &Ti3, &Thoeki, &Thoek03, &Thoek23, &Ttt103i, &Ttt103};
   for (int r = 0; r < 8; ++r) {
     for (auto* column : rows) (*column)[r].setHeight(175);
     Tomega[r].setWidth(2100);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
@@ -166,6 +168,7 @@ TEST_F(PlatformFileSlotsTest, OpenErrors) {
       {"input of a folder", errPathFileAccess, [&] { slots_.openInput(1, file("folder")); }},
       {"output onto a folder", errPathFileAccess, [&] { slots_.openOutput(1, file("folder")); }},
       {"binary onto a folder", errPathFileAccess, [&] { slots_.openBinary(1, file("folder")); }},
+      {"input of a device", errPathFileAccess, [&] { slots_.openInput(1, "/dev/null"); }},
       {"slot 0", errBadFileNameOrNumber, [&] { slots_.openInput(0, file("exists.txt")); }},
       {"slot 5", errBadFileNameOrNumber, [&] { slots_.openOutput(5, file("o.txt")); }},
       {"empty name", errBadFileNameOrNumber, [&] { slots_.openOutput(1, ""); }},
@@ -254,6 +257,46 @@ TEST_F(PlatformFileSlotsTest, UnreadableFileIsError75) {
   EXPECT_EQ(errorOf([&] { slots_.openRandom(1, file("locked.txt"), 4); }), errPathFileAccess);
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(errorOf([&] { slots_.openOutput(1, file("new.txt")); }), errPathFileAccess);
+}
+
+// A file-size limit makes writes fail as on a full disk (EFBIG), portably and harmlessly.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = saved_;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(PlatformFileSlotsTest, FullDiskIsError61AtTheFailingCall) {
+  slots_.openOutput(3, file("log.TX"));
+  slots_.openRandom(1, file("r.OU"), 188);
+  char record[188] = {};
+  {
+    FileSizeLimit limit(1000);
+    const std::string line(300, 'x');
+    EXPECT_EQ(errorOf([&] { slots_.writeLine(3, line); }), 0);
+    EXPECT_EQ(errorOf([&] { slots_.writeLine(3, line); }), 0);
+    EXPECT_EQ(errorOf([&] { slots_.writeLine(3, line); }), 0);
+    EXPECT_EQ(errorOf([&] { slots_.writeLine(3, line); }), errDiskFull);
+    EXPECT_EQ(errorOf([&] { slots_.putRecord(1, 5, record, sizeof record); }), 0);
+    EXPECT_EQ(errorOf([&] { slots_.putRecord(1, 6, record, sizeof record); }), errDiskFull);
+    // The failure was reported once; closing does not report it again.
+    EXPECT_EQ(errorOf([&] { slots_.closeAll(); }), 0);
+  }
+  EXPECT_FALSE(slots_.isOpen(1));
+  EXPECT_EQ(contents("log.TX").substr(0, 302), std::string(300, 'x') + "\r\n");
 }
 
 TEST_F(PlatformFileSlotsTest, DestructorClosesAndKeepsTheData) {

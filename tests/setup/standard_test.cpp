@@ -63,8 +63,8 @@ TEST(Startup, SetsNamesChoicesAndStandardValues) {
   EXPECT_EQ(p.printlines, 0);
   EXPECT_EQ(p.menuplanet, 0);
 
-  const char* names[11] = {"        ", " Mercury", " Venus",    " Earth",    " Mars", " Jupiter",
-                           " Saturnus", " Uranus", " Neptunus", "",          " Galaxy"};
+  const char* names[11] = {"        ",  " Mercury", " Venus",    " Earth", " Mars",  " Jupiter",
+                           " Saturnus", " Uranus",  " Neptunus", "",       " Galaxy"};
   for (int k = 0; k < 11; ++k) EXPECT_EQ(p.planetname[k], names[k]) << k;
 }
 
@@ -144,9 +144,11 @@ TEST(ProgramNameBox, ChangeSetsBaseNamesButNotPaths) {
 }
 
 TEST(SuffixCodes, FollowTheSubTestRanges) {
-  const struct { int subtest, command, log; } cases[] = {
-      {0, '0', '0'},  {9, '9', '9'},  {10, 'A', 'A'}, {20, 'K', 'K'}, {21, '1', 'L'},
-      {23, '3', 'N'}, {29, '9', 'T'}, {30, ':', 'U'}, {35, '?', 'Z'}, {36, 64, 91},
+  const struct {
+    int subtest, command, log;
+  } cases[] = {
+      {0, '0', '0'},  {9, '9', '9'},  {10, 'A', 'A'},  {20, 'K', 'K'},  {21, '1', 'L'},
+      {23, '3', 'N'}, {29, '9', 'T'}, {30, ':', 'U'},  {35, '?', 'Z'},  {36, 64, 91},
       {-1, 47, 47},   {-3, 45, 45},   {-60, -12, -12}, {300, 328, 355},
   };
   for (const auto& c : cases) {
@@ -172,13 +174,15 @@ TEST(FileNames, PathsForSubTestsAndDirectories) {
       {"C:\\NOW-NEW\\", 36, "C:\\NOW-NEW\\TRAVEK5X.CM@ ", "C:\\NOW-NEW\\TRAVEK5X.OU@  ",
        "C:\\NOW-NEW\\TRAVEK5X.DOC  ", "C:\\NOW-NEW\\TRAVEK5X.DB[  ", "C:\\NOW-NEW\\TRAVEK5X.TX["},
       // A directory without its separator is glued to the names as typed.
-      {"D:\\DATA", 0, "D:\\DATATRAVEK5X.CM0" + std::string(5, ' '), "D:\\DATATRAVEK5X.OU0" + std::string(6, ' '),
-       "D:\\DATATRAVEK5X.DOC" + std::string(6, ' '), "D:\\DATATRAVEK5X.DB0" + std::string(6, ' '),
-       "D:\\DATATRAVEK5X.TX0"},
+      {"D:\\DATA", 0, "D:\\DATATRAVEK5X.CM0" + std::string(5, ' '),
+       "D:\\DATATRAVEK5X.OU0" + std::string(6, ' '), "D:\\DATATRAVEK5X.DOC" + std::string(6, ' '),
+       "D:\\DATATRAVEK5X.DB0" + std::string(6, ' '), "D:\\DATATRAVEK5X.TX0"},
       // A long directory lengthens the paths; nothing is cut.
       {"/home/someone/.local/share/travek5/", 1, "/home/someone/.local/share/travek5/TRAVEK5X.CM1",
-       "/home/someone/.local/share/travek5/TRAVEK5X.OU1", "/home/someone/.local/share/travek5/TRAVEK5X.DOC",
-       "/home/someone/.local/share/travek5/TRAVEK5X.DB1", "/home/someone/.local/share/travek5/TRAVEK5X.TX1"},
+       "/home/someone/.local/share/travek5/TRAVEK5X.OU1",
+       "/home/someone/.local/share/travek5/TRAVEK5X.DOC",
+       "/home/someone/.local/share/travek5/TRAVEK5X.DB1",
+       "/home/someone/.local/share/travek5/TRAVEK5X.TX1"},
       // Exactly filling the 24-character buffer: no blank left.
       {"C:\\NOW-NEW\\X", 2, "C:\\NOW-NEW\\XTRAVEK5X.CM2", "C:\\NOW-NEW\\XTRAVEK5X.OU2 ",
        "C:\\NOW-NEW\\XTRAVEK5X.DOC ", "C:\\NOW-NEW\\XTRAVEK5X.DB2 ", "C:\\NOW-NEW\\XTRAVEK5X.TX2"},
@@ -203,8 +207,14 @@ TEST(FileNames, SuffixThatCannotNameAFileKeepsThePlaceholder) {
   Program& p = s.p;
   // -1 would give the path separator, -20 a control character, -60 a negative code, 201 a log
   // code of 256; 200 still gives one-byte characters (228 and 255).
-  const struct { int subtest; char command, log; } cases[] = {
-      {-1, '1', '1'}, {-20, '1', '1'}, {-60, '1', '1'}, {201, static_cast<char>(229), '1'},
+  const struct {
+    int subtest;
+    char command, log;
+  } cases[] = {
+      {-1, '1', '1'},
+      {-20, '1', '1'},
+      {-60, '1', '1'},
+      {201, static_cast<char>(229), '1'},
       {200, static_cast<char>(228), static_cast<char>(255)},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,397 @@
+// travek5-cli create, show, exec and records: the stored commands of the sub tests and their
+// results, through the same main-menu choices as the desktop program (9 command creation,
+// 10 command view, 11 command execution with resume; the revolution records as the results
+// view reads them).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "files/files.h"
+#include "platform/errors.h"
+#include "platform/fileslots.h"
+#include "platform/numtext.h"
+#include "setup/setup.h"
+#include "ui/ui.h"
+
+namespace travek5::cli {
+
+namespace {
+
+constexpr long kFirstSubtest = 1;
+constexpr long kLastSubtest = 35;
+constexpr long kLastPreset = 14;
+
+const char kCommonHelp[] =
+    "  --dir DIR        working directory (default: the standard folder)\n"
+    "  --database 0|1   program name TRAVEK5X with EPHEM7.DB (0, default) or TRAVEK5Y with\n"
+    "                   EPHEM1.DB (1)\n"
+    "  --help           this text\n";
+
+const char kCreateUsage[] =
+    "Usage: travek5-cli create --subtest K [--dir DIR] [--database 0|1]\n"
+    "\n"
+    "Creates the stored command of sub test K from its built-in preset (main-menu choice 9)\n"
+    "and writes it to the sub test's command file, then prints the file's path and contents.\n"
+    "Presets exist for sub tests 1 to 14: time step 50 s, instantaneous gravity, a display\n"
+    "refresh at every aphelion, a record at every aphelion, and by sub test:\n"
+    "  1-6   test 2 with planet 2 to 7 (end 1000 revolutions; 1500 for sub test 6)\n"
+    "  7     test 1 with planet 1;  13, 14  test 1 with planet 2, 3 (end 1000)\n"
+    "  8-12  tests 3 to 7 (end 1000; 5000 for sub tests 11 and 12)\n"
+    "The eccentricity is the standard one. An existing command file of the sub test is replaced.\n"
+    "\n"
+    "Options:\n"
+    "  --subtest K      sub test, 1 to 14\n";
+
+const char kShowUsage[] =
+    "Usage: travek5-cli show --subtest K [--dir DIR] [--database 0|1]\n"
+    "\n"
+    "Reads the command file of sub test K and shows the stored command as the control form's\n"
+    "command view does (main-menu choice 10): test, drift direction phi (degrees), drift speed\n"
+    "v (km/s), end condition (revolutions of body 1), time step t (s), speed of gravity c\n"
+    "(km/s, 0 instantaneous), display and save conditions, eccentricity, spec and planet.\n"
+    "\n"
+    "Options:\n"
+    "  --subtest K      sub test, 1 to 35\n";
+
+const char kExecUsage[] =
+    "Usage: travek5-cli exec --subtest K [--dir DIR] [--database 0|1]\n"
+    "\n"
+    "Executes the stored command of sub test K (main-menu choice 11, then Start). The run\n"
+    "appends a revolution record at every saved aphelion and writes a snapshot of the whole\n"
+    "run state into the sub test's results database after each record. A later exec of the\n"
+    "same sub test continues from the latest snapshot; a run that has reached its end\n"
+    "condition returns at once. Ctrl-C stops the run at the end of the current step (seen at\n"
+    "the next display refresh); exec again to continue.\n"
+    "\n"
+    "Options:\n"
+    "  --subtest K      sub test, 1 to 35\n";
+
+const char kRecordsUsage[] =
+    "Usage: travek5-cli records --subtest K [--csv] [--dir DIR] [--database 0|1]\n"
+    "\n"
+    "Lists the stored revolution records of sub test K, one line per record, as the results\n"
+    "view reads them: record number, body, its revolution count, the step count, the run\n"
+    "values of the record (time step, drift direction and speed, speed of gravity), the\n"
+    "simulated time and the positions of the body and of the Sun.\n"
+    "With --csv: a header line naming every field with its unit, then one line per record with\n"
+    "every field of the record (the positions at the last three steps, body 0 and the body);\n"
+    "numbers read back to the same values.\n"
+    "\n"
+    "Options:\n"
+    "  --subtest K      sub test, 1 to 35\n"
+    "  --csv            comma-separated values\n";
+
+std::string usageText(const char* specific) { return std::string(specific) + kCommonHelp; }
+
+bool wantsHelp(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), "--help") != args.end() ||
+         std::find(args.begin(), args.end(), "-h") != args.end();
+}
+
+// Runs one subcommand's body with the common reporting of usage and other errors.
+template <class Body>
+int guarded(const char* name, const std::string& usage, const std::vector<std::string>& args,
+            Body&& body) {
+  if (wantsHelp(args)) {
+    std::fputs(usage.c_str(), stdout);
+    return kExitOk;
+  }
+  try {
+    return body();
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "travek5-cli %s: %s\n\n%s", name, error.what(), usage.c_str());
+    return kExitUsage;
+  } catch (const RuntimeError& error) {
+    std::fprintf(stderr, "travek5-cli %s: %s\n", name, runtimeErrorMessage(error).c_str());
+    return kExitRunError;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "travek5-cli %s: %s\n", name, error.what());
+    return kExitRunError;
+  }
+}
+
+std::vector<std::string> optionNames(std::initializer_list<const char*> extra) {
+  std::vector<std::string> names = kCommonOptions;
+  for (const char* name : extra) names.emplace_back(name);
+  return names;
+}
+
+long requiredSubtest(const Options& options, const char* name, long last) {
+  if (!options.has("subtest")) throw UsageError(std::string(name) + ": --subtest K is required");
+  if (options.number("subtest", -1) == 0)
+    throw UsageError("sub test 0 holds no command: choose a sub test from 1 to " +
+                     std::to_string(last));
+  return options.whole("subtest", 0, kFirstSubtest, last);
+}
+
+// Chooses the sub test as the parameter menu does and rebuilds the file paths.
+void chooseSubtest(Program& p, long subtest) {
+  p.subtest = static_cast<Integer>(subtest);
+  FILENAMES(p);
+}
+
+// Carries out one main-menu choice through the selection box.
+void chooseMenuLine(Program& p, int n) {
+  p.FormControl.Text2.setText(plain(n));
+  DISPLAY1(p);
+}
+
+std::string fileErrorText(int number) {
+  return "Run-time error " + std::to_string(number) + ": " + errorText(number);
+}
+
+bool readWholeFile(const std::string& path, std::string& contents) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  contents = buffer.str();
+  return true;
+}
+
+// The contents of a text file for the terminal: CR LF line ends as plain line ends.
+std::string forTerminal(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;
+    out += text[k];
+  }
+  return out;
+}
+
+int createMain(const std::vector<std::string>& args) {
+  const Options options(args, optionNames({"subtest"}));
+  const long subtest = requiredSubtest(options, "create", kLastSubtest);
+  if (subtest > kLastPreset)
+    throw UsageError("sub test " + std::to_string(subtest) +
+                     " has no preset command (presets exist for sub tests 1 to 14)");
+  Session session(options);
+  Program& p = session.program();
+  chooseSubtest(p, subtest);
+  chooseMenuLine(p, 9);
+  const std::string path = trimmedPath(p.cmpath);
+  if (p.fileerr > 0) {
+    std::fprintf(stderr, "travek5-cli create: the command file %s was not written (%s)\n",
+                 path.c_str(), fileErrorText(p.fileerr).c_str());
+    return kExitRunError;
+  }
+  std::string contents;
+  if (!readWholeFile(path, contents)) {
+    std::fprintf(stderr, "travek5-cli create: cannot read back %s\n", path.c_str());
+    return kExitRunError;
+  }
+  std::printf("%s\n%s", path.c_str(), forTerminal(contents).c_str());
+  return kExitOk;
+}
+
+int showMain(const std::vector<std::string>& args) {
+  const Options options(args, optionNames({"subtest"}));
+  const long subtest = requiredSubtest(options, "show", kLastSubtest);
+  Session session(options);
+  Program& p = session.program();
+  chooseSubtest(p, subtest);
+  chooseMenuLine(p, 10);
+  if (p.fileerr > 0) {
+    std::fprintf(stderr,
+                 "travek5-cli show: cannot read the command file %s of sub test %ld (%s)%s\n",
+                 trimmedPath(p.cmpath).c_str(), subtest, fileErrorText(p.fileerr).c_str(),
+                 p.fileerr == errFileNotFound ? "; create it with 'travek5-cli create'" : "");
+    return kExitRunError;
+  }
+  std::printf("%s\n", trimmedPath(p.cmpath).c_str());
+  for (int k = 0; k < 11; ++k) std::printf("%s\n", p.FormControl.Trij1[k].text().c_str());
+  return kExitOk;
+}
+
+int execMain(const std::vector<std::string>& args) {
+  const Options options(args, optionNames({"subtest"}));
+  const long subtest = requiredSubtest(options, "exec", kLastSubtest);
+  Session session(options);
+  Program& p = session.program();
+  HeadlessToolkit& tk = session.toolkit();
+  tk.program = &p;
+  chooseSubtest(p, subtest);
+  chooseMenuLine(p, 11);
+  if (p.fileerr > 0) {
+    // The form would still offer Start with whatever command was in memory; a fresh program
+    // holds none, so there is nothing sensible to run.
+    std::fprintf(stderr,
+                 "travek5-cli exec: cannot read the command file %s of sub test %ld (%s)%s\n",
+                 trimmedPath(p.cmpath).c_str(), subtest, fileErrorText(p.fileerr).c_str(),
+                 p.fileerr == errFileNotFound ? "; create it with 'travek5-cli create'" : "");
+    return kExitRunError;
+  }
+
+  clearInterrupt();
+  installInterruptHandler();
+  ControlCommandStartClick(p);
+  if (p.runErrorNumber != 0) return kExitRunError;  // the message is on standard error
+  if (p.dbdamaged) {
+    std::fprintf(stderr,
+                 "travek5-cli exec: the results database %s cannot be restored and was left as "
+                 "it is; move it away to start sub test %ld afresh\n",
+                 trimmedPath(p.dbpath).c_str(), subtest);
+    return kExitRunError;
+  }
+
+  const bool finished = p.endc[1] == static_cast<double>(p.endmax);
+  std::printf("sub test %ld: body 1 has completed %s of %s revolutions after %s steps "
+              "(%s years simulated)\n",
+              subtest, plain(p.endc[1]).c_str(), plain(p.endmax).c_str(), plain(p.tcnt).c_str(),
+              plain(p.tcnt * p.tdelta / 31557600.0).c_str());
+  std::printf("%s\n", finished ? "finished: the end condition is reached"
+                               : "stopped: exec again to continue from the latest snapshot");
+  std::printf("revolution records: %s\nresults database: %s\n", trimmedPath(p.oupath).c_str(),
+              trimmedPath(p.dbpath).c_str());
+  return kExitOk;
+}
+
+// Every field of a record in the order of the record layout, with its column name and unit.
+struct Column {
+  const char* name;
+  double (*value)(const RevolutionRecord&);
+};
+const Column kRecordColumns[] = {
+    {"steps", [](const RevolutionRecord& r) { return r.tcnt; }},
+    {"tdelta_s", [](const RevolutionRecord& r) { return static_cast<double>(r.tdelta); }},
+    {"phi_deg", [](const RevolutionRecord& r) { return static_cast<double>(r.phi); }},
+    {"v_kms", [](const RevolutionRecord& r) { return static_cast<double>(r.v); }},
+    {"c_kms", [](const RevolutionRecord& r) { return static_cast<double>(r.c); }},
+    {"tsim_s", [](const RevolutionRecord& r) { return r.tsim; }},
+    {"sun_xt0_km", [](const RevolutionRecord& r) { return r.xt0s; }},
+    {"sun_xt1_km", [](const RevolutionRecord& r) { return r.xt1s; }},
+    {"sun_xt2_km", [](const RevolutionRecord& r) { return r.xt2s; }},
+    {"body_xt0_km", [](const RevolutionRecord& r) { return r.xt0p; }},
+    {"body_xt1_km", [](const RevolutionRecord& r) { return r.xt1p; }},
+    {"body_xt2_km", [](const RevolutionRecord& r) { return r.xt2p; }},
+    {"sun_yt0_km", [](const RevolutionRecord& r) { return r.yt0s; }},
+    {"sun_yt1_km", [](const RevolutionRecord& r) { return r.yt1s; }},
+    {"sun_yt2_km", [](const RevolutionRecord& r) { return r.yt2s; }},
+    {"body_yt0_km", [](const RevolutionRecord& r) { return r.yt0p; }},
+    {"body_yt1_km", [](const RevolutionRecord& r) { return r.yt1p; }},
+    {"body_yt2_km", [](const RevolutionRecord& r) { return r.yt2p; }},
+    {"sun_zt0_km", [](const RevolutionRecord& r) { return r.zt0s; }},
+    {"sun_zt1_km", [](const RevolutionRecord& r) { return r.zt1s; }},
+    {"sun_zt2_km", [](const RevolutionRecord& r) { return r.zt2s; }},
+    {"body_zt0_km", [](const RevolutionRecord& r) { return r.zt0p; }},
+    {"body_zt1_km", [](const RevolutionRecord& r) { return r.zt1p; }},
+    {"body_zt2_km", [](const RevolutionRecord& r) { return r.zt2p; }},
+};
+
+// A double as text that reads back to the same value.
+std::string exact(double v) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", v);
+  return buffer;
+}
+
+std::string readable(double v) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.10g", v);
+  return buffer;
+}
+
+int recordsMain(const std::vector<std::string>& args) {
+  const Options options(args, optionNames({"subtest"}), {"csv"});
+  const long subtest = requiredSubtest(options, "records", kLastSubtest);
+  const bool csv = options.has("csv");
+  Session session(options);
+  Program& p = session.program();
+  chooseSubtest(p, subtest);
+  const std::string path = trimmedPath(p.oupath);
+  // Reading would create a missing file; a missing file is reported instead.
+  std::error_code ec;
+  const auto length = std::filesystem::file_size(path, ec);
+  if (ec) {
+    std::fprintf(stderr, "travek5-cli records: sub test %ld has no revolution record file %s\n",
+                 subtest, path.c_str());
+    return kExitRunError;
+  }
+
+  // The records as the results view reads them: from the first one on, until none is left.
+  p.files.closeAll();
+  p.recno = 0;
+  if (csv) {
+    std::printf("record,body,revolutions");
+    for (const Column& column : kRecordColumns) std::printf(",%s", column.name);
+    std::printf("\n");
+  } else {
+    std::printf("%s\n", path.c_str());
+    std::printf("%7s %5s %11s %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n", "record",
+                "body", "revolutions", "steps", "tdelta_s", "c_kms", "tsim_s", "body_x_km",
+                "body_y_km", "body_z_km", "sun_x_km", "sun_y_km", "sun_z_km");
+  }
+  long damaged = 0;
+  long count = 0;
+  for (;;) {
+    READOU(p);
+    if (p.fileerr == errInputPastEnd) break;
+    if (p.fileerr == errSubscript) {
+      ++damaged;
+      std::fprintf(stderr,
+                   "travek5-cli records: record %s holds the body number %d, outside 0 to 10\n",
+                   plain(p.recno).c_str(), static_cast<int>(p.ourec.pl));
+    } else if (p.fileerr > 0) {
+      std::fprintf(stderr, "travek5-cli records: cannot read %s (%s)\n", path.c_str(),
+                   fileErrorText(p.fileerr).c_str());
+      p.files.closeAll();
+      return kExitRunError;
+    }
+    ++count;
+    const RevolutionRecord& r = p.ourec;
+    if (csv) {
+      std::printf("%s,%d,%ld", plain(p.recno).c_str(), static_cast<int>(r.pl),
+                  static_cast<long>(r.endc));
+      for (const Column& column : kRecordColumns) std::printf(",%s", exact(column.value(r)).c_str());
+      std::printf("\n");
+    } else {
+      std::printf("%7s %5d %11ld %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n",
+                  plain(p.recno).c_str(), static_cast<int>(r.pl), static_cast<long>(r.endc),
+                  readable(r.tcnt).c_str(), readable(r.tdelta).c_str(), readable(r.c).c_str(),
+                  readable(r.tsim).c_str(), readable(r.xt0p).c_str(), readable(r.yt0p).c_str(),
+                  readable(r.zt0p).c_str(), readable(r.xt0s).c_str(), readable(r.yt0s).c_str(),
+                  readable(r.zt0s).c_str());
+    }
+  }
+  p.files.closeAll();
+  p.recno = 0;
+  if (!csv) std::printf("%ld record%s\n", count, count == 1 ? "" : "s");
+  if (length % kRecordBytes != 0)
+    std::fprintf(stderr,
+                 "travek5-cli records: the file ends with %lld bytes that do not form a whole "
+                 "record; they are ignored\n",
+                 static_cast<long long>(length % kRecordBytes));
+  if (damaged > 0) {
+    std::fprintf(stderr, "travek5-cli records: %ld damaged record%s in %s\n", damaged,
+                 damaged == 1 ? "" : "s", path.c_str());
+    return kExitRunError;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int createSubcommand(const std::vector<std::string>& args) {
+  return guarded("create", usageText(kCreateUsage), args, [&] { return createMain(args); });
+}
+
+int showSubcommand(const std::vector<std::string>& args) {
+  return guarded("show", usageText(kShowUsage), args, [&] { return showMain(args); });
+}
+
+int execSubcommand(const std::vector<std::string>& args) {
+  return guarded("exec", usageText(kExecUsage), args, [&] { return execMain(args); });
+}
+
+int recordsSubcommand(const std::vector<std::string>& args) {
+  return guarded("records", usageText(kRecordsUsage), args, [&] { return recordsMain(args); });
+}
+
+}  // namespace travek5::cli

@@ -1,0 +1,50 @@
+// A program set up for one subcommand, as the desktop program starts: the control form loads
+// (STARTUP with the chosen database), then the working directory is set as if typed into the
+// parameter menu.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/cli.h"
+#include "setup/setup.h"
+#include "ui/ui.h"
+
+namespace travek5::cli {
+
+Session::Session(const Options& options) : program_(std::make_unique<Program>(toolkit_)) {
+  Program& p = *program_;
+  toolkit_.program = &p;
+
+  const long database = options.whole("database", 0, 0, 1);
+  const bool standard = !options.has("dir");
+  std::string dir;
+  if (standard) {
+    dir = standardDirectory();
+  } else {
+    dir = options.text("dir");
+    if (dir.empty()) throw UsageError("option --dir needs a folder");
+    if (dir.back() != '/') dir += '/';
+  }
+
+  // Program start: the control form's load handler runs STARTUP with the database button's
+  // caption "DataBase 0"; database 1 is one click on that button.
+  p.standardDirectory = standardDirectory();
+  ControlFormLoad(p);
+  if (database == 1) ControlCommandDBClick(p);
+
+  // The working folder. The standard one is created when missing; an explicit folder is used
+  // as it is, so that a folder that does not exist shows up as the run's own error (path not
+  // found). Either receives the shipped ephemerides when they are absent.
+  std::error_code ec;
+  if (standard || std::filesystem::is_directory(dir, ec)) {
+    std::string error;
+    if (!prepareWorkingDirectory(dir, error)) {
+      if (standard) throw std::runtime_error(error);
+      std::fprintf(stderr, "travek5-cli: %s\n", error.c_str());
+    }
+  }
+  p.dirname = dir;
+  FILENAMES(p);
+}
+
+}  // namespace travek5::cli

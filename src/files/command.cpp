@@ -1,0 +1,77 @@
+// The command file: one stored command as four lines of comma-separated numbers.
+//
+//   subtest,cmdtag
+//   phi,v,end,tdelta,c
+//   dispcond,Test,ec,save,spec
+//   star2
+#include "files/files.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/textio.h"
+
+namespace travek5 {
+namespace {
+
+constexpr int kSlot = 1;
+
+}  // namespace
+
+void WRITECOM(Program& p) {
+  p.fileerr = 0;
+  fileStep(p.fileerr, [&] { p.files.openOutput(kSlot, p.cmpath); });
+  if (p.fileerr > 0) return;
+
+  fileStep(p.fileerr, [&] {
+    p.files.writeLine(kSlot, WrittenLine().number(p.subtest).number(p.cmdtag).str());
+  });
+  if (p.fileerr > 0) return;  // the file stays open until the next close-all
+
+  const Command& cmd = p.cmd;
+  fileStep(p.fileerr, [&] {
+    p.files.writeLine(
+        kSlot, WrittenLine().number(cmd.phi).number(cmd.v).number(cmd.end).number(cmd.tdelta).number(cmd.c).str());
+  });
+  fileStep(p.fileerr, [&] {
+    p.files.writeLine(kSlot, WrittenLine()
+                                 .number(cmd.dispcond)
+                                 .number(cmd.Test)
+                                 .number(cmd.ec)
+                                 .number(cmd.save)
+                                 .number(cmd.spec)
+                                 .str());
+  });
+  fileStep(p.fileerr, [&] { p.files.writeLine(kSlot, WrittenLine().number(p.star2).str()); });
+  fileStep(p.fileerr, [&] { p.files.closeAll(); });
+}
+
+void READCOM(Program& p) {
+  p.fileerr = 0;
+  fileStep(p.fileerr, [&] { p.files.openInput(kSlot, p.cmpath); });
+  if (p.fileerr > 0) return;
+
+  fileStep(p.fileerr, [&] { p.subtest = p.files.readInteger(kSlot); });
+  fileStep(p.fileerr, [&] { p.cmdtag = p.files.readInteger(kSlot); });
+  if (p.fileerr > 0) return;  // the file stays open until the next close-all
+
+  // An item that is missing (62) or not a number (13) keeps the field's previous value; the
+  // items after it are still read.
+  Command& cmd = p.cmd;
+  double* const fields[] = {&cmd.phi,      &cmd.v,    &cmd.end, &cmd.tdelta, &cmd.c,
+                            &cmd.dispcond, &cmd.Test, &cmd.ec,  &cmd.save,   &cmd.spec,
+                            &p.star2};
+  for (double* field : fields) fileStep(p.fileerr, [&] { *field = p.files.readNumber(kSlot); });
+  fileStep(p.fileerr, [&] { p.files.closeAll(); });
+
+  p.menuphi = cmd.phi;
+  p.menuv = cmd.v;
+  p.menuend = cmd.end;
+  p.menutdelta = cmd.tdelta;
+  p.menuc = cmd.c;
+  p.menudispcond = cmd.dispcond;
+  p.menusavecond = cmd.save;
+  // A test number beyond the 16-bit range leaves menutest as it was (error 6).
+  fileStep(p.fileerr, [&] { p.menutest = CInt(cmd.Test); });
+  p.menuec = cmd.ec;
+}
+
+}  // namespace travek5

@@ -1,0 +1,94 @@
+// The parameter document: the run parameters and, for each of the first printlines steps, the
+// raw state of the Sun and of body 1 (distance, positions, retarded separations, velocities),
+// as written lines of four per step after one header line.
+#include <cmath>
+
+#include "files/files.h"
+#include "platform/errors.h"
+#include "platform/textio.h"
+#include "setup/setup.h"
+
+namespace travek5 {
+namespace {
+
+constexpr int kSlot = 2;
+constexpr const char* kGap = "  ";
+
+}  // namespace
+
+void WRITEDOC(Program& p) {
+  p.fileerr = 0;
+  if (p.printcount == 0) {
+    fileStep(p.fileerr, [&] {
+      FILENAMES(p);
+      p.files.openOutput(kSlot, p.docpath);
+    });
+  }
+  if (p.fileerr > 0) return;
+
+  if (p.printcount == 0) {
+    fileStep(p.fileerr, [&] {
+      p.files.writeLine(kSlot, WrittenLine()
+                                   .text("test ")
+                                   .number(p.test)
+                                   .text("v ")
+                                   .number(p.v)
+                                   .text("phi ")
+                                   .number(p.phi)
+                                   .text("tdelta ")
+                                   .number(p.tdelta)
+                                   .str());
+    });
+  }
+
+  const double ex = p.xt0[1] - p.xt0[0];
+  const double ey = p.yt0[1] - p.yt0[0];
+  const double ez = p.zt0[1] - p.zt0[0];
+  const double d = std::sqrt(ex * ex + ey * ey + ez * ez);
+  fileStep(p.fileerr, [&] {
+    p.files.writeLine(
+        kSlot, WrittenLine().number(p.printcount).text(kGap).number(d).number(p.hoek23[0]).str());
+  });
+  fileStep(p.fileerr, [&] {
+    p.files.writeLine(kSlot, WrittenLine()
+                                 .number(p.xt0[0])
+                                 .text(kGap)
+                                 .number(p.yt0[0])
+                                 .text(kGap)
+                                 .number(p.xt0[1])
+                                 .text(kGap)
+                                 .number(p.yt0[1])
+                                 .str());
+  });
+  fileStep(p.fileerr, [&] {
+    p.files.writeLine(kSlot, WrittenLine()
+                                 .number(p.dxr(0, 1))
+                                 .text(kGap)
+                                 .number(p.dyr(0, 1))
+                                 .text(kGap)
+                                 .number(p.dxr(1, 0))
+                                 .text(kGap)
+                                 .number(p.dyr(1, 0))
+                                 .str());
+  });
+  const double u0 = p.asumx[0] * p.dt + p.vx[0];
+  const double w0 = p.asumy[0] * p.dt + p.vy[0];
+  const double u1 = p.asumx[1] * p.dt + p.vx[1];
+  const double w1 = p.asumy[1] * p.dt + p.vy[1];
+  fileStep(p.fileerr, [&] {
+    p.files.writeLine(kSlot, WrittenLine()
+                                 .number(u0)
+                                 .text(kGap)
+                                 .number(w0)
+                                 .text(kGap)
+                                 .number(u1)
+                                 .text(kGap)
+                                 .number(w1)
+                                 .str());
+  });
+
+  p.printcount = p.printcount + 1;
+  if (p.printcount == p.printlines) fileStep(p.fileerr, [&] { p.files.close(kSlot); });
+}
+
+}  // namespace travek5

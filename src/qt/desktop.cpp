@@ -1,0 +1,339 @@
+#include "qt/desktop.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+#include "figures/figures.h"
+#include "figures/form_numbers.h"
+#include "platform/errors.h"
+#include "ui/ui.h"
+
+namespace travek5::qt {
+
+namespace {
+
+// Pixels per 15 twips: 1 at 96 dpi, more on high-dpi screens whose logical dpi is raised.
+double screenScale() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return 1.0;
+  return std::max(1.0, screen->logicalDotsPerInch() / 96.0);
+}
+
+std::string trimmedRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Position and size (twips) of the desktop's own "Save PNG" button on the display form: below
+// the Stop button, clear of both picture boxes in every view.
+constexpr int kSaveLeft = 9960, kSaveTop = 2880, kSaveWidth = 855, kSaveHeight = 495;
+
+}  // namespace
+
+Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
+  const double scale = screenScale();
+  control_ = std::make_unique<FormView>(p.FormControl, scale);
+  menu_ = std::make_unique<FormView>(p.FormMenu, scale);
+  display_ = std::make_unique<FormView>(p.FormDisplay, scale);
+  figure_ = std::make_unique<FormView>(p.FormFigure, scale);
+  for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()}) {
+    v->onClick = [this](Control& c) { click(c); };
+    v->onEdit = [this](TextBox& box, const std::string& text) { edited(box, text); };
+    Form& form = v->form();
+    v->onClose = [this, &form] { return closeRequested(form); };
+  }
+  // Menu lines are clicked, not typed into.
+  control_->setClickableTextBoxes("Text1");
+  menu_->setClickableTextBoxes("Text1");
+  figure_->setClickableTextBoxes("Text1");
+
+  saveButton_ = new QPushButton(QStringLiteral("Save PNG"), display_.get());
+  saveButton_->setObjectName(QStringLiteral("SavePicture"));
+  saveButton_->setToolTip(QStringLiteral("Save the plot as a PNG file in the working directory"));
+  saveButton_->setGeometry(display_->px(kSaveLeft), display_->px(kSaveTop), display_->px(kSaveWidth),
+                           display_->px(kSaveHeight));
+  QObject::connect(saveButton_, &QPushButton::clicked, saveButton_, [this] {
+    if (!finished_) call([this] { savePicture(); });
+  });
+  for (const PictureBox* picture : {&p.FormDisplay.Picture1, &p.FormDisplay.Picture2}) {
+    PictureView* view = display_->pictureFor(*picture);
+    if (!view) continue;
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* action = new QAction(QStringLiteral("Save picture as PNG"), view);
+    QObject::connect(action, &QAction::triggered, view, [this, picture] {
+      if (!finished_) call([this, picture] { savePicture(*picture); });
+    });
+    view->addAction(action);
+  }
+  tk_.attach(this);
+}
+
+Desktop::~Desktop() { tk_.attach(nullptr); }
+
+void Desktop::start() {
+  call([this] {
+    ControlFormLoad(p_);
+    MenuFormLoad(p_);
+  });
+}
+
+void Desktop::sync() {
+  FormView* views[4] = {control_.get(), menu_.get(), display_.get(), figure_.get()};
+  for (FormView* v : views) v->syncControls();
+  const FormDisplayModel& d = p_.FormDisplay;
+  const bool picture = d.Picture1.visible() || d.Picture2.visible();
+  if (saveButton_->isVisibleTo(display_.get()) != picture) saveButton_->setVisible(picture);
+  if (finished_) return;
+  // Hide first, so that the window shown last ends on top.
+  for (FormView* v : views) v->syncVisibility(false);
+  for (FormView* v : views) v->syncVisibility(true);
+}
+
+void Desktop::yieldBegins() {
+  if (depth_ > 0) {
+    if (!holding_) {
+      holding_ = true;
+      setOthersEnabled(false);
+    }
+    // A quit asked for during a run: keep the stop request up until the run has seen it.
+    if (quitPending_) requestStop();
+  }
+  sync();
+}
+
+void Desktop::setOthersEnabled(bool enabled) {
+  control_->setEnabled(enabled);
+  menu_->setEnabled(enabled);
+  figure_->setEnabled(enabled);
+}
+
+void Desktop::report(const std::string& text) {
+  if (depth_ == 1) {
+    // The handler was cut short: close what it left open, as the end of a run does.
+    try {
+      p_.files.closeAll();
+    } catch (const std::exception&) {
+    }
+    p_.recno = 0;
+  }
+  tk_.message(text);
+}
+
+void Desktop::call(const std::function<void()>& handler) {
+  ++depth_;
+  try {
+    handler();
+  } catch (const RuntimeError& error) {
+    report(runtimeErrorMessage(error));
+  } catch (const std::exception& error) {
+    report(std::string("Run-time error: ") + error.what());
+  } catch (...) {
+    report("Run-time error: unexpected failure");
+  }
+  --depth_;
+  if (depth_ > 0) {
+    sync();
+    return;
+  }
+  if (holding_) {
+    holding_ = false;
+    setOthersEnabled(true);
+  }
+  sync();
+  if (quitPending_) {
+    deferred_ = nullptr;
+    if (!finished_) finishQuit();
+    return;
+  }
+  if (deferred_) {
+    const std::function<void()> next = std::move(deferred_);
+    deferred_ = nullptr;
+    call(next);
+  }
+}
+
+std::function<void()> Desktop::handlerFor(Form& form, Control& control) {
+  Program& p = p_;
+  const int i = control.index();
+  const bool line = control.kind() == ControlKind::TextBox && control.name() == "Text1";
+  if (&form == &p.FormControl) {
+    if (line) return [&p, i] { ControlText1Click(p, i); };
+    if (&control == &p.FormControl.CommandStart) return [&p] { ControlCommandStartClick(p); };
+    if (&control == &p.FormControl.CommandStop) return [&p] { ControlCommandStopClick(p); };
+    if (&control == &p.FormControl.CommandDB) return [&p] { ControlCommandDBClick(p); };
+  } else if (&form == &p.FormMenu) {
+    if (line) return [&p, i] { MenuText1Click(p, i); };
+    if (&control == &p.FormMenu.CommandTest) return [&p] { MenuCommandTestClick(p); };
+  } else if (&form == &p.FormDisplay) {
+    if (&control == &p.FormDisplay.StartCommand) return [&p] { DisplayStartCommandClick(p); };
+    if (&control == &p.FormDisplay.StopCommand) return [&p] { DisplayStopCommandClick(p); };
+    if (&control == &p.FormDisplay.MultiplyCommand) return [&p] { DisplayMultiplyCommandClick(p); };
+  } else if (&form == &p.FormFigure) {
+    if (line) return [&p, i] { FigureText1Click(p, i); };
+    if (&control == &p.FormFigure.CommandStart) return [&p] { FigureCommandStartClick(p); };
+    if (&control == &p.FormFigure.CommandReturn) return [&p] { FigureCommandReturnClick(p); };
+  }
+  return {};
+}
+
+void Desktop::click(Control& control) {
+  if (finished_) return;
+  Form* form = nullptr;
+  for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()})
+    if (v->widgetFor(control)) form = &v->form();
+  if (!form) return;
+  const std::function<void()> handler = handlerFor(*form, control);
+  if (!handler) return;
+  if (depth_ == 0) {
+    call(handler);
+    return;
+  }
+  // A run or a figure holds control and yields: only the display form's buttons take part.
+  // Stop (asks the run to stop), Stop F (back to the figure menu) and * 2 act at once; any other
+  // caption (Exit) would leave the form while the run still owns the files, so it is carried
+  // out once the run has returned.
+  FormDisplayModel& d = p_.FormDisplay;
+  if (&control == &d.StopCommand) {
+    const std::string& caption = d.StopCommand.caption();
+    if (caption == "Stop" || caption == "Stop F")
+      call(handler);
+    else
+      deferred_ = handler;
+  } else if (&control == &d.MultiplyCommand) {
+    call(handler);
+  }
+}
+
+void Desktop::edited(TextBox& box, const std::string& text) {
+  if (finished_) return;
+  if (depth_ > 0 && !display_->widgetFor(box)) return;  // only the display form is live then
+  call([&box, &text] { box.setText(text); });
+}
+
+bool Desktop::closeRequested(Form& form) {
+  if (finished_) return true;
+  if (depth_ > 0) {
+    // Never end mid-step: ask the run to stop and quit once it has returned.
+    quitPending_ = true;
+    requestStop();
+    return false;
+  }
+  if (&form == &p_.FormControl) {
+    call([this] { ControlCommandStopClick(p_); });
+    if (!finished_) requestQuit();
+    return true;
+  }
+  // The other windows go back where they came from, as their own buttons do.
+  if (&form == &p_.FormMenu) {
+    call([this] { MenuText1Click(p_, 1); });
+  } else if (&form == &p_.FormFigure) {
+    call([this] { FigureCommandReturnClick(p_); });
+  } else if (&form == &p_.FormDisplay) {
+    const bool running = p_.FormDisplay.StopCommand.caption() == "Stop";
+    call([this] { DisplayStopCommandClick(p_); });
+    // After a run the first click only turns Stop into Exit; the second one leaves.
+    if (running && p_.FormDisplay.visible() && !finished_) call([this] { DisplayStopCommandClick(p_); });
+  }
+  return false;
+}
+
+void Desktop::requestStop() {
+  FormDisplayModel& d = p_.FormDisplay;
+  if (d.loaded && d.Tstop.text() != "1") d.Tstop.setText("1");
+}
+
+void Desktop::requestQuit() {
+  quitPending_ = true;
+  if (depth_ == 0) {
+    if (!finished_) finishQuit();
+  } else {
+    requestStop();
+  }
+}
+
+void Desktop::finishQuit() {
+  finished_ = true;
+  quitPending_ = true;
+  try {
+    p_.files.closeAll();
+  } catch (const std::exception&) {
+  }
+  for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()}) v->hide();
+  if (quitAction) {
+    quitAction();
+  } else if (QCoreApplication* app = QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+  }
+}
+
+std::string Desktop::savePicture() {
+  const FormDisplayModel& d = p_.FormDisplay;
+  return savePicture(d.Picture2.visible() || !d.Picture1.visible() ? d.Picture2 : d.Picture1);
+}
+
+std::string Desktop::savePicture(const PictureBox& picture) {
+  std::string base;
+  if (&picture == &p_.FormDisplay.Picture2) {
+    // The figure number still stands in the figure menu's selection box after the plot.
+    const std::optional<Integer> n = wholeNumberOf(p_.FormFigure.Text2.text());
+    base = "FIGURE" + (n && *n > 0 ? std::to_string(*n) : std::string());
+  } else {
+    base = "ORBIT";
+  }
+  const std::string folder = trimmedRight(p_.dirname);
+  // Never overwrite an earlier picture: FIGURE7.png, FIGURE7-2.png, ...
+  std::string path = folder + base + ".png";
+  for (int k = 2; QFileInfo::exists(QString::fromStdString(path)) && k < 10000; ++k)
+    path = folder + base + "-" + std::to_string(k) + ".png";
+  const QImage image = pictureImage(picture);
+  if (!image.save(QString::fromStdString(path), "PNG")) {
+    tk_.message("Cannot write the picture to " + path);
+    return std::string();
+  }
+  tk_.message("Picture saved as " + path);
+  return path;
+}
+
+FormView& Desktop::view(const Form& form) const {
+  if (&form == &p_.FormControl) return *control_;
+  if (&form == &p_.FormMenu) return *menu_;
+  if (&form == &p_.FormDisplay) return *display_;
+  return *figure_;
+}
+
+QWidget* Desktop::window(const Form& form) const { return &view(form); }
+
+QWidget* Desktop::widget(const Control& control) const {
+  for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()})
+    if (QWidget* w = v->widgetFor(control)) return w;
+  return nullptr;
+}
+
+QImage Desktop::grabWindow(const Form& form) {
+  FormView& v = view(form);
+  v.syncControls();
+  for (const Control* c : form.controls())
+    if (c->kind() == ControlKind::PictureBox) v.pictureFor(*static_cast<const PictureBox*>(c))->refreshNow();
+  const QImage content = v.grab().toImage();
+  const int bar = v.px(330);
+  QImage image(content.width(), content.height() + bar, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.fillRect(0, 0, image.width(), bar, QColor(0, 0, 128));
+  QFont font = v.font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(v.px(90), 0, image.width() - v.px(90), bar), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::fromStdString(form.caption()));
+  painter.drawImage(0, bar, content);
+  painter.end();
+  return image;
+}
+
+}  // namespace travek5::qt

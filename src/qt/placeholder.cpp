@@ -1,1 +1,0 @@
-// The Qt views of the form models live in this folder.

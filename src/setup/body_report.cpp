@@ -1,0 +1,279 @@
+// Body report: at an aphelion or perihelion passage the extreme distance is refined from the
+// body's last three positions (a parabola through the three squared distances), and at an
+// aphelion the longitude and time of the aphelion, measured in the body's own orbital plane,
+// give the turning rate of the line of apsides: since the first aphelion, over the last
+// revolution, and from a least-squares line through all aphelia.
+//
+// A rate over a time span of zero (two aphelia at one time, a report at simulated time 0) or a
+// fit whose normal equations are singular cannot be formed; such a rate reads 0.
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "platform/controls.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/numtext.h"
+#include "setup/setup.h"
+
+namespace travek5 {
+
+namespace {
+
+constexpr double kTwoPi = 6.28318530717958;
+constexpr double kDegreesPerRadian = 57.29577951308238;
+constexpr double kSecondsPerCentury = 3.15576E+9;
+constexpr double kSecondsPerYear = 3.15576E+7;
+
+void checkBody(int i) {
+  if (i < 0 || i >= kBodySlots) raiseError(errSubscript, "body " + std::to_string(i));
+}
+
+// a / b, or 0 when the span b is empty.
+double rate(double a, double b) { return b == 0 ? 0 : a / b; }
+
+std::string labelStr(const char* label, double v) {
+  std::string t(label);
+  appendStr(t, v);
+  return t;
+}
+
+std::string plainText(double v) {
+  std::string t;
+  appendPlain(t, v);
+  return t;
+}
+
+// FORMATNUM(Str(v), 16)
+std::string formatted(double v) {
+  std::string src, dst;
+  appendStr(src, v);
+  FORMATNUM(src, dst, 16);
+  return dst;
+}
+
+// A picture coordinate as a Single; false when it does not fit (such a point lies far outside
+// any picture box and is not drawn).
+bool toSingle(double v, float& out) {
+  if (!(std::fabs(v) <= FLT_MAX)) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
+}  // namespace
+
+double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const double* Z, double& sq) {
+  checkBody(i);
+  // Position relative to the Sun.
+  const double dx = X[i] - X[0];
+  const double dy = Y[i] - Y[0];
+  const double dz = Z[i] - Z[0];
+  sq = dx * dx + dy * dy + dz * dz;
+  // Turn the projection so that the node line is the first axis, then lift it into the plane.
+  const double lambda = POLAR(p, dx, dy, dz);
+  const double u = lambda - p.nodelong[i];
+  const double rho = std::sqrt(dx * dx + dy * dy);
+  const double a = rho * std::cos(u);
+  const double b = rho * std::sin(u);
+  double w = std::sqrt(b * b + dz * dz);
+  if (b < 0) w = -w;
+  const double psi = POLAR(p, a, w, 0);
+  double longitude = p.nodelong[i] + psi;
+  if (longitude > kTwoPi) longitude = longitude - kTwoPi;
+  return longitude;
+}
+
+void SOLVE(Program& p) {
+  const int n = CInt(p.degree);
+  if (n < 0 || n > 7) raiseError(errSubscript, "degree of the fit");
+  for (int q = 0; q <= n; ++q) {
+    const double d = p.normmat[q][q];
+    if (d == 0) {
+      // Singular normal equations: no fit can be formed.
+      for (int k = 0; k <= n; ++k) p.normrhs[k] = 0;
+      return;
+    }
+    p.normrhs[q] = p.normrhs[q] / d;
+    for (int s = 0; s <= n; ++s) p.normmat[q][s] = p.normmat[q][s] / d;
+    for (int r = 0; r <= n; ++r) {
+      if (r == q) continue;
+      const double g = p.normmat[r][q];
+      p.normrhs[r] = p.normrhs[r] - p.normrhs[q] * g;
+      for (int s = 0; s <= n; ++s) p.normmat[r][s] = p.normmat[r][s] - p.normmat[q][s] * g;
+    }
+  }
+}
+
+void REGRESS(Program& p, double y, int i) {
+  checkBody(i);
+  p.degree = 1;
+  const int n = CInt(p.degree);
+  const int n2 = CInt(2 * static_cast<double>(p.degree));
+  if (p.endc[i] == 0) {
+    for (int k = 0; k <= n2; ++k) p.sumx[k] = 0;
+    for (int k = 0; k <= n; ++k) p.sumxy[k] = 0;
+    p.fitvalue = 0;
+    return;
+  }
+  const double xv = CInt(p.endc[i] - 1);
+  p.sumx[0] = p.endc[i];  // the number of points
+  for (int k = 1; k <= n2; ++k) p.sumx[k] = std::pow(xv, k) + p.sumx[k];
+  for (int k = 0; k <= n; ++k) p.sumxy[k] = std::pow(xv, k) * y + p.sumxy[k];
+  for (int r = 0; r <= n; ++r)
+    for (int s = 0; s <= n; ++s) p.normmat[r][s] = p.sumx[r + s];
+  for (int k = 0; k <= n; ++k) p.normrhs[k] = p.sumxy[k];
+  if (p.endc[i] != 1) SOLVE(p);
+  const double e = CInt(p.endc[i] - 1);
+  p.fitvalue = 0;
+  for (int k = 0; k <= n; ++k) p.fitvalue = std::pow(e, k) * p.normrhs[k] + p.fitvalue;
+}
+
+void PRINTDATA(Program& p, Integer i, Integer mode, double /*spare*/, Integer kind) {
+  checkBody(i);
+
+  // 1. At an aphelion: the node line where the path of the last two steps crosses z = 0; the
+  // first aphelion of the run fixes it and starts the apsidal history.
+  if (kind == 1) {
+    const double ex = p.xt0[i] - p.xt2[i];
+    const double ey = p.yt0[i] - p.yt2[i];
+    const double ez = p.zt0[i] - p.zt2[i];
+    double f = 0;
+    if (ez != 0) f = p.zt2[i] / ez;
+    const double px = p.xt2[i] - ex * f;
+    const double py = p.yt2[i] - ey * f;
+    POLAR(p, px, py, 0);
+    if (p.firstrev[i] == 1) {
+      p.hoek03[i] = 0;
+      p.tt103[i] = 0;
+      p.hoeki[i] = 0;
+      p.tt103i[i] = 0;
+      p.firstrev[i] = 0;
+      p.nodelong[i] = p.lastangle;
+    }
+    p.hoekprev[i] = p.hoek03[i];
+    p.ttprev[i] = p.tt103[i];
+  }
+
+  // 2. Orbital-plane longitude and squared distance now and one and two steps back.
+  double s0 = 0, s1 = 0, s2 = 0;
+  p.hoekt0 = ORBITANGLE(p, i, p.xt0, p.yt0, p.zt0, s0) * kDegreesPerRadian;
+  p.hoekt1 = ORBITANGLE(p, i, p.xt1, p.yt1, p.zt1, s1) * kDegreesPerRadian;
+  p.hoekt2 = ORBITANGLE(p, i, p.xt2, p.yt2, p.zt2, s2) * kDegreesPerRadian;
+
+  // 3, 4. Parabola through (0, s0), (1, s1), (2, s2), abscissa in steps back; its extremum.
+  const double B = (s0 * (-3) + s1 * 4 - s2) / 2;
+  double A = ((s0 - (s1 + s1)) + s2) / 2;
+  if (A == 0) A = 0.0001;
+  const double u = -B / (2 * A);
+  p.dmaxsq = (u * A + B) * u + s0;
+  if (p.dmaxsq < 0) p.dmaxsq = 0;
+
+  // 5. Perihelion: only the distance.
+  if (kind == 0) {
+    p.rr1min[i] = std::sqrt(p.dmaxsq);
+    return;
+  }
+
+  // 6, 7. Aphelion distance, longitude (degrees) and time (s).
+  p.rr1max[i] = std::sqrt(p.dmaxsq);
+  p.hoek03[i] = (p.hoekt1 - p.hoekt0) * u + p.hoekt0;
+  p.tt103[i] = p.tsim - u * p.tdelta;
+
+  // 8 to 10. Turning rates since the first aphelion and over the last revolution.
+  double p03 = 0;
+  if (p.hoeki[i] == 0) {
+    p.hoeki[i] = p.hoek03[i];
+    p.tt103i[i] = p.tt103[i];
+    p.hoekrate[i] = 0;
+    p03 = 0;
+  } else {
+    p.hoekrate[i] = rate((p.hoek03[i] - p.hoeki[i]) * kSecondsPerCentury, p.tt103[i] - p.tt103i[i]);
+    p03 = p.hoek03[i] - p.hoekprev[i];
+  }
+  p.hoek23[i] = p.hoekrate[i] * 3600;
+  const double p03rate = rate(p03 * kSecondsPerCentury, p.tt103[i] - p.ttprev[i]);
+
+  // 11. Least-squares advance.
+  double fitdeg = 0;
+  if (p.endc[i] < 30000) {
+    REGRESS(p, p.hoek03[i] - p.hoeki[i], i);
+    fitdeg = rate(p.fitvalue * kSecondsPerCentury, p.tsim);
+    p.fitrate = fitdeg * 3600;
+  } else {
+    fitdeg = 0;
+    p.fitrate = 0;
+  }
+
+  // 12. Output by mode.
+  if (mode == 0) {
+    p.FormDisplay.load();
+    FormDisplayModel& d = p.FormDisplay;
+    std::string time = labelStr("time ", p.tsim);
+    time += "secs";
+    d.Trij29(0).setText(labelStr("cycle ", p.tcnt));
+    d.Trij29(1).setText(std::move(time));
+    d.Trij29(2).setText(labelStr("Year ", p.tsim / kSecondsPerYear));
+    d.Trij29(3).setText(labelStr("dmax ", Int(std::sqrt(p.dmaxsq))));
+    if (i == 1) {
+      auto& g = d.Trij30;
+      g(0).setText("t  0");
+      g(1).setText(plainText(p.tsim));
+      g(2).setText(formatted(p.hoekt0));
+      g(3).setText(plainText(std::sqrt(s0)));
+      g(4).setText("t -1");
+      g(5).setText(plainText(p.tsim - p.tdelta));
+      g(6).setText(formatted(p.hoekt1));
+      g(7).setText(plainText(std::sqrt(s1)));
+      g(8).setText("t -2");
+      g(9).setText(plainText(p.tsim - 2 * p.tdelta));
+      g(10).setText(formatted(p.hoekt2));
+      g(11).setText(plainText(std::sqrt(s2)));
+      g(12).setText("t max");
+      g(13).setText(plainText(Int(p.tt103[1])));
+      g(14).setText(plainText(p.hoek03[1]));
+      g(15).setText(plainText(std::sqrt(p.dmaxsq)));
+      g(16).setText("p03 ");
+      g(17).setText(formatted(p03));
+      g(18).setText(formatted(p03rate));
+      g(19).setText(plainText(p03rate * 3600));
+      g(20).setText("t max");
+      g(21).setText(plainText(p.hoeki[1]));
+      g(22).setText(formatted(p.hoek03[1] - p.hoeki[1]));
+      g(23).setText(plainText(Int(p.tt103[1] - p.tt103i[1])));
+      g(24).setText("t max");
+      g(25).setText(plainText(p.hoek03[1]));
+      g(26).setText(formatted(p.hoekrate[1]));
+      g(27).setText(plainText(p.hoek23[1]));
+    }
+  } else if (mode == 1) {
+    // Figure points against the revolution count.
+    if (p.plotw == 0) {
+      p.tk->endProgram();
+      return;
+    }
+    if (p.subtest < 1 || p.subtest > 14) return;
+    p.FormDisplay.load();
+    FormDisplayModel& d = p.FormDisplay;
+    const double sx = p.plotw / 500;
+    auto point = [&](double q, int colour) {
+      float fx = 0, fy = 0;
+      if (toSingle(p.endc[i] * sx, fx) && toSingle((1 - std::fabs(q) / 0.2) * (p.ploth * 0.9), fy))
+        d.Picture2.pset(fx, fy, paletteColour(colour));
+    };
+    point(p.hoek03[i] - p.hoeki[i], 12);
+    d.Trij30(22).setText(plainText(p.hoek03[i] - p.hoeki[i]));
+    point(p.hoekrate[i], 1);
+    d.Trij30(21).setText(plainText(p.hoeki[i]));
+    point(p.fitvalue, 14);
+    point(fitdeg, 13);
+    d.Trij30(25).setText(plainText(p.fitvalue));
+    d.Trij30(26).setText(plainText(fitdeg));
+    d.Trij30(27).setText(plainText(p.fitrate));
+    if (p.menutdelta == 0) {
+      p.tk->endProgram();
+      return;
+    }
+  }
+}
+
+}  // namespace travek5

@@ -1,0 +1,74 @@
+// Run logs: the run text log (a header per run, a line per recognised passage) and the trace
+// file of nearly circular orbits. Every write opens the file for appending, writes one line and
+// closes it again, so both files only ever grow.
+#include "platform/numtext.h"
+#include "platform/textio.h"
+#include "sim/run_loop.h"
+
+namespace travek5 {
+
+namespace {
+
+constexpr int kLogSlot = 3;
+constexpr int kTraceSlot = 4;
+
+std::string labelStr(const char* label, double v) {
+  std::string t(label);
+  appendStr(t, v);
+  return t;
+}
+
+void appendLine(Program& p, int slot, const std::string& path, const std::string& line) {
+  p.files.openAppend(slot, path);
+  p.files.writeLine(slot, line);
+  p.files.close(slot);
+}
+
+}  // namespace
+
+void writeLogHeader(Program& p, const RunState& rs) {
+  WrittenLine line;
+  line.text(labelStr("test ", rs.Testloc))
+      .text(labelStr("subtest ", p.subtest))
+      .text(labelStr("v ", p.v))
+      .text(labelStr("phi", p.phi))
+      .text(labelStr("max cycle ", p.endmax))
+      .text(labelStr("save", p.savecond))
+      .text(labelStr("disp ", p.dispcond))
+      .text(labelStr("dtime ", p.tdelta))
+      .text(labelStr("star2 ", p.star2))
+      .text(labelStr("# stars ", p.nstars - 1))
+      .text(labelStr("c ", p.c));
+  appendLine(p, kLogSlot, p.txpath, line.str());
+}
+
+void writePassageLine(Program& p, int i, int kind) {
+  WrittenLine line;
+  line.text(kind == 1 ? "a" : "p")
+      .number(i)
+      .number(p.endc[i])
+      .number(p.ecc[i])
+      .number(p.rr1max[i])
+      .number(p.rrt0[i])
+      .number(p.rr1min[i]);
+  if (kind == 1) line.number(p.hoek03[i]).number(p.tt103[i]);
+  line.number(p.day).number(p.month).number(p.year).number(p.hour).number(p.minute).number(p.sec);
+  appendLine(p, kLogSlot, p.txpath, line.str());
+}
+
+void writeTraceLine(Program& p, const RunState& rs, int i, int kind) {
+  PrintedLine line;
+  line.text("i")
+      .number(i)
+      .text(" ecc")
+      .number(p.ecc[i])
+      .text(" max")
+      .number(p.rr1max[i])
+      .text(" min")
+      .number(p.rr1min[i])
+      .nextZone()
+      .text(kind == 1 ? "a" : "p");
+  appendLine(p, kTraceSlot, rs.stopipath, line.str());
+}
+
+}  // namespace travek5

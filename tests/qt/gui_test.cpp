@@ -1,0 +1,446 @@
+// The desktop program through its real widgets: QTest mouse clicks on the line edits and push
+// buttons that the views build from the form models, on the offscreen platform. Prompts are
+// answered from the toolkit's script; messages are recorded instead of opening dialogs.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/errors.h"
+#include "platform/numtext.h"
+#include "qt/desktop.h"
+#include "qt/formview.h"
+#include "qt/qttoolkit.h"
+#include "qt/screenshots.h"
+#include "state/program.h"
+
+namespace fs = std::filesystem;
+using namespace travek5;
+using travek5::qt::Desktop;
+using travek5::qt::QtToolkit;
+
+namespace {
+
+std::string freshFolder() {
+  static std::atomic<int> counter{0};
+  const fs::path dir = fs::temp_directory_path() /
+                       ("travek5-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+int countPixelsUnlike(const QImage& image, QRgb background) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) ++n;
+  return n;
+}
+
+class Gui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = freshFolder();
+    fs::copy_file(fs::path(TRAVEK5_DATA_DIR) / "EPHEM7.DB", fs::path(dir_) / "EPHEM7.DB");
+    tk_.scripted = true;
+    p_ = std::make_unique<Program>(tk_);
+    p_->standardDirectory = dir_ + "/";
+    desktop_ = std::make_unique<Desktop>(*p_, tk_);
+    desktop_->quitAction = [this] { ++quits_; };
+    desktop_->start();
+  }
+  void TearDown() override {
+    desktop_.reset();
+    p_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  Program& p() { return *p_; }
+  QWidget* window(const Form& f) { return desktop_->window(f); }
+  bool shown(const Form& f) { return window(f)->isVisible(); }
+  QLineEdit* edit(const TextBox& box) { return qobject_cast<QLineEdit*>(desktop_->widget(box)); }
+  QPushButton* button(const CommandButton& b) { return qobject_cast<QPushButton*>(desktop_->widget(b)); }
+  QString text(const TextBox& box) { return edit(box)->text(); }
+  QColor colour(const TextBox& box) { return edit(box)->palette().color(QPalette::Text); }
+
+  // A user's click: only on a widget that can be seen.
+  void click(const Control& c) {
+    QWidget* w = desktop_->widget(c);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible()) << c.name() << "(" << c.index() << ") is not visible";
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+  }
+  // Parameter-menu line answered through the prompt.
+  void menuLine(int line, const std::string& answer) {
+    tk_.answers.push_back(answer);
+    click(p().FormMenu.Text1(line + 1));
+  }
+  void openMenu() { click(p().FormControl.Text1(1)); }
+  void closeMenu() { click(p().FormMenu.Text1(1)); }
+
+  std::string dir_;
+  QtToolkit tk_;
+  std::unique_ptr<Program> p_;
+  std::unique_ptr<Desktop> desktop_;
+  int quits_ = 0;
+};
+
+const QColor kQRed(255, 0, 0), kQBlack(0, 0, 0);
+
+TEST_F(Gui, StartShowsTheMainMenuInBlack) {
+  FormControlModel& f = p().FormControl;
+  EXPECT_TRUE(shown(f));
+  EXPECT_FALSE(shown(p().FormMenu));
+  EXPECT_FALSE(shown(p().FormDisplay));
+  EXPECT_FALSE(shown(p().FormFigure));
+  EXPECT_EQ(window(f)->windowTitle(), "Control Form");
+  const char* const lines[14] = {"Travek5 Demonstration",
+                                 "0 Parameter Selection Menu",
+                                 "1 Sun & ",
+                                 "2 Sun, Mercury & ",
+                                 "3 Sun, Mercury, Venus & Earth ",
+                                 "4 Sun, Mercury, Venus, Earth & Mars",
+                                 "5 Sun, Mercury, Venus, Earth, Mars & Jupiter",
+                                 "6 Sun and six planets ",
+                                 "7 Sun and seven planets ",
+                                 "8 Figure Selection Menu ",
+                                 "9 Command creation ",
+                                 "10 View commands    ",
+                                 "11 Command execution ",
+                                 "12 View results      "};
+  for (int i = 0; i < 14; ++i) {
+    EXPECT_EQ(text(f.Text1(i)).toStdString(), lines[i]) << "Text1(" << i << ")";
+    EXPECT_EQ(colour(f.Text1(i)), kQBlack) << "Text1(" << i << ")";
+  }
+  EXPECT_FALSE(button(f.CommandStart)->isVisible());
+  EXPECT_TRUE(button(f.CommandStop)->isVisible());
+  EXPECT_EQ(button(f.CommandDB)->text(), "DataBase 0");
+  EXPECT_EQ(text(f.Tprogname), "TRAVEK5X");
+  // Twips become pixels: 15 twips per pixel at 96 dpi.
+  auto& view = desktop_->view(f);
+  EXPECT_EQ(window(f)->size(), QSize(view.px(6240), view.px(6195)));
+  EXPECT_EQ(edit(f.Text1(4))->geometry(), QRect(view.px(240), view.px(1560), view.px(3495), view.px(285)));
+  EXPECT_TRUE(tk_.messages.empty());
+}
+
+TEST_F(Gui, ChoosingATestTurnsItsLineRedAndOffersStart) {
+  FormControlModel& f = p().FormControl;
+  click(f.Text1(4));
+  EXPECT_EQ(colour(f.Text1(4)), kQRed);
+  EXPECT_EQ(text(f.Text2), "3");
+  EXPECT_TRUE(button(f.CommandStart)->isVisible());
+  // Drawn red, not only told so.
+  const QImage line = edit(f.Text1(4))->grab().toImage();
+  int red = 0;
+  for (int y = 0; y < line.height(); ++y)
+    for (int x = 0; x < line.width(); ++x) {
+      const QColor c = line.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+    }
+  EXPECT_GT(red, 20);
+
+  click(f.Text1(5));
+  EXPECT_EQ(colour(f.Text1(5)), kQRed);
+  EXPECT_EQ(colour(f.Text1(4)), kQBlack);
+
+  // A planet test without a planet hides Start again and asks for one.
+  click(f.Text1(2));
+  EXPECT_FALSE(button(f.CommandStart)->isVisible());
+  EXPECT_EQ(text(f.Text3), "Select Planet 1 to 7");
+  // The title line does nothing.
+  click(f.Text1(0));
+  EXPECT_EQ(text(f.Text2), "1");
+}
+
+TEST_F(Gui, ParameterMenuEditsAValueThroughThePrompt) {
+  openMenu();
+  FormMenuModel& m = p().FormMenu;
+  ASSERT_TRUE(shown(m));
+  EXPECT_FALSE(shown(p().FormControl));
+  EXPECT_EQ(window(m)->windowTitle(), "Menu Form");
+  EXPECT_EQ(text(m.Text1(4)), "3 Speed of gravity");
+  EXPECT_EQ(text(m.Text2(4)), "300000");
+  EXPECT_EQ(colour(m.Text2(4)), kQBlack);
+  EXPECT_TRUE(edit(m.Text2(4))->isReadOnly());
+  EXPECT_FALSE(edit(m.Text2(0))->isReadOnly());
+
+  menuLine(3, "250000");
+  ASSERT_FALSE(tk_.prompts.empty());
+  EXPECT_EQ(tk_.prompts.back(), "Speed of gravity  Enter Value ");
+  EXPECT_EQ(text(m.Text2(4)), "250000");
+  EXPECT_EQ(colour(m.Text2(4)), kQRed);
+  EXPECT_EQ(text(m.Text2(0)), "3");
+
+  // Line 1 restores the standard values; its prompt's answer is ignored.
+  menuLine(1, "123");
+  EXPECT_EQ(tk_.prompts.back(), " Enter Value ");
+  EXPECT_EQ(text(m.Text2(4)), "300000");
+  EXPECT_EQ(colour(m.Text2(4)), kQBlack);
+
+  // The Test button asks for a line number until it is 0 to 14; 0 goes back.
+  tk_.answers = {"15", "0"};
+  click(m.CommandTest);
+  EXPECT_EQ(tk_.prompts.back(), "Enter Menu test ");
+  EXPECT_FALSE(shown(m));
+  EXPECT_TRUE(shown(p().FormControl));
+}
+
+TEST_F(Gui, AShortRunDrawsOrbitsAndFillsTheTable) {
+  openMenu();
+  menuLine(10, "1");    // one revolution of Mercury
+  menuLine(8, "100");   // a refresh every 100 steps
+  closeMenu();
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  click(f.Text1(4));
+  click(f.CommandStart);  // returns when the run has ended
+
+  EXPECT_TRUE(tk_.messages.empty()) << tk_.messages.front();
+  EXPECT_TRUE(shown(d));
+  EXPECT_FALSE(shown(f));
+  EXPECT_EQ(window(d)->windowTitle(), "Display Form");
+  EXPECT_DOUBLE_EQ(p().endc[1], 1);
+  EXPECT_GT(d.Picture1.pointsDrawn(), 100u);
+  // The orbit picture shows dots on its background.
+  QWidget* picture = desktop_->widget(d.Picture1);
+  ASSERT_TRUE(picture->isVisible());
+  desktop_->view(d).pictureFor(d.Picture1)->refreshNow();
+  EXPECT_GT(countPixelsUnlike(picture->grab().toImage(), qRgb(255, 255, 255)), 100);
+  EXPECT_FALSE(desktop_->widget(d.Picture2)->isVisible());
+
+  // One table row per planet, filled with numbers.
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_TRUE(edit(d.Trr1max(r))->isVisible()) << r;
+    EXPECT_EQ(text(d.Ti1(r)).toStdString(), plain(r + 1));
+    EXPECT_GT(text(d.Trr1max(r)).toDouble(), 1e7) << r;
+    EXPECT_TRUE(text(d.Tecc(r)).startsWith("Ecc ")) << r;
+  }
+  EXPECT_FALSE(edit(d.Trr1max(3))->isVisible());
+  EXPECT_EQ(text(d.Trij2(0)).toStdString(), "# planets " + Str(3));
+  EXPECT_EQ(text(d.Trij1(0)).toStdString(), "test " + Str(3));
+  EXPECT_FALSE(button(d.StartCommand)->isVisible());
+
+  // Stop, then Exit, back to the main menu.
+  EXPECT_EQ(button(d.StopCommand)->text(), "Stop");
+  click(d.StopCommand);
+  EXPECT_EQ(button(d.StopCommand)->text(), "Exit");
+  EXPECT_EQ(text(d.Tstop), "1");
+  click(d.StopCommand);
+  EXPECT_FALSE(shown(d));
+  EXPECT_TRUE(shown(f));
+  EXPECT_EQ(colour(f.Text1(4)), kQRed);
+}
+
+TEST_F(Gui, StopAndExitClickedWhileTheRunYields) {
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  click(f.Text1(4));  // test 3, standard end condition: runs until stopped
+  long clickedAt = 0;
+  bool othersGreyed = false;
+  tk_.onYield = [&](long n) {
+    if (n != 4) return;
+    othersGreyed = !window(p().FormMenu)->isEnabled() && !window(f)->isEnabled();
+    ASSERT_TRUE(shown(d));
+    QPushButton* stop = button(d.StopCommand);
+    QTest::mouseClick(stop, Qt::LeftButton);  // Stop: at once
+    EXPECT_EQ(stop->text(), "Exit");
+    QTest::mouseClick(stop, Qt::LeftButton);  // Exit: once the run has returned
+    EXPECT_TRUE(shown(d));
+    EXPECT_FALSE(shown(f));
+    clickedAt = n;
+  };
+  click(f.CommandStart);
+  tk_.onYield = nullptr;
+  EXPECT_EQ(clickedAt, 4);
+  EXPECT_TRUE(othersGreyed);
+  // The run left its loop at the end of the step after the refresh that saw the click.
+  EXPECT_LE(tk_.yields, 6);
+  EXPECT_EQ(d.Tstop.text(), "1");
+  EXPECT_FALSE(shown(d));
+  EXPECT_TRUE(shown(f));
+  EXPECT_TRUE(window(f)->isEnabled());
+  EXPECT_EQ(quits_, 0);
+}
+
+TEST_F(Gui, ClosingAWindowDuringARunQuitsAfterTheRun) {
+  FormControlModel& f = p().FormControl;
+  click(f.Text1(4));
+  bool stillRunning = false;
+  tk_.onYield = [&](long n) {
+    if (n == 4) {
+      window(p().FormDisplay)->close();
+      stillRunning = quits_ == 0 && shown(p().FormDisplay);
+    }
+  };
+  click(f.CommandStart);
+  tk_.onYield = nullptr;
+  EXPECT_TRUE(stillRunning);
+  EXPECT_LE(tk_.yields, 6);
+  EXPECT_EQ(quits_, 1);
+  EXPECT_TRUE(desktop_->finished());
+  EXPECT_FALSE(shown(p().FormDisplay));
+  EXPECT_FALSE(shown(f));
+}
+
+TEST_F(Gui, ClosingTheControlFormEndsTheProgram) {
+  EXPECT_TRUE(window(p().FormControl)->close());
+  EXPECT_EQ(quits_, 1);
+  EXPECT_TRUE(desktop_->finished());
+  EXPECT_FALSE(shown(p().FormControl));
+}
+
+TEST_F(Gui, ClosingTheMenuGoesBackToTheMainMenu) {
+  openMenu();
+  EXPECT_FALSE(window(p().FormMenu)->close());
+  EXPECT_FALSE(shown(p().FormMenu));
+  EXPECT_TRUE(shown(p().FormControl));
+  EXPECT_EQ(quits_, 0);
+}
+
+TEST_F(Gui, RunTimeErrorsBecomeMessagesAndTheProgramGoesOn) {
+  desktop_->call([] { raiseError(errDivisionByZero); });
+  ASSERT_EQ(tk_.messages.size(), 1u);
+  EXPECT_EQ(tk_.messages[0], runtimeErrorMessage(RuntimeError(errDivisionByZero)));
+  desktop_->call([] { throw std::runtime_error("odd"); });
+  EXPECT_EQ(tk_.messages.back(), "Run-time error: odd");
+  // Still answering clicks.
+  click(p().FormControl.Text1(4));
+  EXPECT_EQ(colour(p().FormControl.Text1(4)), kQRed);
+  EXPECT_EQ(quits_, 0);
+}
+
+TEST_F(Gui, TypingIntoABoxReachesTheModel) {
+  QLineEdit* box = edit(p().FormControl.Text2);
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, "5");
+  EXPECT_EQ(p().FormControl.Text2.text(), "5");
+}
+
+// The batch workflow end to end: a stored command for sub test 7 (Sun and Mercury), executed
+// for two revolutions, its records paged through and plotted as figure 7.
+TEST_F(Gui, CommandCreationExecutionResultsAndFigure) {
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  FormFigureModel& g = p().FormFigure;
+  FormMenuModel& m = p().FormMenu;
+
+  openMenu();
+  menuLine(12, "7");
+  EXPECT_EQ(text(m.Text2(13)), "7");
+  EXPECT_EQ(colour(m.Text2(13)), kQRed);
+  closeMenu();
+
+  click(f.Text1(10));  // 9 Command creation
+  EXPECT_EQ(text(f.Text3).toStdString(), " Sub test = " + Str(7));
+  const std::string cmpath = trimmed(p().cmpath);
+  ASSERT_TRUE(fs::exists(cmpath)) << cmpath;
+
+  openMenu();
+  EXPECT_EQ(text(m.Text2(11)), "1000");  // the preset's end condition, in red
+  EXPECT_EQ(colour(m.Text2(11)), kQRed);
+  menuLine(10, "2");                     // rewrites the command file
+  closeMenu();
+
+  click(f.Text1(11));  // 10 View commands
+  EXPECT_EQ(text(f.Trij1(0)).toStdString(), "test " + Str(1));
+  EXPECT_EQ(text(f.Trij1(3)).toStdString(), "end " + Str(2));
+
+  click(f.Text1(12));  // 11 Command execution
+  EXPECT_EQ(colour(f.Text1(12)), kQRed);
+  click(f.CommandStart);
+  ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
+  EXPECT_TRUE(shown(d));
+  EXPECT_DOUBLE_EQ(p().endc[1], 2);
+  click(d.StopCommand);
+  click(d.StopCommand);
+  ASSERT_TRUE(shown(f));
+
+  const std::string oupath = trimmed(p().oupath);
+  ASSERT_TRUE(fs::exists(oupath)) << oupath;
+  const auto bytes = fs::file_size(oupath);
+  EXPECT_EQ(bytes % 188, 0u);
+  const int records = static_cast<int>(bytes / 188);
+  EXPECT_GE(records, 2);
+
+  // 12 View results: the display form opens beside the main menu with Continue and Exit.
+  click(f.Text1(13));
+  EXPECT_TRUE(shown(d));
+  EXPECT_TRUE(shown(f));
+  EXPECT_EQ(button(d.StartCommand)->text(), "Continue");
+  EXPECT_EQ(button(d.StopCommand)->text(), "Exit");
+  EXPECT_EQ(text(d.Trij1(0)).toStdString(), "rec # " + Str(1));
+  click(d.StartCommand);
+  EXPECT_EQ(text(d.Trij1(0)).toStdString(), "rec # " + Str(2));
+  click(d.StopCommand);
+  EXPECT_FALSE(shown(d));
+
+  // 8 Figure Selection Menu, figure 7.
+  click(f.Text1(9));
+  ASSERT_TRUE(shown(g));
+  EXPECT_EQ(window(g)->windowTitle(), "Figure Form");
+  EXPECT_EQ(text(g.Text3), "1");
+  click(g.Text1(8));
+  EXPECT_EQ(text(g.Text2), "7");
+  EXPECT_EQ(colour(g.Text1(8)), kQRed);
+  const uint64_t before = d.Picture2.pointsDrawn();
+  click(g.CommandStart);
+  ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
+  EXPECT_TRUE(shown(d));
+  EXPECT_FALSE(shown(g));
+  EXPECT_EQ(button(d.StopCommand)->text(), "Stop F");
+  EXPECT_TRUE(desktop_->widget(d.Picture2)->isVisible());
+  EXPECT_FALSE(desktop_->widget(d.Picture1)->isVisible());
+  // Four points per plotted record, every record of the file plotted.
+  EXPECT_EQ(d.Picture2.pointsDrawn() - before, 4u * static_cast<unsigned>(records));
+  EXPECT_EQ(text(d.Trij1(0)).toStdString(), "rec # " + Str(records));
+
+  // Save the figure as a PNG file in the working directory.
+  QPushButton* save = desktop_->savePictureButton();
+  ASSERT_TRUE(save->isVisible());
+  QTest::mouseClick(save, Qt::LeftButton);
+  const std::string png = dir_ + "/FIGURE7.png";
+  ASSERT_FALSE(tk_.messages.empty());
+  EXPECT_EQ(tk_.messages.back(), "Picture saved as " + png);
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png)));
+  EXPECT_EQ(image.size(), QSize(d.Picture2.rasterWidth(), d.Picture2.rasterHeight()));
+  // A second save never overwrites the first.
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(tk_.messages.back(), "Picture saved as " + dir_ + "/FIGURE7-2.png");
+
+  click(d.StopCommand);  // Stop F: back to the figure menu
+  EXPECT_TRUE(shown(g));
+  EXPECT_FALSE(shown(d));
+  click(g.CommandReturn);
+  EXPECT_TRUE(shown(f));
+  EXPECT_FALSE(shown(g));
+}
+
+// Writes the user guide's pictures when TRAVEK5_SCREENSHOT_DIR names a folder; skipped
+// otherwise (it runs longer simulations than the other tests).
+TEST(GuiScreenshots, WritesThePicturesOfTheFourWindows) {
+  const QByteArray out = qgetenv("TRAVEK5_SCREENSHOT_DIR");
+  if (out.isEmpty()) GTEST_SKIP() << "set TRAVEK5_SCREENSHOT_DIR to write the screenshots";
+  std::string error;
+  ASSERT_TRUE(travek5::qt::makeScreenshots(out.toStdString(), error)) << error;
+  for (const char* name : {"control-form.png", "menu-form.png", "display-form.png", "figure-form.png",
+                           "figure-view.png"}) {
+    QImage image;
+    EXPECT_TRUE(image.load(QString::fromStdString(out.toStdString() + "/" + name))) << name;
+  }
+}
+
+}  // namespace
