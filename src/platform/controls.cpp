@@ -105,7 +105,10 @@ void PictureBox::setForeColour(Colour c) {
 }
 
 void PictureBox::pset(float x, float y, Colour c) {
-  // floor(x / 15) in double; NaN and everything left of or above the box fail these tests.
+  // floor(x / 15) in double; points left of or above the box fail the tests below. NaN is
+  // dropped first: an ordered comparison with it would raise the invalid-operation flag, which
+  // the run takes for a fault of its own arithmetic.
+  if (std::isnan(x) || std::isnan(y)) return;
   const double fx = std::floor(static_cast<double>(x) / kTwipsPerPixel);
   const double fy = std::floor(static_cast<double>(y) / kTwipsPerPixel);
   if (!(fx >= 0.0 && fx < rasterWidth_ && fy >= 0.0 && fy < rasterHeight_)) return;

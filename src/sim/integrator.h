@@ -71,6 +71,17 @@ class Integrator {
   alignas(32) double dxT[kPadded * kPadded] = {}, dyT[kPadded * kPadded] = {}, dzT[kPadded * kPadded] = {};
   alignas(32) double dxrT[kPadded * kPadded] = {}, dyrT[kPadded * kPadded] = {}, dzrT[kPadded * kPadded] = {};
   alignas(32) double delayT[kPadded * kPadded] = {};
+
+  // The compiled form of the step. Every form gives the same bits; the fastest one the
+  // processor supports is chosen at construction, and tests select the others to compare them.
+  enum class Path : int8_t { Avx2, Sse2, Scalar };
+  static bool pathAvailable(Path path);  // built into this program and supported here
+  static Path fastestPath();
+  Path path() const { return path_; }
+  bool selectPath(Path path);  // false (and no change) when the form is not available
+
+ private:
+  Path path_ = fastestPath();
 };
 
 }  // namespace travek5

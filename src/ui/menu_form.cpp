@@ -211,11 +211,12 @@ void MenuText1Click(Program& p, int index) {
 }
 
 void MenuCommandTestClick(Program& p) {
-  double v;
+  // The answer is rounded to a whole line number first, so 14.4 is line 14 and 14.6 asks again.
+  std::optional<Integer> line;
   do {
-    v = Val(p.tk->inputBox("Enter Menu test "));
-  } while (!(v >= 0 && v <= 14));
-  const Integer k = CInt(v);
+    line = wholeNumberOf(p.tk->inputBox("Enter Menu test "));
+  } while (!line || *line < 0 || *line > 14);
+  const Integer k = *line;
   p.FormMenu.Text2(0).setText(plain(k));
   if (k != 0) {
     MENU1(p);

@@ -31,7 +31,9 @@ TEST_F(FigureMenu, FirstOpeningListsTheFiguresInBlack) {
   EXPECT_EQ(f.Text1[0].text(), "Travek5 Demonstration");
   for (int k = 0; k <= 12; ++k) {
     EXPECT_EQ(f.Text1[k + 1].text(), kFigureLines[k]) << k;
-    if (k > 0) EXPECT_EQ(f.Text1[k + 1].foreColour(), kBlack) << k;
+    if (k > 0) {
+      EXPECT_EQ(f.Text1[k + 1].foreColour(), kBlack) << k;
+    }
   }
   EXPECT_EQ(f.Text1[14].text(), "Text1");
 }

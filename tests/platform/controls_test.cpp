@@ -179,3 +179,53 @@ TEST(PlatformScriptedToolkit, YieldsPromptsAndMessages) {
 
 }  // namespace
 }  // namespace travek5
+
+#include <cfenv>
+
+#include "platform/convert.h"
+#include "platform/numtext.h"
+#include "platform/textio.h"
+
+namespace travek5 {
+namespace {
+
+// The run turns the processor's sticky overflow, division and invalid flags into run-time
+// errors, so the platform must not raise them on its own for odd but legal inputs.
+TEST(PlatformFloatingPointFlags, OddInputsLeaveTheFaultFlagsClear) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile double sink = 0;
+  for (const char* text : {"1E400", "-1E400", "1E-400", "1D99999", "abc", "."}) sink = sink + Val(text);
+  (void)sink;
+  for (double v : {inf, -inf, nan, 1e308, 5e-324}) {
+    (void)plain(v);
+    (void)Str(v);
+    (void)StrSingle(static_cast<float>(1e-45));
+    for (auto conversion : {+[](double x) { CInt(x); }, +[](double x) { CLng(x); },
+                            +[](double x) { CSng(x); }}) {
+      try {
+        conversion(v);
+      } catch (const RuntimeError&) {
+      }
+    }
+  }
+  ItemReader reader{std::string("1E400,abc")};
+  for (int i = 0; i < 2; ++i) {
+    try {
+      reader.nextNumber();
+    } catch (const RuntimeError&) {
+    }
+  }
+  PictureBox pic("Picture1");
+  pic.setGeometry(0, 0, 150, 150);
+  const float fnan = std::numeric_limits<float>::quiet_NaN();
+  const float finf = std::numeric_limits<float>::infinity();
+  pic.pset(fnan, 10);
+  pic.pset(10, fnan);
+  pic.pset(finf, -finf);
+  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO), 0);
+}
+
+}  // namespace
+}  // namespace travek5

@@ -4,6 +4,7 @@
 // anomalistic period is 87.97 days, and the orbit's shape and tilt are Mercury's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -136,13 +137,17 @@ TEST(MercuryInTest7, PassagesAndElementsAreMercurys) {
   // Aphelia one anomalistic period apart, counted 0, 1, 2, 3; perihelia alternate with them.
   std::vector<Passage> aphelia;
   for (size_t k = 0; k < passages.size(); ++k) {
-    if (k > 0) EXPECT_NE(passages[k].aphelion, passages[k - 1].aphelion);
+    if (k > 0) {
+      EXPECT_NE(passages[k].aphelion, passages[k - 1].aphelion);
+    }
     if (passages[k].aphelion) aphelia.push_back(passages[k]);
   }
   ASSERT_EQ(aphelia.size(), 4u);
   for (size_t k = 0; k < aphelia.size(); ++k) {
     EXPECT_EQ(aphelia[k].endc, static_cast<double>(k));
-    if (k > 0) EXPECT_NEAR(aphelia[k].jd - aphelia[k - 1].jd, 87.97, 0.05);
+    if (k > 0) {
+      EXPECT_NEAR(aphelia[k].jd - aphelia[k - 1].jd, 87.97, 0.05);
+    }
   }
   EXPECT_NEAR(expected.periodDays, 87.97, 0.01);
 

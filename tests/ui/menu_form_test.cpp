@@ -139,12 +139,12 @@ TEST_F(ParameterMenu, EndConditionWritesTheCommandOfTheSubTest) {
 }
 
 TEST_F(ParameterMenu, TestButtonAsksUntilAMenuLine) {
-  tk.answers = {"15", "-1", "14.4", "3"};
+  tk.answers = {"15", "14.6", "1e9", "14.4", "3"};
   MenuCommandTestClick(p());
-  ASSERT_EQ(tk.prompts.size(), 4u);
+  ASSERT_EQ(tk.prompts.size(), 5u) << ::testing::PrintToString(tk.prompts);
   EXPECT_EQ(tk.prompts[0], "Enter Menu test ");
-  EXPECT_EQ(tk.prompts[2], "Enter Menu test ");
-  EXPECT_EQ(tk.prompts[3], "Planet 2  Enter Value ");
+  EXPECT_EQ(tk.prompts[3], "Enter Menu test ");
+  EXPECT_EQ(tk.prompts[4], "Planet 2  Enter Value ");
   EXPECT_EQ(p().FormMenu.Text2[0].text(), "14");
   EXPECT_EQ(p().star2, 3);
   EXPECT_EQ(p().FormMenu.Text2[15].text(), " Earth");
@@ -181,7 +181,7 @@ TEST_F(ParameterMenu, UnusableValuesAreAskedForAgain) {
     double stored;
   };
   const Case cases[] = {
-      {14, {"11", "-0.6", "1e400", "10.5"}, &Program::star2, 10},
+      {14, {"11", "-0.6", "1e400", "10.5"}, &Program::star2, 10.5},
       {9, {"0.3", "0.5", "0.51"}, &Program::menusavecond, 0.51},
       {8, {"0.2", "-5"}, &Program::menudispcond, -5},
       {10, {"40000", "-32769", "32767"}, &Program::menuend, 32767},

@@ -1,0 +1,142 @@
+// Command execution that resumes exactly: a stored command executed to its end in one go, and
+// executed in two parts (stopped, then executed again by a freshly started program), leaves the
+// same revolution records and the same results database. Only the plot frame of the snapshot
+// may differ, since a resumed run recomputes it.
+#include "files/files.h"
+#include "files/files_support.h"
+#include "sim/run.h"
+#include "ui/ui.h"
+
+namespace travek5 {
+namespace {
+
+using namespace travek5::testing;
+
+struct Tweak {
+  double end, tdelta, dispcond;
+};
+
+// Main-menu choice 9 for the sub test, then the command edited as the parameter menu would.
+void createCommand(const std::string& dir, int subtest, const Tweak& tweak) {
+  TestProgram t(dir, subtest);
+  Program& p = t.p;
+  p.FormControl.Text2.setText("9");
+  DISPLAY1(p);
+  ASSERT_EQ(p.fileerr, 0);
+  p.cmd.end = tweak.end;
+  p.cmd.tdelta = tweak.tdelta;
+  p.cmd.dispcond = tweak.dispcond;
+  WRITECOM(p);
+  ASSERT_EQ(p.fileerr, 0);
+}
+
+struct Outcome {
+  double tcnt = 0, endc1 = 0;
+  long yields = 0;
+  int runError = 0;
+};
+
+// Main-menu choice 11 and Start in a freshly started program. With stopAtStep > 0 the Stop
+// button is clicked at the first yield at or after that step.
+Outcome execute(const std::string& dir, int subtest, double stopAtStep = 0) {
+  TestProgram t(dir, subtest);
+  Program& p = t.p;
+  p.FormControl.Text2.setText("11");
+  DISPLAY1(p);
+  EXPECT_EQ(p.fileerr, 0);
+  bool clicked = false;
+  t.tk.onYield = [&](long) {
+    if (stopAtStep > 0 && !clicked && p.tcnt >= stopAtStep) {
+      clicked = true;
+      DisplayStopCommandClick(p);
+    }
+  };
+  ControlCommandStartClick(p);
+  EXPECT_EQ(p.runErrorNumber, 0) << p.runErrorMessage;
+  EXPECT_FALSE(p.dbdamaged);
+  return {p.tcnt, p.endc[1], t.tk.yields, p.runErrorNumber};
+}
+
+void prepareFolder(const TempFolder& dir) {
+  fs::copy_file(fs::path(TRAVEK5_DATA_DIR) / "EPHEM7.DB", dir.path() / "EPHEM7.DB");
+}
+
+std::string pathOf(const std::string& dir, int subtest, bool database) {
+  TestProgram t(dir, subtest);
+  return trimmed(database ? t.p.dbpath : t.p.oupath);
+}
+
+struct Case {
+  const char* name;
+  int subtest;
+  Tweak tweak;
+  double stopAtStep;  // where the first part is stopped
+};
+
+class Resume : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Resume, TwoPartsEndLikeOneGo) {
+  const Case& c = GetParam();
+  TempFolder once, twice;
+  prepareFolder(once);
+  prepareFolder(twice);
+  createCommand(once.dir(), c.subtest, c.tweak);
+  createCommand(twice.dir(), c.subtest, c.tweak);
+
+  const Outcome whole = execute(once.dir(), c.subtest);
+  ASSERT_EQ(whole.endc1, c.tweak.end);
+
+  const Outcome first = execute(twice.dir(), c.subtest, c.stopAtStep);
+  ASSERT_LT(first.endc1, c.tweak.end) << "the first part must stop before the end";
+  ASSERT_GE(first.tcnt, c.stopAtStep);
+  const std::vector<uint8_t> partialRecords = readBytes(pathOf(twice.dir(), c.subtest, false));
+  ASSERT_GT(partialRecords.size(), 0u) << "the first part must leave a snapshot to resume from";
+
+  const Outcome second = execute(twice.dir(), c.subtest);
+  EXPECT_EQ(second.endc1, c.tweak.end);
+  EXPECT_EQ(second.tcnt, whole.tcnt);
+
+  const std::vector<uint8_t> recordsOnce = readBytes(pathOf(once.dir(), c.subtest, false));
+  const std::vector<uint8_t> recordsTwice = readBytes(pathOf(twice.dir(), c.subtest, false));
+  EXPECT_GT(recordsOnce.size(), partialRecords.size());
+  EXPECT_EQ(recordsOnce.size() % 188, 0u);
+  EXPECT_TRUE(recordsOnce == recordsTwice) << "revolution records differ";
+
+  std::vector<uint8_t> dbOnce = readBytes(pathOf(once.dir(), c.subtest, true));
+  std::vector<uint8_t> dbTwice = readBytes(pathOf(twice.dir(), c.subtest, true));
+  ASSERT_EQ(dbOnce.size(), 9142u);
+  ASSERT_EQ(dbTwice.size(), 9142u);
+  // The plot frame (xscale, yscale, plotcx, plotcy) is recomputed by a resumed run.
+  std::fill(dbOnce.begin() + 70, dbOnce.begin() + 102, 0);
+  std::fill(dbTwice.begin() + 70, dbTwice.begin() + 102, 0);
+  for (size_t k = 0; k < dbOnce.size(); ++k) {
+    if (dbOnce[k] != dbTwice[k]) {
+      ADD_FAILURE() << "results databases differ first at byte " << k << " (body block "
+                    << (k < 166 ? -1 : static_cast<long>((k - 166) / 816)) << ", block offset "
+                    << (k < 166 ? static_cast<long>(k) : static_cast<long>((k - 166) % 816)) << ")";
+      break;
+    }
+  }
+
+  // A snapshot that has reached the end condition: the next execution returns at once.
+  const Outcome again = execute(twice.dir(), c.subtest);
+  EXPECT_EQ(again.tcnt, whole.tcnt);
+  EXPECT_EQ(again.yields, 1);  // only the one after the initial state
+  EXPECT_TRUE(readBytes(pathOf(twice.dir(), c.subtest, false)) == recordsTwice);
+  std::vector<uint8_t> dbAgain = readBytes(pathOf(twice.dir(), c.subtest, true));
+  std::fill(dbAgain.begin() + 70, dbAgain.begin() + 102, 0);
+  EXPECT_TRUE(dbAgain == dbTwice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Resume,
+    ::testing::Values(
+        // Sun and Mercury, refreshed at every aphelion: stopped right after a snapshot.
+        Case{"MercuryStopAtAphelion", 7, {3, 500, -1}, 20000},
+        // Refreshed every 997 steps: stopped in the middle of a revolution, so the resumed run
+        // repeats the steps after the latest snapshot.
+        Case{"MercuryStopMidRevolution", 7, {3, 500, 997}, 25000}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace travek5

@@ -1,0 +1,227 @@
+// The body report: refinement of an apsidal passage from three positions, the turning rates,
+// the least-squares advance, and its three output modes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/errors.h"
+#include "setup/setup.h"
+#include "state/program.h"
+
+namespace travek5 {
+namespace {
+
+class BodyReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p = std::make_unique<Program>(tk);
+    p->FormDisplay.load();
+    p->tdelta = 100;
+    p->tsim = 1000;
+    p->tcnt = 10;
+  }
+  // Body i relative to the Sun at the origin: now, one step back, two steps back (km).
+  void place(int i, double x0, double y0, double x1, double y1, double x2, double y2) {
+    p->xt0[i] = x0;
+    p->yt0[i] = y0;
+    p->xt1[i] = x1;
+    p->yt1[i] = y1;
+    p->xt2[i] = x2;
+    p->yt2[i] = y2;
+  }
+  static bool finite(const std::string& text) {
+    return text.find("INF") == std::string::npos && text.find("IND") == std::string::npos &&
+           text.find("nan") == std::string::npos && text.find("inf") == std::string::npos;
+  }
+  ScriptedToolkit tk;
+  std::unique_ptr<Program> p;
+};
+
+TEST_F(BodyReport, SamplesFourFiveFourPutTheAphelionOneStepBack) {
+  place(1, 2, 0, 1, 2, 0, 2);  // squared distances 4, 5, 4
+  p->firstrev[1] = 1;
+  PRINTDATA(*p, 1, 2, 0, 1);
+  EXPECT_EQ(p->dmaxsq, 5);
+  EXPECT_EQ(p->rr1max[1], std::sqrt(5.0));
+  EXPECT_EQ(p->tt103[1], 900);
+  EXPECT_DOUBLE_EQ(p->hoek03[1], p->hoekt1);
+  // First aphelion of the run: it becomes the reference and fixes the node line.
+  EXPECT_EQ(p->firstrev[1], 0);
+  EXPECT_EQ(p->hoeki[1], p->hoek03[1]);
+  EXPECT_EQ(p->tt103i[1], 900);
+  EXPECT_EQ(p->hoekrate[1], 0);
+  EXPECT_EQ(p->hoek23[1], 0);
+  // Mode 2 writes no box.
+  EXPECT_EQ(p->FormDisplay.Trij29(0).text(), "Trij29");
+  EXPECT_EQ(p->FormDisplay.Trij30(0).text(), "Trij30");
+}
+
+TEST_F(BodyReport, EqualSamplesGiveTheCurrentDistance) {
+  place(2, 2, 0, 0, 2, -2, 0);  // 4, 4, 4
+  PRINTDATA(*p, 2, 2, 0, 0);
+  EXPECT_EQ(p->dmaxsq, 4);
+  EXPECT_EQ(p->rr1min[2], 2);
+  EXPECT_EQ(p->rr1max[2], 0);  // a perihelion changes only the minimum
+}
+
+TEST_F(BodyReport, RegressionOfOnePointIsThePointItself) {
+  p->endc[3] = 0;
+  REGRESS(*p, 99, 3);  // clears the sums
+  EXPECT_EQ(p->fitvalue, 0);
+  p->endc[3] = 1;
+  REGRESS(*p, 2.5, 3);
+  EXPECT_EQ(p->fitvalue, 2.5);
+  EXPECT_EQ(p->sumxy[0], 2.5);
+  // A straight line through (0, 2.5), (1, 3.5), (2, 4.5) is fitted exactly.
+  p->endc[3] = 2;
+  REGRESS(*p, 3.5, 3);
+  EXPECT_DOUBLE_EQ(p->fitvalue, 3.5);
+  p->endc[3] = 3;
+  REGRESS(*p, 4.5, 3);
+  EXPECT_DOUBLE_EQ(p->fitvalue, 4.5);
+}
+
+TEST_F(BodyReport, SingularNormalEquationsGiveNoFit) {
+  p->degree = 1;
+  p->normmat[0][0] = 0;
+  p->normmat[0][1] = 1;
+  p->normmat[1][0] = 1;
+  p->normmat[1][1] = 1;
+  p->normrhs[0] = 3;
+  p->normrhs[1] = 4;
+  SOLVE(*p);
+  EXPECT_EQ(p->normrhs[0], 0);
+  EXPECT_EQ(p->normrhs[1], 0);
+}
+
+TEST_F(BodyReport, SolveFindsTheCoefficients) {
+  p->degree = 1;
+  // 2a + b = 5, a + 3b = 10: a = 1, b = 3.
+  p->normmat[0][0] = 2;
+  p->normmat[0][1] = 1;
+  p->normmat[1][0] = 1;
+  p->normmat[1][1] = 3;
+  p->normrhs[0] = 5;
+  p->normrhs[1] = 10;
+  SOLVE(*p);
+  EXPECT_DOUBLE_EQ(p->normrhs[0], 1);
+  EXPECT_DOUBLE_EQ(p->normrhs[1], 3);
+}
+
+// Rates over an empty time span (a second aphelion at the time of the first, a report at
+// simulated time 0) cannot be formed: they read 0, and nothing is infinite or undefined.
+TEST_F(BodyReport, RatesThatCannotBeFormedAreZero) {
+  place(1, 2, 0, 1, 2, 0, 2);
+  p->firstrev[1] = 1;
+  p->tsim = 0;
+  p->endc[1] = 0;
+  PRINTDATA(*p, 1, 0, 0, 1);
+  p->endc[1] = 2;
+  PRINTDATA(*p, 1, 0, 0, 1);  // same place, same time
+  EXPECT_EQ(p->hoekrate[1], 0);
+  EXPECT_EQ(p->hoek23[1], 0);
+  EXPECT_EQ(p->fitrate, 0);
+  EXPECT_TRUE(std::isfinite(p->fitvalue));
+  for (int k = 0; k < 28; ++k) EXPECT_TRUE(finite(p->FormDisplay.Trij30(k).text())) << k;
+  EXPECT_EQ(p->FormDisplay.Trij30(18).text(), "0");  // p03rate
+  EXPECT_EQ(p->FormDisplay.Trij30(19).text(), "0");
+  EXPECT_EQ(p->FormDisplay.Trij30(26).text(), "0");  // hoekrate
+}
+
+TEST_F(BodyReport, ReportBoxes) {
+  place(1, 2, 0, 1, 2, 0, 2);
+  p->firstrev[1] = 1;
+  PRINTDATA(*p, 1, 0, 0, 1);
+  FormDisplayModel& d = p->FormDisplay;
+  EXPECT_EQ(d.Trij29(0).text(), "cycle  10");
+  EXPECT_EQ(d.Trij29(1).text(), "time  1000secs");
+  EXPECT_EQ(d.Trij29(2).text(), "Year  3.16880878140289E-05");
+  EXPECT_EQ(d.Trij29(3).text(), "dmax  2");
+  EXPECT_EQ(d.Trij30(0).text(), "t  0");
+  EXPECT_EQ(d.Trij30(1).text(), "1000");
+  EXPECT_EQ(d.Trij30(3).text(), "2");
+  EXPECT_EQ(d.Trij30(5).text(), "900");
+  EXPECT_EQ(d.Trij30(9).text(), "800");
+  EXPECT_EQ(d.Trij30(12).text(), "t max");
+  EXPECT_EQ(d.Trij30(13).text(), "900");
+  EXPECT_EQ(d.Trij30(16).text(), "p03 ");
+  EXPECT_EQ(d.Trij30(23).text(), "0");
+  // Another body changes Trij29 only.
+  const std::string grid = d.Trij30(1).text();
+  place(2, 3, 0, 3, 0, 3, 0);
+  p->tcnt = 11;
+  PRINTDATA(*p, 2, 0, 0, 0);
+  EXPECT_EQ(d.Trij29(0).text(), "cycle  11");
+  EXPECT_EQ(d.Trij29(3).text(), "dmax  3");
+  EXPECT_EQ(d.Trij30(1).text(), grid);
+}
+
+TEST_F(BodyReport, FigureModeDrawsFourPoints) {
+  place(1, 2, 0, 1, 2, 0, 2);
+  p->firstrev[1] = 1;
+  p->subtest = 3;
+  p->menutdelta = 100;
+  p->plotw = 2400;
+  p->ploth = 2400;
+  p->endc[1] = 0;
+  PRINTDATA(*p, 1, 1, 0, 1);
+  EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 4u);
+  EXPECT_EQ(tk.endProgramCalls, 0);
+  EXPECT_EQ(p->FormDisplay.Trij30(27).text(), "0");
+}
+
+TEST_F(BodyReport, FigureModeOutsideTheFigureSubTestsDrawsNothing) {
+  place(1, 2, 0, 1, 2, 0, 2);
+  p->firstrev[1] = 1;
+  p->plotw = 2400;
+  p->ploth = 2400;
+  for (int subtest : {0, 15}) {
+    p->subtest = static_cast<Integer>(subtest);
+    PRINTDATA(*p, 1, 1, 0, 1);
+  }
+  EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 0u);
+  EXPECT_EQ(p->rr1max[1], std::sqrt(5.0));  // the tables are updated all the same
+}
+
+TEST_F(BodyReport, FigureModeWithoutPictureOrTimeStepEndsTheProgram) {
+  place(1, 2, 0, 1, 2, 0, 2);
+  p->firstrev[1] = 1;
+  p->subtest = 3;
+  p->plotw = 0;
+  PRINTDATA(*p, 1, 1, 0, 1);
+  EXPECT_EQ(tk.endProgramCalls, 1);
+  EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 0u);
+
+  p->plotw = 2400;
+  p->ploth = 2400;
+  p->menutdelta = 0;
+  PRINTDATA(*p, 1, 1, 0, 1);
+  EXPECT_EQ(tk.endProgramCalls, 2);
+  EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 4u);
+}
+
+TEST_F(BodyReport, BodyOutsideTheTablesIsASubscriptError) {
+  try {
+    PRINTDATA(*p, 11, 0, 0, 1);
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 9);
+  }
+}
+
+TEST_F(BodyReport, OrbitAngleMeasuresInTheOrbitalPlane) {
+  // A body 45 degrees above the x axis in the x-z plane, node line along +x.
+  p->nodelong[4] = 0;
+  double X[kBodySlots] = {}, Y[kBodySlots] = {}, Z[kBodySlots] = {};
+  X[0] = 10;
+  X[4] = 11;
+  Z[4] = 1;
+  double sq = 0;
+  const double angle = ORBITANGLE(*p, 4, X, Y, Z, sq);
+  EXPECT_EQ(sq, 2);
+  EXPECT_NEAR(angle, 3.14159265358979 / 4, 1e-12);
+}
+
+}  // namespace
+}  // namespace travek5

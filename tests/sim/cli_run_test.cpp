@@ -1,0 +1,164 @@
+// travek5-cli as a user calls it: help texts, usage errors, a short run, a run-time error and
+// Ctrl-C. Every run works in a temporary folder given with --dir.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "sim/run_support.h"
+
+extern char** environ;
+
+namespace travek5 {
+namespace {
+
+using testing::copyShippedEphemeris;
+using testing::crlfLines;
+using testing::readFile;
+using testing::TempFolder;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program with the arguments; standard output and error are caught in files.
+Outcome runCli(const std::vector<std::string>& args, const TempFolder& scratch,
+               int interruptAfterMs = -1) {
+  const std::string outPath = scratch.file("cli.out"), errPath = scratch.file("cli.err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> argv = {TRAVEK5_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = 0;
+  Outcome o;
+  if (posix_spawn(&pid, TRAVEK5_CLI, &actions, nullptr, raw.data(), environ) != 0) return o;
+  posix_spawn_file_actions_destroy(&actions);
+  if (interruptAfterMs >= 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
+    kill(pid, SIGINT);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.out = readFile(outPath);
+  o.err = readFile(errPath);
+  return o;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scratch.ok());
+    ASSERT_TRUE(work.ok());
+    ASSERT_TRUE(copyShippedEphemeris(work));
+  }
+  TempFolder scratch, work;
+};
+
+TEST_F(Cli, HelpOfTheProgramAndOfEverySubcommand) {
+  const Outcome general = runCli({"--help"}, scratch);
+  EXPECT_EQ(general.status, 0);
+  for (const char* sub : {"run", "create", "show", "exec", "records", "figure"}) {
+    EXPECT_TRUE(contains(general.out, sub)) << sub;
+    const Outcome help = runCli({sub, "--help"}, scratch);
+    EXPECT_EQ(help.status, 0) << sub << ": " << help.err;
+    EXPECT_FALSE(help.out.empty()) << sub;
+  }
+  EXPECT_TRUE(contains(runCli({"run", "--help"}, scratch).out, "--print-lines"));
+  EXPECT_EQ(runCli({}, scratch).status, 2);
+  EXPECT_EQ(runCli({"fly"}, scratch).status, 2);
+}
+
+TEST_F(Cli, UsageErrors) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"run"},                                  // no test
+      {"run", "--test", "8"},                   // not a simulation test
+      {"run", "--test", "0"},                   //
+      {"run", "--test", "2.5"},                 // not whole
+      {"run", "--test", "1", "--planet", "11"}, // no such body
+      {"run", "--test", "1", "--planet", "1.5"},
+      {"run", "--test", "3", "--c", "fast"},    // not a number
+      {"run", "--test", "3", "--subtest", "36"},
+      {"run", "--test", "3", "--database", "2"},
+      {"run", "--test", "3", "--speed", "1"},   // unknown option
+      {"run", "--test"},                        // missing value
+  };
+  for (const auto& args : bad) {
+    const Outcome o = runCli(args, scratch);
+    EXPECT_EQ(o.status, 2) << args.back() << ": " << o.err;
+    EXPECT_FALSE(o.err.empty());
+  }
+}
+
+TEST_F(Cli, TestThatNeedsAPlanetDoesNotStart) {
+  const Outcome o = runCli({"run", "--test", "1", "--dir", work.dir()}, scratch);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(contains(o.err, "Select Planet 1 to 7")) << o.err;
+}
+
+TEST_F(Cli, ShortRunWritesItsLog) {
+  const Outcome o =
+      runCli({"run", "--test", "1", "--planet", "1", "--end", "0", "--dir", work.dir()}, scratch);
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto lines = crlfLines(readFile(work.file("TRAVEK5X.TX0")));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(contains(lines[0], "\"max cycle  0\"")) << lines[0];
+  EXPECT_TRUE(contains(o.err, "after 1 steps")) << o.err;
+}
+
+TEST_F(Cli, MenuValuesReachTheRun) {
+  const Outcome o = runCli({"run", "--test", "3", "--end", "0", "--c", "0", "--dt", "50", "--v", "10",
+                            "--phi", "90", "--disp", "500", "--save", "2", "--subtest", "23",
+                            "--dir", work.dir()},
+                           scratch);
+  EXPECT_EQ(o.status, 0) << o.err;
+  // Sub test 23: the run log suffix is "N".
+  const auto lines = crlfLines(readFile(work.file("TRAVEK5X.TXN")));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "\"test  3\",\"subtest  23\",\"v  10\",\"phi 90\",\"max cycle  0\",\"save 2\","
+            "\"disp  500\",\"dtime  50\",\"star2  0\",\"# stars  3\",\"c  0\"");
+}
+
+TEST_F(Cli, SecondDatabaseUsesItsOwnNames) {
+  ASSERT_TRUE(copyShippedEphemeris(work, "EPHEM1.DB"));
+  const Outcome o = runCli(
+      {"run", "--test", "3", "--end", "0", "--database", "1", "--dir", work.dir()}, scratch);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(crlfLines(readFile(work.file("TRAVEK5Y.TX0"))).size(), 1u);
+}
+
+TEST_F(Cli, RunTimeErrorExitsWithOne) {
+  const Outcome o =
+      runCli({"run", "--test", "3", "--end", "0", "--dir", work.dir() + "missing"}, scratch);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(contains(o.err, "Run-time error 76")) << o.err;
+}
+
+TEST_F(Cli, CtrlCStopsTheRunAtTheNextRefresh) {
+  const Outcome o = runCli(
+      {"run", "--test", "1", "--planet", "1", "--disp", "100", "--dir", work.dir()}, scratch, 700);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(contains(o.err, "stopped after")) << o.err;
+  EXPECT_TRUE(contains(o.err, "rev ")) << o.err;  // progress lines
+}
+
+}  // namespace
+}  // namespace travek5

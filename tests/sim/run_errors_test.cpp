@@ -1,0 +1,152 @@
+// Runs that meet bad input end with a run-time error message instead of a crash: the files
+// are closed, what was written stays, and the next run works.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "sim/run.h"
+#include "sim/run_support.h"
+
+namespace travek5 {
+namespace {
+
+using testing::copyShippedEphemeris;
+using testing::crlfLines;
+using testing::readFile;
+using testing::shippedEphemeris;
+using testing::startedProgram;
+using testing::TempFolder;
+using testing::writeFile;
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The shipped ephemeris with one change, written into the folder.
+void damagedEphemeris(const TempFolder& folder, const std::function<std::string(std::string)>& edit) {
+  writeFile(folder.file("EPHEM7.DB"), edit(readFile(shippedEphemeris())));
+}
+
+struct BadRun {
+  const char* name;
+  int test;
+  std::function<void(const TempFolder&, Program&)> prepare;
+  int error;
+};
+
+const BadRun kBadRuns[] = {
+    {"MissingEphemeris", 3, [](const TempFolder&, Program&) {}, 53},
+    {"TruncatedGroup", 3,
+     [](const TempFolder& f, Program&) {
+       damagedEphemeris(f, [](std::string t) { return t.substr(0, t.find("-151089859")); });
+     },
+     62},
+    {"BodyNumber11", 3,
+     [](const TempFolder& f, Program&) {
+       damagedEphemeris(f, [](std::string t) { return t + "11, 0, 0\r\n11, 1, 2, 3, 4, 5, 6\r\n"; });
+     },
+     9},
+    {"TextInsteadOfNumber", 3,
+     [](const TempFolder& f, Program&) {
+       damagedEphemeris(f, [](std::string t) { return replaced(t, "48.453748801367524", "fast"); });
+     },
+     13},
+    {"TwoBodiesAtOnePoint", 3,
+     [](const TempFolder& f, Program&) {
+       // Venus placed exactly where Mercury is.
+       damagedEphemeris(f, [](std::string t) {
+         return replaced(t, "2, 90992820.05357406, -59555784.1251776, -6063428.983022291",
+                         "2, 53445366.16713948, -17681854.632251877, -6353413.211675176");
+       });
+     },
+     11},
+    {"MissingDirectory", 3,
+     [](const TempFolder& f, Program& p) {
+       copyShippedEphemeris(f);
+       p.dirname = f.dir() + "nowhere/";
+       FILENAMES(p);
+     },
+     76},
+    {"MissingDirectoryAtLogHeader", 1,
+     [](const TempFolder& f, Program& p) {
+       p.menuplanet = 10;  // the galaxy: no ephemeris is read, the log is the first file
+       p.dirname = f.dir() + "nowhere/";
+       FILENAMES(p);
+     },
+     76},
+    {"TimeStepZero", 3,
+     [](const TempFolder& f, Program& p) {
+       copyShippedEphemeris(f);
+       p.menutdelta = 0;
+     },
+     11},
+    {"SaveConditionRoundingToZero", 1,
+     [](const TempFolder& f, Program& p) {
+       copyShippedEphemeris(f);
+       p.menuplanet = 1;
+       p.menusavecond = 0.3;
+     },
+     11},
+    {"DisplayConditionRoundingToZero", 3,
+     [](const TempFolder& f, Program& p) {
+       copyShippedEphemeris(f);
+       p.menudispcond = 0.5;  // rounds to 0 (halves to even)
+     },
+     11},
+};
+
+class RunErrors : public ::testing::TestWithParam<BadRun> {};
+
+TEST_P(RunErrors, EndTheRunWithAMessageAndLeaveTheProgramUsable) {
+  const BadRun& bad = GetParam();
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  ScriptedToolkit tk;
+  auto p = startedProgram(tk, folder.dir(), bad.test);
+  bad.prepare(folder, *p);
+  MAIN(*p);
+
+  EXPECT_EQ(p->runErrorNumber, bad.error) << p->runErrorMessage;
+  ASSERT_EQ(tk.messages.size(), 1u);
+  const std::string prefix = "Run-time error " + std::to_string(bad.error) + ": ";
+  EXPECT_EQ(tk.messages[0].compare(0, prefix.size(), prefix), 0) << tk.messages[0];
+  EXPECT_EQ(p->runErrorMessage, tk.messages[0]);
+  for (int slot = 1; slot <= FileSlots::kSlots; ++slot) EXPECT_FALSE(p->files.isOpen(slot)) << slot;
+
+  // A following run with good input works and clears the outcome.
+  SETSTANDARD(*p);
+  ASSERT_TRUE(copyShippedEphemeris(folder));
+  p->test = 1;
+  p->menuplanet = 1;
+  p->menuend = 0;
+  MAIN(*p);
+  EXPECT_EQ(p->runErrorNumber, 0) << p->runErrorMessage;
+  EXPECT_EQ(p->runErrorMessage, "");
+  EXPECT_EQ(tk.messages.size(), 1u);
+  EXPECT_EQ(p->tcnt, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, RunErrors, ::testing::ValuesIn(kBadRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunErrorsKeepTheirFiles, LinesWrittenBeforeTheErrorStay) {
+  TempFolder folder;
+  ASSERT_TRUE(copyShippedEphemeris(folder));
+  ScriptedToolkit tk;
+  auto p = startedProgram(tk, folder.dir(), 1);
+  p->menuplanet = 1;
+  p->menusavecond = 0.3;
+  MAIN(*p);
+  ASSERT_EQ(p->runErrorNumber, 11);
+  // Header, first perihelion and the first aphelion, whose revolution record failed.
+  const auto lines = crlfLines(readFile(folder.file("TRAVEK5X.TX0")));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].substr(0, 4), "\"p\",");
+  EXPECT_EQ(lines[2].substr(0, 4), "\"a\",");
+  EXPECT_EQ(p->endc[1], 0);
+}
+
+}  // namespace
+}  // namespace travek5
