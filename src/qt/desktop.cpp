@@ -318,6 +318,8 @@ QWidget* Desktop::widget(const Control& control) const {
 QImage Desktop::grabWindow(const Form& form) {
   FormView& v = view(form);
   v.syncControls();
+  // No text cursor or focus frame in the picture.
+  if (QWidget* focused = v.focusWidget()) focused->clearFocus();
   for (const Control* c : form.controls())
     if (c->kind() == ControlKind::PictureBox) v.pictureFor(*static_cast<const PictureBox*>(c))->refreshNow();
   const QImage content = v.grab().toImage();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -74,7 +75,13 @@ FormView::FormView(Form& form, double scale)
     : QWidget(nullptr), form_(form), scale_(scale), baseFontPixels_(std::max(1, static_cast<int>(std::lround(kBaseFontPixels * scale)))) {
   setObjectName(QString::fromStdString(form.name()));
   setAutoFillBackground(true);
+  // The old interface font was MS Sans Serif; Arial-like faces keep the menu lines inside their
+  // boxes better than the wider default sans-serif faces.
   QFont font = QApplication::font();
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                    QStringLiteral("Helvetica"), font.family()});
+  font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(baseFontPixels_);
   setFont(font);
 
@@ -182,8 +189,14 @@ void FormView::syncControls() {
 void FormView::syncVisibility(bool showing) {
   if (showing && form_.visible() && !isVisible()) {
     show();
-    raise();
-    activateWindow();
+    // Bring the window forward, as showing a form did; platforms without a window system
+    // (offscreen) have nothing to raise.
+    static const bool windowed = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                                 QGuiApplication::platformName() != QLatin1String("minimal");
+    if (windowed) {
+      raise();
+      activateWindow();
+    }
   } else if (!showing && !form_.visible() && isVisible()) {
     hide();
   }
@@ -222,7 +235,7 @@ void FormView::applyTextBox(const TextBox& box, QWidget* widget) {
   const QString text = QString::fromStdString(box.text());
   if (edit->text() != text) {
     edit->setText(text);
-    if (!edit->hasFocus()) edit->setCursorPosition(0);  // show the start of a long text
+    edit->setCursorPosition(0);  // show the start of a long text, as the old text boxes did
   }
   const QColor fore = toQColor(box.foreColour());
   if (edit->palette().color(QPalette::Active, QPalette::Text) != fore) {

@@ -45,7 +45,7 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
     error = "Cannot make a temporary working folder";
     return false;
   }
-  const std::string workDir = QDir(work.path()).absolutePath().toStdString() + "/";
+  const std::string workDir = QDir(work.path()).absolutePath().toStdString() + "/travek5/";
   if (!prepareWorkingDirectory(workDir, error) || !error.empty()) return false;
   const QDir out(QString::fromStdString(outDir));
   if (!out.exists() && !QDir().mkpath(out.path())) {
@@ -75,15 +75,16 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
   s.click(p.FormDisplay.StopCommand);  // Stop: becomes Exit
   s.click(p.FormDisplay.StopCommand);  // Exit: back to the main menu
 
-  // A stored command for sub test 7 (Sun and Mercury), with a lower speed of gravity so that
-  // the turning of the aphelion shows, executed for a few dozen revolutions.
+  // A stored command for sub test 7 (Sun and Mercury), with a far lower speed of gravity so
+  // that the turning of the aphelion shows at once, executed for 200 revolutions.
   s.click(p.FormControl.Text1(1));
   s.menuLine(12, "7");
   s.click(p.FormMenu.Text1(1));
   s.click(p.FormControl.Text1(10));  // 9 Command creation
   s.click(p.FormControl.Text1(1));
-  s.menuLine(3, "30000");
-  s.menuLine(10, "40");  // rewrites the command file with both changes
+  s.menuLine(3, "100");
+  s.menuLine(4, "500");
+  s.menuLine(10, "500");  // rewrites the command file with all three changes
   s.click(p.FormMenu.Text1(1));
   s.click(p.FormControl.Text1(12));  // 11 Command execution
   s.click(p.FormControl.CommandStart);

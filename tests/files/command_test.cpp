@@ -32,9 +32,8 @@ TEST(Command, CreationOfSubtestThreeWritesTheFourLines) {
 
 TEST(Command, RoundTripGivesBackEveryField) {
   TempFolder dir;
-  TestProgram t(dir.dir());
+  TestProgram t(dir.dir(), 12);
   Program& w = t.p;
-  w.subtest = 12;
   w.cmdtag = -7;
   w.cmd = {2.5, 0.1, -12.75, 123456789012345, 1e-05, 299792.458, 1.5e15, 0.000123456789012345,
            0.2056317524914, -3.5};

@@ -135,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MercuryStopAtAphelion", 7, {3, 500, -1}, 20000},
         // Refreshed every 997 steps: stopped in the middle of a revolution, so the resumed run
         // repeats the steps after the latest snapshot.
-        Case{"MercuryStopMidRevolution", 7, {3, 500, 997}, 25000}),
+        Case{"MercuryStopMidRevolution", 7, {3, 500, 997}, 30000},
+        // Test 3: Sun, Mercury, Venus and a synthetic Earth.
+        Case{"ThreePlanetsStopMidRevolution", 8, {3, 500, 997}, 30000}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

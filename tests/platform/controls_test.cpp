@@ -196,7 +196,7 @@ TEST(PlatformFloatingPointFlags, OddInputsLeaveTheFaultFlagsClear) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::feclearexcept(FE_ALL_EXCEPT);
   volatile double sink = 0;
-  for (const char* text : {"1E400", "-1E400", "1E-400", "1D99999", "abc", "."}) sink = sink + Val(text);
+  for (const char* text : {"1E400", "-1E400", "1E-400", "1D99999", "abc", "."}) sink = Val(text);
   (void)sink;
   for (double v : {inf, -inf, nan, 1e308, 5e-324}) {
     (void)plain(v);

@@ -222,7 +222,7 @@ inline void step(Integrator& g, int nstars, double c) {
 
 // Start state of bodies 0 (the Sun) to 10, km, km/s, kg. Bodies 1 to 9 go round the Sun at the
 // mean distances of the planets, a few degrees out of the x-y plane; the Sun's velocity cancels
-// the momentum of planets 1 to 7; body 10 is a very heavy, very distant mass (the galaxy).
+// the momentum of planets 1 to 7; body 10 is a heavy outer body (three Jupiter masses).
 struct BodyState {
   double x, y, z, vx, vy, vz, mass;
 };
@@ -238,7 +238,7 @@ inline constexpr BodyState kSolarSystem[kBodySlots] = {
     {2731955395.11, 892419956.006, 76507378.5964, -2.18015528234, 6.62539091938, 0.567996365396, 8.6625e+25},
     {1561401377.35, 4205008714.25, 412304709.312, -5.32052601993, 1.95680197444, 0.191866111125, 1.0278e+26},
     {-3072007300.73, 5025104158.69, 554776664.001, -4.10844992972, -2.48138312068, -0.273947246928, 1.5e+22},
-    {1.419e+17, -1.892e+17, 2.365e+15, 0, 0, 0, 2.18801e+41},
+    {3590788555.77, -8786868362.99, -383642957.941, 3.52954530244, 1.43961835344, 0.0628550947396, 3e+27},
 };
 
 inline constexpr double kGconst = 6.672E-20;
