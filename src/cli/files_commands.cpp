@@ -205,7 +205,6 @@ int showMain(const std::vector<std::string>& args) {
                  p.fileerr == errFileNotFound ? "; create it with 'travek5-cli create'" : "");
     return kExitRunError;
   }
-  std::printf("%s\n", trimmedPath(p.cmpath).c_str());
   for (int k = 0; k < 11; ++k) std::printf("%s\n", p.FormControl.Trij1[k].text().c_str());
   return kExitOk;
 }

@@ -115,6 +115,13 @@ void drawFigure(Program& p, int icom, int target) {
                   errorText(err) + ")");
     return;
   }
+  // The body report ends the program when it plots with a time step of 0; such a command
+  // (a damaged or hand-made file) is refused here instead.
+  if (p.menutdelta == 0) {
+    p.tk->message("Figure " + plain(icom) + ": the stored command in " + trimmedPath(p.cmpath) +
+                  " has a time step of 0; its records cannot be plotted.");
+    return;
+  }
   writeTitle(p, icom, target);
   p.test = 11;
   INITIALISE(p);

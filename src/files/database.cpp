@@ -413,10 +413,12 @@ void READDB(Program& p) {
 
   // Plot frame of the orbit picture from the outermost body's start position. Without a
   // usable distance the frame stays as it was set before. Every fault here becomes a file
-  // error, so the floating-point flags are left as the caller had them.
+  // error, so the floating-point flags are left as the caller had them; the number of a damaged
+  // file is the one the caller must see, so a fault of the frame does not replace it.
   std::fexcept_t flags;
   std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
-  fileStep(p.fileerr, [&] {
+  int16_t frameError = 0;
+  fileStep(frameError, [&] {
     p.FormDisplay.load();
     p.plotw = p.FormDisplay.Picture1.width();
     p.ploth = p.FormDisplay.Picture1.height();
@@ -433,6 +435,7 @@ void READDB(Program& p) {
     p.yscale = scale;
   });
   std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  if (frameError != 0 && !p.dbdamaged) p.fileerr = frameError;
 }
 
 }  // namespace travek5

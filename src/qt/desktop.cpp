@@ -11,6 +11,7 @@
 
 #include "figures/figures.h"
 #include "figures/form_numbers.h"
+#include "figures/png_writer.h"
 #include "platform/errors.h"
 #include "ui/ui.h"
 
@@ -291,9 +292,14 @@ std::string Desktop::savePicture(const PictureBox& picture) {
   std::string path = folder + base + ".png";
   for (int k = 2; QFileInfo::exists(QString::fromStdString(path)) && k < 10000; ++k)
     path = folder + base + "-" + std::to_string(k) + ".png";
-  const QImage image = pictureImage(picture);
-  if (!image.save(QString::fromStdString(path), "PNG")) {
-    tk_.message("Cannot write the picture to " + path);
+  // The same picture as the command line's figure subcommand writes: the raster at one pixel
+  // per 15 twips, a figure with its light axes.
+  Image image = travek5::pictureImage(picture, 1);
+  if (&picture == &p_.FormDisplay.Picture2 && p_.plotw > 0 && p_.ploth > 0)
+    drawFigureAxes(image, picture, p_.plotw, p_.ploth, 1);
+  std::string error;
+  if (!writePng(image, path, error)) {
+    tk_.message("Cannot write the picture to " + path + (error.empty() ? std::string() : ": " + error));
     return std::string();
   }
   tk_.message("Picture saved as " + path);

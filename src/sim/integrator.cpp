@@ -53,6 +53,7 @@ struct ScalarLanes {
   static uint64_t u(V v) { return std::bit_cast<uint64_t>(v); }
   static V d(uint64_t u) { return std::bit_cast<double>(u); }
   static V load(const double* p) { return *p; }
+  static V loadu(const double* p) { return *p; }
   static void store(double* p, V v) { *p = v; }
   static V set1(double v) { return v; }
   static V lanes(int first) { return static_cast<double>(first); }
@@ -74,6 +75,7 @@ struct ScalarLanes {
   // Infinite or NaN (an exponent of all ones).
   static V nonFinite(V a) { return mask((u(a) & 0x7FF0000000000000u) == 0x7FF0000000000000u); }
   static bool any(V m) { return u(m) != 0; }
+  static void transpose(V*) {}
 };
 
 #if defined(TRAVEK5_X86_64)
@@ -81,6 +83,7 @@ struct Sse2Lanes {
   using V = __m128d;
   static constexpr int W = 2;
   static V load(const double* p) { return _mm_load_pd(p); }
+  static V loadu(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, V v) { _mm_store_pd(p, v); }
   static V set1(double v) { return _mm_set1_pd(v); }
   static V lanes(int first) { return _mm_setr_pd(first, first + 1); }
@@ -108,47 +111,70 @@ struct Sse2Lanes {
     return _mm_castsi128_pd(_mm_shuffle_epi32(m32, 0xF5));
   }
   static bool any(V m) { return _mm_movemask_pd(m) != 0; }
+  static void transpose(V* r) {
+    const V t0 = _mm_unpacklo_pd(r[0], r[1]), t1 = _mm_unpackhi_pd(r[0], r[1]);
+    r[0] = t0;
+    r[1] = t1;
+  }
 };
 #endif
 
 // ---------------------------------------------------------------------------------------------
-// The step over lanes of S::W bodies. NB is the number of lane blocks covering bodies 0 to
-// nstars when it is known at compile time (the accumulators then live in registers), else 0.
-// Returns false when a new position is not finite.
+// Lane masks: kMaskTable + W - k gives the lanes below k, kMaskTable + 2W - k - 1 (read from the
+// second half) the lanes above k, for any width W <= 4.
 
-template <class S, int NB>
-bool stepLanes(Integrator& g, const int nstars, const double c) {
+alignas(32) constexpr uint64_t kMaskTable[16] = {
+    ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, 0, 0, 0, 0,
+    0,            0,            0,            0,            ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+
+inline const double* maskLanes(int offset) { return reinterpret_cast<const double*>(kMaskTable) + offset; }
+
+// ---------------------------------------------------------------------------------------------
+// The step over lanes of S::W bodies for N bodies (nstars = N - 1). All loops have compile-time
+// bounds and are unrolled, so that every lane mask and every choice between the clean and the
+// masked form of a block is a constant. Returns false when a new position is not finite.
+//
+// Everything lives in this one function: helper functions or lambdas would not be compiled
+// for the instruction set of the enclosing instantiation.
+
+#define TRAVEK5_UNROLL _Pragma("GCC unroll 16")
+
+using StepForm = bool (*)(Integrator&, double);
+// The forms of the step for 1 to 11 bodies, indexed by nstars.
+#define TRAVEK5_STEP_FORMS(S)                                                                 \
+  {&stepBodies<S, 1>, &stepBodies<S, 2>, &stepBodies<S, 3>, &stepBodies<S, 4>, &stepBodies<S, 5>, \
+   &stepBodies<S, 6>, &stepBodies<S, 7>, &stepBodies<S, 8>, &stepBodies<S, 9>, &stepBodies<S, 10>, \
+   &stepBodies<S, 11>}
+
+
+template <class S, int N>
+bool stepBodies(Integrator& g, const double c) {
   using V = typename S::V;
   constexpr int W = S::W;
-  constexpr int kBlocks = kPadded / W;
-  static_assert(kPadded % W == 0, "lane width must divide the padded size");
-  const int n = nstars + 1;
-  const int nb = NB > 0 ? NB : (n + W - 1) / W;
+  constexpr int NB = (N + W - 1) / W;           // lane blocks
+  constexpr int kLast = N - (NB - 1) * W;       // bodies in the last block
+  constexpr bool kEdge = kLast != W;            // the last block has slots above nstars
+  static_assert(kPadded % W == 0 && N >= 1 && N <= kBodySlots, "bad lane layout");
   const bool retarded = c != 0;
   const double dt = g.dt;
 
-  const V zero = S::set1(0.0), one = S::set1(1.0), half = S::set1(0.5);
-  const V sign = S::set1(-0.0);
+  const V zero = S::set1(0.0), one = S::set1(1.0), half = S::set1(0.5), sign = S::set1(-0.0);
   const V dtv = S::set1(dt), cv = S::set1(c);
+  // Slots of the last block that hold bodies of the run.
+  const V lastValid = S::loadu(maskLanes(W - kLast));
 
-  // Lane numbers of each block, the lanes that hold a body of the run, and whether all do.
-  V index[kBlocks], valid[kBlocks];
-  bool full[kBlocks];
-  for (int b = 0; b < nb; ++b) {
-    index[b] = S::lanes(b * W);
-    valid[b] = S::lt(index[b], S::set1(n));
-    full[b] = (b + 1) * W <= n;
-  }
-  // Per-body array blocks (macros, not lambdas: a lambda would not be compiled for the target
-  // of the enclosing instantiation). A load gives 0 in the slots above nstars; a store leaves
-  // them as they are.
-#define TRAVEK5_BODY(a, b) (full[b] ? S::load((a) + (b) * W) : S::andv(S::load((a) + (b) * W), valid[b]))
-#define TRAVEK5_STORE_BODY(a, b, v) \
-  S::store((a) + (b) * W, full[b] ? (v) : S::blend(S::load((a) + (b) * W), (v), valid[b]))
+  // Per-body array blocks: a load gives 0 in the slots above nstars, a store leaves them as
+  // they are (macros, not lambdas, for the reason above).
+#define TRAVEK5_BODY(a, b) \
+  (kEdge && (b) == NB - 1 ? S::andv(S::load((a) + (b) * W), lastValid) : S::load((a) + (b) * W))
+#define TRAVEK5_STORE_BODY(a, b, v)                                                          \
+  S::store((a) + (b) * W, kEdge && (b) == NB - 1 ? S::blend(S::load((a) + (b) * W), (v), lastValid) \
+                                                 : (v))
 
   const double* const asum[3] = {g.asumx, g.asumy, g.asumz};
   const double* const asumprev[3] = {g.asumprevx, g.asumprevy, g.asumprevz};
   const double* const minus2v[3] = {g.minus2vx, g.minus2vy, g.minus2vz};
+  double* const diffT[3] = {g.dxT, g.dyT, g.dzT};
 
   // 1. Forces. Of the retarded difference
   //   (((-3 asum(j) + asumprev(j)) dt + minus2v(j)) + (asum(j) - asumprev(j)) tau) h + dx(i, j)
@@ -157,8 +183,10 @@ bool stepLanes(Integrator& g, const int nstars, const double c) {
   alignas(32) double r0[3][kPadded], r1[3][kPadded];
   if (retarded) {
     const V minus3 = S::set1(-3.0);
+    TRAVEK5_UNROLL
     for (int a = 0; a < 3; ++a) {
-      for (int b = 0; b < nb; ++b) {
+      TRAVEK5_UNROLL
+      for (int b = 0; b < NB; ++b) {
         const V s = TRAVEK5_BODY(asum[a], b), sp = TRAVEK5_BODY(asumprev[a], b);
         S::store(r0[a] + b * W, S::add(S::mul(S::add(S::mul(minus3, s), sp), dtv), TRAVEK5_BODY(minus2v[a], b)));
         S::store(r1[a] + b * W, S::sub(s, sp));
@@ -166,17 +194,24 @@ bool stepLanes(Integrator& g, const int nstars, const double c) {
     }
   }
 
-  V acc[3][kBlocks];
-  for (int b = 0; b < nb; ++b) {
-    V ax = zero, ay = zero, az = zero;
-    for (int j = 0; j <= nstars; ++j) {
+  V acc[3][NB];
+  TRAVEK5_UNROLL
+  for (int b = 0; b < NB; ++b) acc[0][b] = acc[1][b] = acc[2][b] = zero;
+  TRAVEK5_UNROLL
+  for (int j = 0; j < N; ++j) {
+    const V gmj = S::set1(g.gm[j]);
+    TRAVEK5_UNROLL
+    for (int b = 0; b < NB; ++b) {
       const int at = j * kPadded + b * W;
-      // A lane holds a pair unless it is the diagonal or above nstars.
-      const bool clean = full[b] && j / W != b;
-      V m = zero;
+      // A lane holds a pair unless it is the diagonal or a slot above nstars.
+      const bool diag = j / W == b;
+      const bool edge = kEdge && b == NB - 1;
+      if (W == 1 && diag) continue;  // a block of the diagonal alone
+      const bool clean = !diag && !edge;
+      V m = edge ? lastValid : S::loadu(maskLanes(0));
+      if (diag) m = S::andv(m, S::orv(S::loadu(maskLanes(W - (j - b * W))), S::loadu(maskLanes(2 * W - (j - b * W) - 1))));
       V dx = S::load(g.dxT + at), dy = S::load(g.dyT + at), dz = S::load(g.dzT + at);
       if (!clean) {
-        m = S::andv(valid[b], S::ne(index[b], S::set1(j)));
         dx = S::blend(one, dx, m);
         dy = S::blend(one, dy, m);
         dz = S::blend(one, dz, m);
@@ -194,11 +229,11 @@ bool stepLanes(Integrator& g, const int nstars, const double c) {
       const V d = S::sqrt(r2);
       const V d3 = S::mul(r2, d);
       const V delay = retarded ? S::div(d, cv) : zero;
-      V f = S::div(S::set1(g.gm[j]), d3);
+      V f = S::div(gmj, d3);
       if (!clean) f = S::andv(f, m);  // adds +0, which leaves every sum as it is
-      ax = S::add(S::mul(f, rx), ax);
-      ay = S::add(S::mul(f, ry), ay);
-      az = S::add(S::mul(f, rz), az);
+      acc[0][b] = S::add(S::mul(f, rx), acc[0][b]);
+      acc[1][b] = S::add(S::mul(f, ry), acc[1][b]);
+      acc[2][b] = S::add(S::mul(f, rz), acc[2][b]);
       if (clean) {
         S::store(g.dxrT + at, rx);
         S::store(g.dyrT + at, ry);
@@ -211,9 +246,6 @@ bool stepLanes(Integrator& g, const int nstars, const double c) {
         S::store(g.delayT + at, S::blend(S::load(g.delayT + at), delay, m));
       }
     }
-    acc[0][b] = ax;
-    acc[1][b] = ay;
-    acc[2][b] = az;
   }
 
   // 2. Update of the sums and the position history.
@@ -228,8 +260,10 @@ bool stepLanes(Integrator& g, const int nstars, const double c) {
   double* const t1[3] = {g.xt1, g.yt1, g.zt1};
   double* const t2[3] = {g.xt2, g.yt2, g.zt2};
   V bad = zero;
+  TRAVEK5_UNROLL
   for (int a = 0; a < 3; ++a) {
-    for (int b = 0; b < nb; ++b) {
+    TRAVEK5_UNROLL
+    for (int b = 0; b < NB; ++b) {
       const V s = TRAVEK5_BODY(asumw[a], b);
       const V s1 = S::add(s, acc[a][b]);
       const V vs1 = S::add(TRAVEK5_BODY(vsum[a], b), TRAVEK5_BODY(vel[a], b));
@@ -243,43 +277,75 @@ bool stepLanes(Integrator& g, const int nstars, const double c) {
       TRAVEK5_STORE_BODY(t2[a], b, S::load(t1[a] + b * W));
       TRAVEK5_STORE_BODY(t1[a], b, S::load(t0[a] + b * W));
       TRAVEK5_STORE_BODY(t0[a], b, p0);
-      bad = S::orv(bad, S::andv(S::nonFinite(p0), valid[b]));
+      const V nonFinite = S::nonFinite(p0);
+      bad = S::orv(bad, kEdge && b == NB - 1 ? S::andv(nonFinite, lastValid) : nonFinite);
     }
   }
 
-  // 3. Differences from the sums, row j of the transposed tables being dx(., j):
-  //   upper (i < j):  (x(j) - x(i)) + dt ((vsum(j) - vsum(i)) + (wsum(j) - wsum(i)) dt)
-  //   lower (i > j):  -((x(i) - x(j)) + dt ((vsum(i) - vsum(j)) + (wsum(i) - wsum(j)) dt))
-  // In a lower lane the upper form gives the same value, exactly negated operands being
-  // rounded the same way, except that a zero may carry the other sign; lanes that mix both
-  // halves use the upper form and fall back to the lower one only when a lower lane is zero.
-  double* const diff[3] = {g.dxT, g.dyT, g.dzT};
-  for (int j = 0; j <= nstars; ++j) {
-    const V jv = S::set1(j);
-    for (int a = 0; a < 3; ++a) {
-      const V pj = S::set1(start[a][j]), vj = S::set1(vsum[a][j]), wj = S::set1(wsum[a][j]);
-      for (int b = 0; b < nb; ++b) {
-        double* const out = diff[a] + j * kPadded + b * W;
-        const V pi = TRAVEK5_BODY(start[a], b), vi = TRAVEK5_BODY(vsum[a], b), wi = TRAVEK5_BODY(wsum[a], b);
-        const bool upper = (b + 1) * W <= j;
-        const bool lower = b * W > j && full[b];
-        if (!lower) {
-          const V up = S::add(S::sub(pj, pi), S::mul(dtv, S::add(S::sub(vj, vi), S::mul(S::sub(wj, wi), dtv))));
-          if (upper) {
-            S::store(out, up);
-            continue;
+  // 3. Differences from the sums. Row j of a transposed table is dx(., j); its lanes i < j are
+  // the upper elements (x(j) - x(i)) + dt ((vsum(j) - vsum(i)) + (wsum(j) - wsum(i)) dt), its
+  // lanes i > j the negated upper elements of row i. The upper elements are computed block by
+  // block (W rows by W lanes) and each block is transposed and negated into its mirror block.
+  TRAVEK5_UNROLL
+  for (int a = 0; a < 3; ++a) {
+    V pi[NB], vi[NB], wi[NB];
+    TRAVEK5_UNROLL
+    for (int b = 0; b < NB; ++b) {
+      pi[b] = TRAVEK5_BODY(start[a], b);
+      vi[b] = TRAVEK5_BODY(vsum[a], b);
+      wi[b] = TRAVEK5_BODY(wsum[a], b);
+    }
+    double* const table = diffT[a];
+    TRAVEK5_UNROLL
+    for (int rb = 0; rb < NB; ++rb) {      // block of rows j
+      TRAVEK5_UNROLL
+      for (int lb = 0; lb <= rb; ++lb) {   // block of lanes i
+        if (W == 1 && lb == rb) continue;  // the diagonal alone
+        V r[W];
+        TRAVEK5_UNROLL
+        for (int k = 0; k < W; ++k) {
+          const int j = rb * W + k;
+          if (j < N && (lb < rb || k > 0)) {
+            const V pj = S::set1(start[a][j]), vj = S::set1(vsum[a][j]), wj = S::set1(wsum[a][j]);
+            r[k] = S::add(S::sub(pj, pi[lb]),
+                          S::mul(dtv, S::add(S::sub(vj, vi[lb]), S::mul(S::sub(wj, wi[lb]), dtv))));
+          } else {
+            r[k] = zero;
           }
-          const V below = S::andv(valid[b], S::gt(index[b], jv));
-          const V pairs = S::orv(S::lt(index[b], jv), below);
-          V v = up;
-          if (S::any(S::andv(S::eqZero(up), below))) {
-            const V low = S::add(S::sub(pi, pj), S::mul(dtv, S::add(S::sub(vi, vj), S::mul(S::sub(wi, wj), dtv))));
-            v = S::blend(up, S::xorv(low, sign), below);
+        }
+        if (lb < rb) {
+          // Every lane of this block is an upper element; the lanes of the mirror block that
+          // are slots above nstars keep their contents.
+          TRAVEK5_UNROLL
+          for (int k = 0; k < W; ++k) {
+            if (rb * W + k < N) S::store(table + (rb * W + k) * kPadded + lb * W, r[k]);
           }
-          S::store(out, S::blend(S::load(out), v, pairs));
+          S::transpose(r);
+          TRAVEK5_UNROLL
+          for (int k = 0; k < W; ++k) {
+            double* const out = table + (lb * W + k) * kPadded + rb * W;
+            const V v = S::xorv(r[k], sign);
+            S::store(out, kEdge && rb == NB - 1 ? S::blend(S::load(out), v, lastValid) : v);
+          }
         } else {
-          const V low = S::add(S::sub(pi, pj), S::mul(dtv, S::add(S::sub(vi, vj), S::mul(S::sub(wi, wj), dtv))));
-          S::store(out, S::xorv(low, sign));
+          // A block on the diagonal: row k takes its upper lanes (below k) from r[k] and its
+          // lower lanes from the negated transpose; its diagonal lane and the slots above
+          // nstars keep their contents.
+          V t[W];
+          TRAVEK5_UNROLL
+          for (int k = 0; k < W; ++k) t[k] = r[k];
+          S::transpose(t);
+          TRAVEK5_UNROLL
+          for (int k = 0; k < W; ++k) {
+            const int j = rb * W + k;
+            if (j >= N) continue;
+            double* const out = table + j * kPadded + rb * W;
+            const V below = S::loadu(maskLanes(W - k));
+            const V above = S::loadu(maskLanes(2 * W - k - 1));
+            const V v = S::blend(S::xorv(t[k], sign), r[k], below);
+            const V write = rb == NB - 1 && kEdge ? S::andv(S::orv(below, above), lastValid) : S::orv(below, above);
+            S::store(out, S::blend(S::load(out), v, write));
+          }
         }
       }
     }
@@ -303,6 +369,7 @@ struct Avx2Lanes {
   using V = __m256d;
   static constexpr int W = 4;
   static V load(const double* p) { return _mm256_load_pd(p); }
+  static V loadu(const double* p) { return _mm256_loadu_pd(p); }
   static void store(double* p, V v) { _mm256_store_pd(p, v); }
   static V set1(double v) { return _mm256_set1_pd(v); }
   static V lanes(int first) { return _mm256_setr_pd(first, first + 1, first + 2, first + 3); }
@@ -327,11 +394,30 @@ struct Avx2Lanes {
     return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(a), e), e));
   }
   static bool any(V m) { return _mm256_movemask_pd(m) != 0; }
+  static void transpose(V* r) {
+    const V t0 = _mm256_unpacklo_pd(r[0], r[1]), t1 = _mm256_unpackhi_pd(r[0], r[1]);
+    const V t2 = _mm256_unpacklo_pd(r[2], r[3]), t3 = _mm256_unpackhi_pd(r[2], r[3]);
+    r[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    r[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    r[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+  }
 };
 }  // namespace
-template bool stepLanes<Avx2Lanes, 1>(Integrator&, int, double);
-template bool stepLanes<Avx2Lanes, 2>(Integrator&, int, double);
-template bool stepLanes<Avx2Lanes, 3>(Integrator&, int, double);
+template bool stepBodies<Avx2Lanes, 1>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 2>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 3>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 4>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 5>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 6>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 7>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 8>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 9>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 10>(Integrator&, double);
+template bool stepBodies<Avx2Lanes, 11>(Integrator&, double);
+namespace {
+constexpr StepForm kAvx2Forms[kBodySlots] = TRAVEK5_STEP_FORMS(Avx2Lanes);
+}  // namespace
 #pragma GCC pop_options
 #endif
 
@@ -493,24 +579,27 @@ void Integrator::setup(int nstars, double gconst, const double* mass, double tde
 
 void Integrator::step(int nstars, double c) {
   checkBodies(nstars);
-  bool finite = true;
+  StepForm form = nullptr;
   switch (path_) {
 #if defined(TRAVEK5_AVX2_STEP)
     case Path::Avx2:
-      finite = nstars < 4   ? stepLanes<Avx2Lanes, 1>(*this, nstars, c)
-               : nstars < 8 ? stepLanes<Avx2Lanes, 2>(*this, nstars, c)
-                            : stepLanes<Avx2Lanes, 3>(*this, nstars, c);
+      form = kAvx2Forms[nstars];
       break;
 #endif
 #if defined(TRAVEK5_X86_64)
-    case Path::Sse2:
-      finite = stepLanes<Sse2Lanes, 0>(*this, nstars, c);
+    case Path::Sse2: {
+      static constexpr StepForm kForms[kBodySlots] = TRAVEK5_STEP_FORMS(Sse2Lanes);
+      form = kForms[nstars];
       break;
+    }
 #endif
-    default:
-      finite = stepLanes<ScalarLanes, 0>(*this, nstars, c);
+    default: {
+      static constexpr StepForm kForms[kBodySlots] = TRAVEK5_STEP_FORMS(ScalarLanes);
+      form = kForms[nstars];
       break;
+    }
   }
+  const bool finite = form(*this, c);
   raiseOnFloatingPointFault();
   // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on silently.
   if (!finite) raiseError(errOverflow);

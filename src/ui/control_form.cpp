@@ -85,6 +85,11 @@ void ControlCommandStartClick(Program& p) {
   d.StartCommand.setVisible(false);
   d.StopCommand.setVisible(true);
   d.StopCommand.setCaption("Stop");
+  // A results view left open beside the menu still holds the record file in slot 1, which the
+  // run needs for the ephemeris and its own records: the run takes over the display form and
+  // ends that view.
+  closeAllFiles(p);
+  p.recno = 0;
   MAIN(p);
 }
 

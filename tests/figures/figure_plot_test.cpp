@@ -158,6 +158,17 @@ TEST_F(FigurePlot, MissingCommandFileIsReported) {
   expectStandardValuesRestored();
 }
 
+TEST_F(FigurePlot, CommandWithoutATimeStepIsRefused) {
+  writeAlternateRecords();
+  writeFile(file("TRAVEK5X.CM1"), "1,14\r\n0,0,1000,0,0\r\n-1,2,0.2,1,0\r\n2\r\n");
+  start("1", "1");
+  ASSERT_EQ(tk.messages.size(), 1u);
+  EXPECT_NE(tk.messages[0].find("time step of 0"), std::string::npos) << tk.messages[0];
+  EXPECT_EQ(tk.endProgramCalls, 0);
+  EXPECT_EQ(points(), 0u);
+  expectStandardValuesRestored();
+}
+
 TEST_F(FigurePlot, FiguresWithoutAMenuLineAreNamedByNumber) {
   writeFile(file("TRAVEK5X.CMD"), "13,14\r\n0,0,1000,50,0\r\n-1,3,0.2056317524914,1,0\r\n0\r\n");
   writeRecords("TRAVEK5X.OUD", {revolutionRecord(1, 0, 1e7), revolutionRecord(1, 1, 2e7)});

@@ -337,9 +337,11 @@ TEST(Database, DamagedFileIsNeitherRestoredNorReplaced) {
     p.tcnt = 77;
     p.rr1max[1] = 5;
     p.nstars = 1;
-    p.x[1] = 1e8;
+    p.x[1] = 0;  // no plot frame can be formed either: the damage is what fileerr tells
+    p.xscale = 0.5;
     READDB(p);
     EXPECT_EQ(p.fileerr, c.fileerr);
+    EXPECT_EQ(p.xscale, 0.5);
     EXPECT_TRUE(p.dbdamaged);
     EXPECT_EQ(p.dbload, 0);
     EXPECT_EQ(p.tcnt, 77);

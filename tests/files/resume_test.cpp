@@ -140,5 +140,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ThreePlanetsStopMidRevolution", 8, {3, 500, 997}, 30000}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// A results database that cannot be restored is never written over by the execution.
+TEST(ResumeDamaged, DamagedSnapshotIsLeftAsItIs) {
+  TempFolder dir;
+  prepareFolder(dir);
+  createCommand(dir.dir(), 7, {2, 500, -1});
+  const std::string db = pathOf(dir.dir(), 7, true);
+  const std::vector<uint8_t> damaged = readBytes(fixture("db_truncated.bin"));
+  writeBytes(db, damaged);
+  TestProgram t(dir.dir(), 7);
+  Program& p = t.p;
+  p.FormControl.Text2.setText("11");
+  DISPLAY1(p);
+  ControlCommandStartClick(p);
+  EXPECT_EQ(readBytes(db), damaged);
+  EXPECT_FALSE(fs::exists(db + ".tmp"));
+}
+
 }  // namespace
 }  // namespace travek5

@@ -321,6 +321,25 @@ TEST_F(Gui, RunTimeErrorsBecomeMessagesAndTheProgramGoesOn) {
   EXPECT_EQ(quits_, 0);
 }
 
+TEST_F(Gui, ARunInAMissingFolderEndsWithAMessageAndTheProgramGoesOn) {
+  openMenu();
+  menuLine(2, dir_ + "/no-such-folder/");
+  EXPECT_EQ(colour(p().FormMenu.Text2(3)), kQRed);
+  closeMenu();
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  click(f.Text1(4));
+  click(f.CommandStart);
+  ASSERT_FALSE(tk_.messages.empty());
+  EXPECT_EQ(tk_.messages.back().rfind("Run-time error ", 0), 0u) << tk_.messages.back();
+  EXPECT_EQ(quits_, 0);
+  ASSERT_TRUE(shown(d));
+  click(d.StopCommand);
+  click(d.StopCommand);
+  EXPECT_TRUE(shown(f));
+  EXPECT_TRUE(window(f)->isEnabled());
+}
+
 TEST_F(Gui, TypingIntoABoxReachesTheModel) {
   QLineEdit* box = edit(p().FormControl.Text2);
   box->setFocus();

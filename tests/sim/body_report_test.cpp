@@ -124,9 +124,9 @@ TEST_F(BodyReport, RatesThatCannotBeFormedAreZero) {
   EXPECT_EQ(p->fitrate, 0);
   EXPECT_TRUE(std::isfinite(p->fitvalue));
   for (int k = 0; k < 28; ++k) EXPECT_TRUE(finite(p->FormDisplay.Trij30(k).text())) << k;
-  EXPECT_EQ(p->FormDisplay.Trij30(18).text(), "0");  // p03rate
+  EXPECT_EQ(p->FormDisplay.Trij30(18).text(), " 0");  // p03rate, through FORMATNUM
   EXPECT_EQ(p->FormDisplay.Trij30(19).text(), "0");
-  EXPECT_EQ(p->FormDisplay.Trij30(26).text(), "0");  // hoekrate
+  EXPECT_EQ(p->FormDisplay.Trij30(26).text(), " 0");  // hoekrate
 }
 
 TEST_F(BodyReport, ReportBoxes) {
@@ -147,14 +147,18 @@ TEST_F(BodyReport, ReportBoxes) {
   EXPECT_EQ(d.Trij30(13).text(), "900");
   EXPECT_EQ(d.Trij30(16).text(), "p03 ");
   EXPECT_EQ(d.Trij30(23).text(), "0");
-  // Another body changes Trij29 only.
+  // An aphelion of another body changes Trij29 only; a perihelion writes no box at all.
   const std::string grid = d.Trij30(1).text();
   place(2, 3, 0, 3, 0, 3, 0);
   p->tcnt = 11;
-  PRINTDATA(*p, 2, 0, 0, 0);
+  p->firstrev[2] = 1;
+  PRINTDATA(*p, 2, 0, 0, 1);
   EXPECT_EQ(d.Trij29(0).text(), "cycle  11");
   EXPECT_EQ(d.Trij29(3).text(), "dmax  3");
   EXPECT_EQ(d.Trij30(1).text(), grid);
+  p->tcnt = 12;
+  PRINTDATA(*p, 1, 0, 0, 0);
+  EXPECT_EQ(d.Trij29(0).text(), "cycle  11");
 }
 
 TEST_F(BodyReport, FigureModeDrawsFourPoints) {

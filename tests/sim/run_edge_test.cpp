@@ -145,7 +145,8 @@ TEST_F(RunEdges, RefreshOfATwoBodyTest) {
   EXPECT_EQ(d.Tendc(0).text(), "endc 1");
   EXPECT_EQ(d.Tecc(0).text().substr(0, 6), "Ecc .2");
   // The second aphelion of Mercury, 149.6 days after 1969 June 28: 1969 November 24.
-  EXPECT_EQ(d.Tdate(0).text().substr(0, 14), "a 24 11 1969  ") << d.Tdate(0).text();
+  EXPECT_EQ(d.Tdate(0).text().substr(0, 12), "a 24 11 1969") << d.Tdate(0).text();
+  EXPECT_EQ(d.Tdate(0).text().size(), 18u) << d.Tdate(0).text();
   // The node is found before the second aphelion, so the inclination is shown.
   EXPECT_EQ(d.Tincl(0).text().substr(0, 7), "Incl 7.") << d.Tincl(0).text();
   EXPECT_EQ(d.Tomega(0).text().substr(0, 8), "Omega 48") << d.Tomega(0).text();

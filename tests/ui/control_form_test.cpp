@@ -164,9 +164,13 @@ TEST_F(ControlForm, SelectionBoxWithoutAMenuNumberIsRefused) {
 TEST_F(ControlForm, StartRunsTheTestOnTheDisplayForm) {
   writeFile(file("EPHEM7.DB"), smallEphemeris());
   menuLine(3);
-  // Stop at the first refresh, as a user would click Stop.
+  // A results view still open beside the menu holds slot 1; the run ends it.
+  p().files.openRandom(1, dir() + "TRAVEK5X.OU0", 188);
+  p().recno = 2;
+  // Stop at the first refresh, as a user would click Stop (the run yields once after its set-up
+  // and once before its first step, then after every refresh).
   tk.onYield = [this](long) {
-    if (p().FormDisplay.StopCommand.caption() == "Stop") DisplayStopCommandClick(p());
+    if (p().tcnt > 0 && p().FormDisplay.StopCommand.caption() == "Stop") DisplayStopCommandClick(p());
   };
   ControlCommandStartClick(p());
   const FormDisplayModel& d = p().FormDisplay;

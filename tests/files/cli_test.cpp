@@ -1,0 +1,160 @@
+// travek5-cli create, show, exec and records, run as a user runs them.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "files/files_support.h"
+
+namespace travek5 {
+namespace {
+
+using namespace travek5::testing;
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the command line tool with the given arguments (no shell quoting needed for them).
+Result cli(const std::string& args, const TempFolder& scratch) {
+  const fs::path errFile = scratch.path() / "stderr.txt";
+  const std::string command =
+      std::string(TRAVEK5_CLI) + " " + args + " 2>" + errFile.string() + " </dev/null";
+  Result r;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.err = readText(errFile);
+  return r;
+}
+
+std::vector<std::string> split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char ch : text) {
+    if (ch == sep) {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part += ch;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  TempFolder work, scratch;
+  std::string dirOption() const { return "--dir " + work.dir(); }
+};
+
+TEST_F(Cli, CreateWritesThePresetAndShowReadsItBack) {
+  const Result created = cli("create --subtest 7 " + dirOption(), scratch);
+  ASSERT_EQ(created.status, 0) << created.err;
+  const std::string path = work.dir() + "TRAVEK5X.CM7";
+  EXPECT_EQ(created.out, path + "\n7,14\n0,0,1000,50,0\n-1,1,0.2056317524914,1,0\n1\n");
+  EXPECT_EQ(readText(path), "7,14\r\n0,0,1000,50,0\r\n-1,1,0.2056317524914,1,0\r\n1\r\n");
+
+  const Result shown = cli("show --subtest 7 " + dirOption(), scratch);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "test  1\nphi 0\nv  0\nend  1000\nt  50\nc  0\ndisp -1\nsave  1\n"
+            "ec  .2056317524914\nspec  0\nstar2  1\n");
+}
+
+TEST_F(Cli, UsageErrorsAndHelp) {
+  for (const std::string& args :
+       std::vector<std::string>{"create", "create --subtest 0", "create --subtest 15", "show --subtest 36",
+        "exec --subtest 2.5", "records --subtest -1", "records --subtest 3 --bogus 1",
+        "show --subtest x"}) {
+    const Result r = cli(args + " " + dirOption(), scratch);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("Usage: travek5-cli"), std::string::npos) << args;
+  }
+  for (const std::string& name : std::vector<std::string>{"create", "show", "exec", "records"}) {
+    const Result r = cli(name + " --help", scratch);
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.out.rfind("Usage: travek5-cli " + name, 0), 0u) << name;
+    EXPECT_NE(r.out.find("--subtest K"), std::string::npos) << name;
+  }
+}
+
+TEST_F(Cli, MissingFilesAreReported) {
+  Result r = cli("show --subtest 9 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("TRAVEK5X.CM9"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("53"), std::string::npos) << r.err;
+  r = cli("exec --subtest 9 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(work.path() / "TRAVEK5X.DB9"));
+  r = cli("records --subtest 9 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(work.path() / "TRAVEK5X.OU9"));
+}
+
+TEST_F(Cli, ExecRunsToTheEndAndRecordsReadBackExactly) {
+  // A short command: Sun and Mercury, 500 s steps, two revolutions.
+  writeText(work.path() / "TRAVEK5X.CM7", "7,14\r\n0,0,2,500,0\r\n-1,1,0,1,0\r\n1\r\n");
+  const Result run = cli("exec --subtest 7 " + dirOption(), scratch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("completed 2 of 2 revolutions"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("finished"), std::string::npos);
+  const std::vector<uint8_t> records = readBytes(work.path() / "TRAVEK5X.OU7");
+  ASSERT_EQ(records.size(), 3u * 188u);
+  EXPECT_EQ(fs::file_size(work.path() / "TRAVEK5X.DB7"), 9142u);
+
+  const Result again = cli("exec --subtest 7 " + dirOption(), scratch);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("finished"), std::string::npos);
+  EXPECT_EQ(readBytes(work.path() / "TRAVEK5X.OU7"), records);
+
+  const Result csv = cli("records --subtest 7 --csv " + dirOption(), scratch);
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::vector<std::string> lines = split(csv.out, '\n');
+  ASSERT_EQ(lines.size(), 4u);
+  const std::vector<std::string> header = split(lines[0], ',');
+  ASSERT_EQ(header.size(), 27u);
+  EXPECT_EQ(lines[0].rfind("record,body,revolutions,steps,tdelta_s,phi_deg,v_kms,c_kms,tsim_s,", 0), 0u);
+  for (size_t r = 0; r < 3; ++r) {
+    const std::vector<std::string> f = split(lines[r + 1], ',');
+    ASSERT_EQ(f.size(), 27u);
+    const size_t at = 188 * r;
+    EXPECT_EQ(std::stol(f[0]), static_cast<long>(r + 1));
+    EXPECT_EQ(std::stol(f[1]), le16(records, at));
+    EXPECT_EQ(std::stol(f[2]), le32(records, at + 10));
+    EXPECT_EQ(bitsOf(std::strtod(f[3].c_str(), nullptr)), bitsOf(leDouble(records, at + 2)));
+    EXPECT_EQ(std::strtod(f[4].c_str(), nullptr), leSingle(records, at + 22));
+    EXPECT_EQ(std::strtod(f[5].c_str(), nullptr), leSingle(records, at + 26));
+    EXPECT_EQ(std::stol(f[6]), le16(records, at + 30));
+    EXPECT_EQ(std::strtod(f[7].c_str(), nullptr), leSingle(records, at + 32));
+    for (size_t k = 0; k < 19; ++k)  // tsim and the eighteen positions
+      EXPECT_EQ(bitsOf(std::strtod(f[8 + k].c_str(), nullptr)), bitsOf(leDouble(records, at + 36 + 8 * k)))
+          << "record " << r + 1 << " field " << header[8 + k];
+  }
+  EXPECT_EQ(std::stol(split(lines[3], ',')[2]), 2);  // the last record: two revolutions
+
+  const Result table = cli("records --subtest 7 " + dirOption(), scratch);
+  ASSERT_EQ(table.status, 0);
+  EXPECT_NE(table.out.find("3 records"), std::string::npos) << table.out;
+}
+
+TEST_F(Cli, DamagedRecordsAreListedAndReported) {
+  fs::copy_file(fixture("ou_body99.bin"), work.path() / "TRAVEK5X.OU7");
+  const Result r = cli("records --subtest 7 --csv " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> lines = split(r.out, '\n');
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].rfind("1,99,1,1000,", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("2,1,2,2000,", 0), 0u) << lines[2];
+  EXPECT_NE(r.err.find("body number 99"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("12 bytes"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace travek5
