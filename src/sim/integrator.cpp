@@ -120,14 +120,16 @@ struct Sse2Lanes {
 #endif
 
 // ---------------------------------------------------------------------------------------------
-// Lane masks: kMaskTable + W - k gives the lanes below k, kMaskTable + 2W - k - 1 (read from the
-// second half) the lanes above k, for any width W <= 4.
+// Lane masks for widths up to 4: lanesBelow(k) selects the lanes l < k, lanesAbove(k) the lanes
+// l > k (k from -1 to 4).
 
 alignas(32) constexpr uint64_t kMaskTable[16] = {
     ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, 0, 0, 0, 0,
     0,            0,            0,            0,            ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
 
 inline const double* maskLanes(int offset) { return reinterpret_cast<const double*>(kMaskTable) + offset; }
+inline const double* lanesBelow(int k) { return maskLanes(4 - k); }
+inline const double* lanesAbove(int k) { return maskLanes(11 - k); }
 
 // ---------------------------------------------------------------------------------------------
 // The step over lanes of S::W bodies for N bodies (nstars = N - 1). All loops have compile-time
@@ -161,7 +163,7 @@ bool stepBodies(Integrator& g, const double c) {
   const V zero = S::set1(0.0), one = S::set1(1.0), half = S::set1(0.5), sign = S::set1(-0.0);
   const V dtv = S::set1(dt), cv = S::set1(c);
   // Slots of the last block that hold bodies of the run.
-  const V lastValid = S::loadu(maskLanes(W - kLast));
+  const V lastValid = S::loadu(lanesBelow(kLast));
 
   // Per-body array blocks: a load gives 0 in the slots above nstars, a store leaves them as
   // they are (macros, not lambdas, for the reason above).
@@ -208,8 +210,8 @@ bool stepBodies(Integrator& g, const double c) {
       const bool edge = kEdge && b == NB - 1;
       if (W == 1 && diag) continue;  // a block of the diagonal alone
       const bool clean = !diag && !edge;
-      V m = edge ? lastValid : S::loadu(maskLanes(0));
-      if (diag) m = S::andv(m, S::orv(S::loadu(maskLanes(W - (j - b * W))), S::loadu(maskLanes(2 * W - (j - b * W) - 1))));
+      V m = edge ? lastValid : S::loadu(lanesBelow(W));
+      if (diag) m = S::andv(m, S::orv(S::loadu(lanesBelow(j - b * W)), S::loadu(lanesAbove(j - b * W))));
       V dx = S::load(g.dxT + at), dy = S::load(g.dyT + at), dz = S::load(g.dzT + at);
       if (!clean) {
         dx = S::blend(one, dx, m);
@@ -340,8 +342,8 @@ bool stepBodies(Integrator& g, const double c) {
             const int j = rb * W + k;
             if (j >= N) continue;
             double* const out = table + j * kPadded + rb * W;
-            const V below = S::loadu(maskLanes(W - k));
-            const V above = S::loadu(maskLanes(2 * W - k - 1));
+            const V below = S::loadu(lanesBelow(k));
+            const V above = S::loadu(lanesAbove(k));
             const V v = S::blend(S::xorv(t[k], sign), r[k], below);
             const V write = rb == NB - 1 && kEdge ? S::andv(S::orv(below, above), lastValid) : S::orv(below, above);
             S::store(out, S::blend(S::load(out), v, write));
