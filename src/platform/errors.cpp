@@ -6,6 +6,7 @@ namespace travek5 {
 
 const char* errorText(int number) {
   switch (number) {
+    case errInvalidArgument: return "Invalid procedure call or argument";
     case errOverflow: return "Overflow";
     case errSubscript: return "Subscript out of range";
     case errDivisionByZero: return "Division by zero";

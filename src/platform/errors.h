@@ -9,6 +9,7 @@
 namespace travek5 {
 
 enum ErrorNumber : int {
+  errInvalidArgument = 5,
   errOverflow = 6,
   errSubscript = 9,
   errDivisionByZero = 11,
