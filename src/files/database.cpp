@@ -11,7 +11,6 @@
 // old one, flushed to the disk and renamed over it, so a crash or a full disk leaves either the
 // old snapshot or the new one, never a mixture. Bytes beyond the snapshot that a longer file
 // held are carried over into the new file.
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cfenv>

@@ -48,13 +48,13 @@ std::vector<std::string> split(const std::string& text, char sep) {
   return parts;
 }
 
-class Cli : public ::testing::Test {
+class FilesCli : public ::testing::Test {
  protected:
   TempFolder work, scratch;
   std::string dirOption() const { return "--dir " + work.dir(); }
 };
 
-TEST_F(Cli, CreateWritesThePresetAndShowReadsItBack) {
+TEST_F(FilesCli, CreateWritesThePresetAndShowReadsItBack) {
   const Result created = cli("create --subtest 7 " + dirOption(), scratch);
   ASSERT_EQ(created.status, 0) << created.err;
   const std::string path = work.dir() + "TRAVEK5X.CM7";
@@ -68,7 +68,7 @@ TEST_F(Cli, CreateWritesThePresetAndShowReadsItBack) {
             "ec  .2056317524914\nspec  0\nstar2  1\n");
 }
 
-TEST_F(Cli, UsageErrorsAndHelp) {
+TEST_F(FilesCli, UsageErrorsAndHelp) {
   for (const std::string& args :
        std::vector<std::string>{"create", "create --subtest 0", "create --subtest 15", "show --subtest 36",
         "exec --subtest 2.5", "records --subtest -1", "records --subtest 3 --bogus 1",
@@ -85,7 +85,7 @@ TEST_F(Cli, UsageErrorsAndHelp) {
   }
 }
 
-TEST_F(Cli, MissingFilesAreReported) {
+TEST_F(FilesCli, MissingFilesAreReported) {
   Result r = cli("show --subtest 9 " + dirOption(), scratch);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("TRAVEK5X.CM9"), std::string::npos) << r.err;
@@ -98,7 +98,7 @@ TEST_F(Cli, MissingFilesAreReported) {
   EXPECT_FALSE(fs::exists(work.path() / "TRAVEK5X.OU9"));
 }
 
-TEST_F(Cli, ExecRunsToTheEndAndRecordsReadBackExactly) {
+TEST_F(FilesCli, ExecRunsToTheEndAndRecordsReadBackExactly) {
   // A short command: Sun and Mercury, 500 s steps, two revolutions.
   writeText(work.path() / "TRAVEK5X.CM7", "7,14\r\n0,0,2,500,0\r\n-1,1,0,1,0\r\n1\r\n");
   const Result run = cli("exec --subtest 7 " + dirOption(), scratch);
@@ -144,7 +144,7 @@ TEST_F(Cli, ExecRunsToTheEndAndRecordsReadBackExactly) {
   EXPECT_NE(table.out.find("3 records"), std::string::npos) << table.out;
 }
 
-TEST_F(Cli, DamagedRecordsAreListedAndReported) {
+TEST_F(FilesCli, DamagedRecordsAreListedAndReported) {
   fs::copy_file(fixture("ou_body99.bin"), work.path() / "TRAVEK5X.OU7");
   const Result r = cli("records --subtest 7 --csv " + dirOption(), scratch);
   EXPECT_EQ(r.status, 1);
@@ -154,6 +154,15 @@ TEST_F(Cli, DamagedRecordsAreListedAndReported) {
   EXPECT_EQ(lines[2].rfind("2,1,2,2000,", 0), 0u) << lines[2];
   EXPECT_NE(r.err.find("body number 99"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("12 bytes"), std::string::npos) << r.err;
+}
+
+TEST_F(FilesCli, ExecRefusesADamagedSnapshot) {
+  writeText(work.path() / "TRAVEK5X.CM7", "7,14\r\n0,0,2,500,0\r\n-1,1,0,1,0\r\n1\r\n");
+  fs::copy_file(fixture("db_garbage.bin"), work.path() / "TRAVEK5X.DB7");
+  const Result r = cli("exec --subtest 7 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("TRAVEK5X.DB7"), std::string::npos) << r.err;
+  EXPECT_EQ(readBytes(work.path() / "TRAVEK5X.DB7"), readBytes(fixture("db_garbage.bin")));
 }
 
 }  // namespace
