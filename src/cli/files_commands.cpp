@@ -87,7 +87,11 @@ const char kRecordsUsage[] =
     "  --subtest K      sub test, 1 to 35\n"
     "  --csv            comma-separated values\n";
 
-std::string usageText(const char* specific) { return std::string(specific) + kCommonHelp; }
+std::string usageText(const char* specific) {
+  return std::string(specific) + kCommonHelp +
+         "\nExit status: 0 success, 1 a file or run-time error (message on standard error),\n"
+         "2 usage error.\n";
+}
 
 bool wantsHelp(const std::vector<std::string>& args) {
   return std::find(args.begin(), args.end(), "--help") != args.end() ||
@@ -240,10 +244,11 @@ int execMain(const std::vector<std::string>& args) {
     return kExitRunError;
   }
 
-  const bool finished = p.endc[1] == static_cast<double>(p.endmax);
-  std::printf("sub test %ld: body 1 has completed %s of %s revolutions after %s steps "
+  const bool finished = p.endmax >= 0 && p.endc[1] >= static_cast<double>(p.endmax);
+  const std::string of = p.endmax >= 0 ? " of " + plain(p.endmax) : "";
+  std::printf("sub test %ld: body 1 has completed %s%s revolutions after %s steps "
               "(%s years simulated)\n",
-              subtest, plain(p.endc[1]).c_str(), plain(p.endmax).c_str(), plain(p.tcnt).c_str(),
+              subtest, plain(p.endc[1]).c_str(), of.c_str(), plain(p.tcnt).c_str(),
               plain(p.tcnt * p.tdelta / 31557600.0).c_str());
   std::printf("%s\n", finished ? "finished: the end condition is reached"
                                : "stopped: exec again to continue from the latest snapshot");

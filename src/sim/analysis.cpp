@@ -22,8 +22,9 @@ constexpr double kPi = 3.14159265358979;
 constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kSecondsPerDay = 24 * 3600;
 
-// Step count k-multiple test as the run makes it: Int(tcnt / k + 0.5) * k = tcnt.
-bool multipleOf(double tcnt, double k) { return Int(tcnt / k + 0.5) * k == tcnt; }
+// Step count k-multiple test as the run makes it: Int(tcnt / k + 0.5) * k = tcnt (Int being
+// the largest whole number not above its argument).
+bool multipleOf(double tcnt, double k) { return std::floor(tcnt / k + 0.5) * k == tcnt; }
 
 void passageDate(Program& p, int i) {
   CALDATE(p.tlast[i] / kSecondsPerDay + p.jd0, p.day, p.month, p.year, p.hour, p.minute, p.sec);
@@ -95,8 +96,13 @@ void analyseStep(Program& p, RunState& rs) {
   const bool every10 = multipleOf(tcnt, 10);
   const bool every40 = multipleOf(tcnt, 40);
   const bool atMark = tcnt == p.markcycle;
-  for (int i = 1; i <= p.nstars; ++i) {
-    if (!(i == 1 || (i < 5 && every10) || every40)) continue;
+  // Planet 1 is sampled in every step, planets 2 to 4 when the step is a multiple of 10, all
+  // planets when it is a multiple of 40 (which is a multiple of 10 too): the sampled planets of
+  // a step are always 1 to `last`.
+  const int n = p.nstars;
+  int last = every40 ? n : every10 ? 4 : 1;
+  if (last > n) last = n;
+  for (int i = 1; i <= last; ++i) {
 
     // New sample: the distance from body 0.
     p.rrt3[i] = p.rrt2[i];

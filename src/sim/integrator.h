@@ -72,9 +72,9 @@ class Integrator {
   alignas(32) double dxrT[kPadded * kPadded] = {}, dyrT[kPadded * kPadded] = {}, dzrT[kPadded * kPadded] = {};
   alignas(32) double delayT[kPadded * kPadded] = {};
 
-  // The compiled form of the step. Every form gives the same bits; the fastest one the
-  // processor supports is chosen at construction, and tests select the others to compare them.
-  enum class Path : int8_t { Avx2, Sse2, Scalar };
+  // The compiled form of the step. Both forms give the same bits; the fastest one the
+  // processor supports is chosen at construction, and tests select the other to compare them.
+  enum class Path : int8_t { Avx2, Portable };
   static bool pathAvailable(Path path);  // built into this program and supported here
   static Path fastestPath();
   Path path() const { return path_; }

@@ -31,6 +31,16 @@ Long modulusOf(double condition) {
   return d;
 }
 
+// The step counter rounded to a long integer. The counter is a whole number in every run, so
+// the conversion is a plain one; anything else goes through the general rounding.
+inline Long stepNumber(double tcnt) {
+  if (tcnt >= 0 && tcnt <= 2147483647.0) {
+    const Long whole = static_cast<Long>(tcnt);
+    if (static_cast<double>(whole) == tcnt) return whole;
+  }
+  return CLng(tcnt);
+}
+
 void checkBodyCount(const Program& p) {
   // The per-body tables hold bodies 0 to 10; a body count beyond them (a damaged results
   // database) cannot be run.
@@ -154,7 +164,11 @@ bool runStep(Program& p, RunState& rs) {
   analyseStep(p, rs);
 
   if (p.dispcond > 0) {
-    if (CLng(p.tcnt) % modulusOf(p.dispcond) == 0) rs.dispflag = 1;
+    if (rs.dispDivisor == 0 || p.dispcond != rs.dispcondRounded) {
+      rs.dispDivisor = modulusOf(p.dispcond);
+      rs.dispcondRounded = p.dispcond;
+    }
+    if (stepNumber(p.tcnt) % rs.dispDivisor == 0) rs.dispflag = 1;
   }
   if (rs.dispflag == 1) {
     refreshDisplay(p);

@@ -20,6 +20,9 @@ struct RunState {
   bool tstopKnown = false;
   uint64_t tstopChanges = 0;
   double tstopValue = 0;
+  // The display condition rounded to a long integer, formed again only when it changes.
+  double dispcondRounded = 0;  // the display condition the divisor belongs to
+  Long dispDivisor = 0;        // 0: not formed yet
 };
 
 // Start of a run: initial state, display preparation, log header, integrator set-up and, in

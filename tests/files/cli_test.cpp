@@ -1,5 +1,11 @@
 // travek5-cli create, show, exec and records, run as a user runs them.
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +169,69 @@ TEST_F(FilesCli, ExecRefusesADamagedSnapshot) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("TRAVEK5X.DB7"), std::string::npos) << r.err;
   EXPECT_EQ(readBytes(work.path() / "TRAVEK5X.DB7"), readBytes(fixture("db_garbage.bin")));
+}
+
+// Starts exec in the background, waits until the record file has grown past `bytes`, then
+// sends Ctrl-C; returns the exit status and standard output.
+Result interruptedExec(const std::string& dir, size_t bytes, const TempFolder& scratch) {
+  const fs::path outFile = scratch.path() / "exec-out.txt";
+  const fs::path records = fs::path(dir) / "TRAVEK5X.OU7";
+  Result r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = ::open("/dev/null", O_RDWR);
+    dup2(out, 1);
+    dup2(null, 2);
+    dup2(null, 0);
+    execl(TRAVEK5_CLI, TRAVEK5_CLI, "exec", "--subtest", "7", "--dir", dir.c_str(), nullptr);
+    _exit(127);
+  }
+  if (pid < 0) return r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int raw = 0;
+  bool ended = false;
+  for (;;) {
+    std::error_code ec;
+    const auto size = fs::file_size(records, ec);
+    if (!ec && size > bytes) break;
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      ended = true;  // it ended by itself
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!ended) {
+    kill(pid, SIGINT);
+    waitpid(pid, &raw, 0);
+  }
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = readText(outFile);
+  return r;
+}
+
+TEST_F(FilesCli, CtrlCStopsAnExecutionAndTheNextOneContinues) {
+  // An end condition far away: the run goes on until it is stopped.
+  writeText(work.path() / "TRAVEK5X.CM7", "7,14\r\n0,0,30000,500,0\r\n997,1,0,1,0\r\n1\r\n");
+  const Result first = interruptedExec(work.dir(), 0, scratch);
+  ASSERT_EQ(first.status, 0);
+  EXPECT_NE(first.out.find("stopped"), std::string::npos) << first.out;
+  const std::vector<uint8_t> part1 = readBytes(work.path() / "TRAVEK5X.OU7");
+  ASSERT_GT(part1.size(), 0u);
+  ASSERT_EQ(part1.size() % 188, 0u);
+  const double tcnt1 = leDouble(readBytes(work.path() / "TRAVEK5X.DB7"), 14);
+
+  const Result second = interruptedExec(work.dir(), part1.size(), scratch);
+  ASSERT_EQ(second.status, 0);
+  const std::vector<uint8_t> part2 = readBytes(work.path() / "TRAVEK5X.OU7");
+  ASSERT_GT(part2.size(), part1.size());
+  EXPECT_TRUE(std::equal(part1.begin(), part1.end(), part2.begin()));
+  // The second execution goes on where the snapshot stood: its first record counts on.
+  const size_t last = part1.size() - 188;
+  EXPECT_EQ(le32(part2, part1.size() + 10), le32(part2, last + 10) + 1);
+  EXPECT_GT(leDouble(part2, part1.size() + 2), leDouble(part2, last + 2));
+  EXPECT_GT(leDouble(readBytes(work.path() / "TRAVEK5X.DB7"), 14), tcnt1);
 }
 
 }  // namespace

@@ -181,6 +181,28 @@ TEST(Database, RoundTripRestoresEveryTableBitForBit) {
   EXPECT_EQ(p.yscale, p.xscale);
 }
 
+TEST(Database, ConvertedHeaderValuesComeBackWhole) {
+  const struct {
+    double written, read;
+  } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {7.25, 7}, {32767.4, 32767}};
+  for (const auto& c : cases) {
+    TempFolder dir;
+    TestProgram writer(dir.dir());
+    fillState(writer.p, 10);
+    writer.p.star2 = c.written;
+    writer.p.savecond = c.written;
+    writer.p.dispcond = c.written;
+    WRITEDB(writer.p);
+    TestProgram reader(dir.dir());
+    reader.p.dbload = 1;
+    READDB(reader.p);
+    EXPECT_EQ(reader.p.fileerr, 0);
+    EXPECT_EQ(reader.p.star2, c.read) << c.written;
+    EXPECT_EQ(reader.p.savecond, c.read) << c.written;
+    EXPECT_EQ(reader.p.dispcond, c.read) << c.written;
+  }
+}
+
 TEST(Database, ConversionOverflowWritesNoSnapshot) {
   TempFolder dir;
   TestProgram t(dir.dir());
