@@ -91,8 +91,9 @@ void RunLoopTest7StepOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// Only the display refresh, for its share of the loop (one refresh every 1000 steps).
-void RunLoopTest7Refresh(benchmark::State& state) {
+// One display refresh that formats every box (as the first refresh of a run does); in the
+// run most boxes keep their values between refreshes and are not formatted again.
+void RunLoopTest7RefreshAll(benchmark::State& state) {
   BenchFolder folder;
   Test7Run run(folder.dir());
   if (!run.ok) {
@@ -100,7 +101,10 @@ void RunLoopTest7Refresh(benchmark::State& state) {
     return;
   }
   for (int k = 0; k < 2000; ++k) runStep(*run.p, run.rs);
-  for (auto _ : state) refreshDisplay(*run.p);
+  for (auto _ : state) {
+    DisplayCache fresh;
+    refreshDisplay(*run.p, fresh);
+  }
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -108,4 +112,4 @@ void RunLoopTest7Refresh(benchmark::State& state) {
 
 BENCHMARK(RunLoopTest7)->Name("RunLoop/test7");
 BENCHMARK(RunLoopTest7StepOnly)->Name("RunLoop/test7_steponly");
-BENCHMARK(RunLoopTest7Refresh)->Name("RunLoop/test7_refresh");
+BENCHMARK(RunLoopTest7RefreshAll)->Name("RunLoop/test7_refresh_all");

@@ -7,6 +7,7 @@
 // and recognised only when it lies more than 50000 s after the body's last recognised passage.
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 
 #include "files/files.h"
 #include "platform/convert.h"
@@ -23,8 +24,16 @@ constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kSecondsPerDay = 24 * 3600;
 
 // Step count k-multiple test as the run makes it: Int(tcnt / k + 0.5) * k = tcnt (Int being
-// the largest whole number not above its argument).
-bool multipleOf(double tcnt, double k) { return std::floor(tcnt / k + 0.5) * k == tcnt; }
+// the largest whole number not above its argument). For a whole step count below 2^31, which
+// is every count a run reaches, that is the plain remainder test.
+template <int k>
+bool multipleOf(double tcnt) {
+  if (tcnt >= 0 && tcnt <= 2147483647.0) {
+    const int32_t whole = static_cast<int32_t>(tcnt);
+    if (static_cast<double>(whole) == tcnt) return whole % k == 0;
+  }
+  return std::floor(tcnt / k + 0.5) * k == tcnt;
+}
 
 void passageDate(Program& p, int i) {
   CALDATE(p.tlast[i] / kSecondsPerDay + p.jd0, p.day, p.month, p.year, p.hour, p.minute, p.sec);
@@ -93,8 +102,8 @@ void perihelion(Program& p, RunState& rs, int i) {
 
 void analyseStep(Program& p, RunState& rs) {
   const double tcnt = p.tcnt;
-  const bool every10 = multipleOf(tcnt, 10);
-  const bool every40 = multipleOf(tcnt, 40);
+  const bool every10 = multipleOf<10>(tcnt);
+  const bool every40 = multipleOf<40>(tcnt);
   const bool atMark = tcnt == p.markcycle;
   // Planet 1 is sampled in every step, planets 2 to 4 when the step is a multiple of 10, all
   // planets when it is a multiple of 40 (which is a multiple of 10 too): the sampled planets of

@@ -1,6 +1,7 @@
 // Live run display: the rows of the result table, the header rows, the per-planet results
 // rewritten at every refresh, the speed factor and the dotted orbit tracks on Picture1.
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/convert.h"
@@ -47,6 +48,24 @@ void appendPadded(std::string& t, double v) {
   const size_t n = StrTo(buffer, v);
   if (n == 2) t += ' ';
   t.append(buffer, n);
+}
+
+uint64_t bitsOf(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Writes the text that make() forms into the box, unless the box still shows the text of the
+// same values (v, w): then the text would come out the same and is not formed again.
+template <class Make>
+void show(TextBox& box, ShownValue& shown, double v, double w, Make&& make) {
+  const uint64_t b = bitsOf(v), b2 = bitsOf(w);
+  if (shown.changes == box.changes() && shown.bits == b && shown.bits2 == b2) return;
+  box.setText(make());
+  shown.changes = box.changes();
+  shown.bits = b;
+  shown.bits2 = b2;
 }
 
 }  // namespace
@@ -136,59 +155,70 @@ void updateSpeedFactor(Program& p, RunState& rs) {
   rs.wallref = now;
 }
 
-void refreshDisplay(Program& p) {
+void refreshDisplay(Program& p, DisplayCache& shown) {
   p.FormDisplay.load();
   FormDisplayModel& d = p.FormDisplay;
   const int n = p.nstars;
   std::string scratch;
 
   // Header.
-  d.Trij2(0).setText(labelStr("# planets ", n));
-  d.Trij2(1).setText(labelStr("c ", p.c));
-  d.Trij2(2).setText(labelStr("cycle ", p.tcnt));
-  d.Trij2(3).setText(labelStr("rev ", p.endc[1]));
-  d.Trij2(4).setText(labelStr("rr ", Int(p.rrt0[1])));
+  show(d.Trij2(0), shown.header[0], n, 0, [&] { return labelStr("# planets ", n); });
+  show(d.Trij2(1), shown.header[1], p.c, 0, [&] { return labelStr("c ", p.c); });
+  show(d.Trij2(2), shown.header[2], p.tcnt, 0, [&] { return labelStr("cycle ", p.tcnt); });
+  show(d.Trij2(3), shown.header[3], p.endc[1], 0, [&] { return labelStr("rev ", p.endc[1]); });
+  const double rr = Int(p.rrt0[1]);
+  show(d.Trij2(4), shown.header[4], rr, 0, [&] { return labelStr("rr ", rr); });
 
   // First block: eccentricity, distances, date of the last passage.
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
+    ShownValue* row = shown.rows[r];
     p.ecc[i] = (p.rr1max[i] - p.rr1min[i]) / (p.rr1max[i] + p.rr1min[i]);
-    d.Ti1(r).setText(plainText(i));
-    d.Tecc(r).setText(labelFormatted("Ecc ", p.ecc[i], 12, scratch));
-    d.Trr1max(r).setText(plainText(Int(p.rr1max[i])));
-    d.Trrt0(r).setText(plainText(Int(p.rrt0[i])));
-    d.Trr1min(r).setText(plainText(Int(p.rr1min[i])));
+    show(d.Ti1(r), row[0], i, 0, [&] { return plainText(i); });
+    show(d.Tecc(r), row[1], p.ecc[i], 0, [&] { return labelFormatted("Ecc ", p.ecc[i], 12, scratch); });
+    const double rmax = Int(p.rr1max[i]), rnow = Int(p.rrt0[i]), rmin = Int(p.rr1min[i]);
+    show(d.Trr1max(r), row[2], rmax, 0, [&] { return plainText(rmax); });
+    show(d.Trrt0(r), row[3], rnow, 0, [&] { return plainText(rnow); });
+    show(d.Trr1min(r), row[4], rmin, 0, [&] { return plainText(rmin); });
     CALDATE(p.tlast[i] / kSecondsPerDay + p.jd0, p.day, p.month, p.year, p.hour, p.minute, p.sec);
-    std::string date(p.lastkind[i] == 1 ? "a" : "p");
-    appendPadded(date, p.day);
-    appendPadded(date, p.month);
-    appendStr(date, p.year);
-    appendPadded(date, p.hour);
-    appendPadded(date, p.minute);
-    d.Tdate(r).setText(std::move(date));
+    show(d.Tdate(r), row[5], p.tlast[i] / kSecondsPerDay + p.jd0, p.lastkind[i], [&] {
+      std::string date(p.lastkind[i] == 1 ? "a" : "p");
+      appendPadded(date, p.day);
+      appendPadded(date, p.month);
+      appendStr(date, p.year);
+      appendPadded(date, p.hour);
+      appendPadded(date, p.minute);
+      return date;
+    });
   }
 
   // Second block: node, mean distance, inclination, fixed-moment longitude, revolutions.
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
-    d.Ti2(r).setText(plainText(i));
-    d.Tomega(r).setText(labelFormatted("Omega ", p.omega[i] * kDegreesPerRadian, 17, scratch));
-    d.Tavgd(r).setText(labelStr("Avg dist", (p.rr1max[i] + p.rr1min[i]) / 2 / kKmPerAu));
-    if (p.omega[i] > 0)
-      d.Tincl(r).setText(labelFormatted("Incl ", p.incl[i] * kDegreesPerRadian, 18, scratch));
-    d.Tphiend(r).setText(labelStr("Mean L", p.phiend[i]));
-    d.Tendc(r).setText(labelStr("endc", p.endc[i]));
+    ShownValue* row = shown.rows[r];
+    show(d.Ti2(r), row[6], i, 0, [&] { return plainText(i); });
+    const double node = p.omega[i] * kDegreesPerRadian;
+    show(d.Tomega(r), row[7], node, 0, [&] { return labelFormatted("Omega ", node, 17, scratch); });
+    const double avgd = (p.rr1max[i] + p.rr1min[i]) / 2 / kKmPerAu;
+    show(d.Tavgd(r), row[8], avgd, 0, [&] { return labelStr("Avg dist", avgd); });
+    if (p.omega[i] > 0) {
+      const double incl = p.incl[i] * kDegreesPerRadian;
+      show(d.Tincl(r), row[9], incl, 0, [&] { return labelFormatted("Incl ", incl, 18, scratch); });
+    }
+    show(d.Tphiend(r), row[10], p.phiend[i], 0, [&] { return labelStr("Mean L", p.phiend[i]); });
+    show(d.Tendc(r), row[11], p.endc[i], 0, [&] { return labelStr("endc", p.endc[i]); });
   }
 
   // Third block: the apsidal results of the body report.
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
-    d.Ti3(r).setText(plainText(i));
-    d.Thoeki(r).setText(plainText(p.hoeki[i]));
-    d.Thoek03(r).setText(plainText(p.hoek03[i]));
-    d.Thoek23(r).setText(plainText(p.hoek23[i]));
-    d.Ttt103i(r).setText(plainText(p.tt103i[i]));
-    d.Ttt103(r).setText(plainText(p.tt103[i]));
+    ShownValue* row = shown.rows[r];
+    show(d.Ti3(r), row[12], i, 0, [&] { return plainText(i); });
+    show(d.Thoeki(r), row[13], p.hoeki[i], 0, [&] { return plainText(p.hoeki[i]); });
+    show(d.Thoek03(r), row[14], p.hoek03[i], 0, [&] { return plainText(p.hoek03[i]); });
+    show(d.Thoek23(r), row[15], p.hoek23[i], 0, [&] { return plainText(p.hoek23[i]); });
+    show(d.Ttt103i(r), row[16], p.tt103i[i], 0, [&] { return plainText(p.tt103i[i]); });
+    show(d.Ttt103(r), row[17], p.tt103[i], 0, [&] { return plainText(p.tt103[i]); });
   }
 
   // Orbit plot: one point per body, relative to body 0; far-off points are not drawn.

@@ -7,31 +7,26 @@
 // and running sums of the velocities and accelerations (semi-implicit Euler).
 //
 // Every floating-point operation happens in the order the physics is written, so results are
-// identical bit for bit at any optimisation level and in every compiled form of the step:
+// identical bit for bit at any optimisation level and in both compiled forms of the step:
 //   - the set-up runs once per run and is plain scalar code;
-//   - the step runs as lanes of W bodies (AVX2: 4, SSE2: 2, scalar: 1). For each pulling body j
-//     the pulled bodies i are a unit-stride column of the transposed pair tables. Each ax(i)
-//     still accumulates its terms in ascending j. Lanes that hold no pair (the diagonal i = j,
-//     slots above nstars) compute on safe stand-in values, so stale slot contents never raise
-//     a floating-point flag, and their stored values are put back unchanged;
-//   - in the differences, the lower triangle is the negated upper one. Lanes of i > j compute
-//     it as -((x(i) - x(j)) + ...), exactly the negation of the upper element.
+//   - the portable step is the plain double loop over pairs;
+//   - the AVX2 step works on lanes of 4 pulled bodies i for one pulling body j, a unit-stride
+//     column of the transposed pair tables. Each ax(i) still accumulates its terms in ascending
+//     j. Lanes that hold no pair (the diagonal i = j, slots above nstars) compute on safe
+//     stand-in values, so whatever those slots hold never raises a floating-point flag, and
+//     they are stored back unchanged. The lower triangle of the differences is the negated
+//     upper one, moved there by 4 x 4 transposes.
 #include "sim/integrator.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
-#define TRAVEK5_X86_64 1
-#if !defined(__clang__)
 #define TRAVEK5_AVX2_STEP 1  // compiled for AVX2 through #pragma GCC target below
-#endif
 #endif
 
 namespace travek5 {
@@ -43,214 +38,193 @@ void checkBodies(int nstars) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lane operations. A mask is a vector whose lanes are all ones (selected) or all zeros;
-// blend(a, b, m) takes b in the selected lanes and a elsewhere. Comparisons are quiet: they
-// raise no flag on any value.
+// The portable step: the double loop over ordered pairs, i outer, j ascending. Returns false
+// when a new position is not finite.
 
-struct ScalarLanes {
-  using V = double;
-  static constexpr int W = 1;
-  static uint64_t u(V v) { return std::bit_cast<uint64_t>(v); }
-  static V d(uint64_t u) { return std::bit_cast<double>(u); }
-  static V load(const double* p) { return *p; }
-  static V loadu(const double* p) { return *p; }
-  static void store(double* p, V v) { *p = v; }
-  static V set1(double v) { return v; }
-  static V lanes(int first) { return static_cast<double>(first); }
-  static V add(V a, V b) { return a + b; }
-  static V sub(V a, V b) { return a - b; }
-  static V mul(V a, V b) { return a * b; }
-  static V div(V a, V b) { return a / b; }
-  static V sqrt(V a) { return std::sqrt(a); }
-  static V andv(V a, V b) { return d(u(a) & u(b)); }
-  static V orv(V a, V b) { return d(u(a) | u(b)); }
-  static V xorv(V a, V b) { return d(u(a) ^ u(b)); }
-  static V blend(V a, V b, V m) { return u(m) != 0 ? b : a; }
-  static V mask(bool on) { return d(on ? ~uint64_t{0} : 0); }
-  // Only ever applied to small whole numbers.
-  static V lt(V a, V b) { return mask(a < b); }
-  static V gt(V a, V b) { return mask(a > b); }
-  static V ne(V a, V b) { return mask(a != b); }
-  static V eqZero(V a) { return mask((u(a) << 1) == 0); }
-  // Infinite or NaN (an exponent of all ones).
-  static V nonFinite(V a) { return mask((u(a) & 0x7FF0000000000000u) == 0x7FF0000000000000u); }
-  static bool any(V m) { return u(m) != 0; }
-  static void transpose(V*) {}
-};
+bool stepPortable(Integrator& g, const int n, const double c) {
+  const double dt = g.dt;
+  // 1. Forces from the retarded differences.
+  for (int i = 0; i <= n; ++i) {
+    g.ax[i] = 0;
+    g.ay[i] = 0;
+    g.az[i] = 0;
+    for (int j = 0; j <= n; ++j) {
+      if (j == i) continue;
+      if (c == 0) {
+        g.dxr(i, j) = g.dx(i, j);
+        g.dyr(i, j) = g.dy(i, j);
+        g.dzr(i, j) = g.dz(i, j);
+      } else {
+        const double tau = g.delay(i, j);
+        const double h = tau / 2;
+        g.dxr(i, j) = (((-3 * g.asumx[j] + g.asumprevx[j]) * dt + g.minus2vx[j]) +
+                       (g.asumx[j] - g.asumprevx[j]) * tau) * h + g.dx(i, j);
+        g.dyr(i, j) = (((-3 * g.asumy[j] + g.asumprevy[j]) * dt + g.minus2vy[j]) +
+                       (g.asumy[j] - g.asumprevy[j]) * tau) * h + g.dy(i, j);
+        g.dzr(i, j) = (((-3 * g.asumz[j] + g.asumprevz[j]) * dt + g.minus2vz[j]) +
+                       (g.asumz[j] - g.asumprevz[j]) * tau) * h + g.dz(i, j);
+      }
+      const double r2 = g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j);
+      const double d = std::sqrt(r2);
+      const double d3 = r2 * d;
+      g.delay(i, j) = c != 0 ? d / c : 0;
+      const double f = g.gm[j] / d3;
+      g.ax[i] = f * g.dxr(i, j) + g.ax[i];
+      g.ay[i] = f * g.dyr(i, j) + g.ay[i];
+      g.az[i] = f * g.dzr(i, j) + g.az[i];
+    }
+  }
+  // 2. Sums and position history.
+  bool finite = true;
+  for (int i = 0; i <= n; ++i) {
+    g.asumprevx[i] = g.asumx[i];
+    g.asumprevy[i] = g.asumy[i];
+    g.asumprevz[i] = g.asumz[i];
+    g.asumx[i] = g.asumx[i] + g.ax[i];
+    g.vsumx[i] = g.vsumx[i] + g.vx[i];
+    g.asumy[i] = g.asumy[i] + g.ay[i];
+    g.vsumy[i] = g.vsumy[i] + g.vy[i];
+    g.asumz[i] = g.asumz[i] + g.az[i];
+    g.vsumz[i] = g.vsumz[i] + g.vz[i];
+    g.wsumx[i] = g.wsumx[i] + g.asumx[i];
+    g.wsumy[i] = g.wsumy[i] + g.asumy[i];
+    g.wsumz[i] = g.wsumz[i] + g.asumz[i];
+    g.xt2[i] = g.xt1[i];
+    g.xt1[i] = g.xt0[i];
+    g.yt2[i] = g.yt1[i];
+    g.yt1[i] = g.yt0[i];
+    g.zt2[i] = g.zt1[i];
+    g.zt1[i] = g.zt0[i];
+    g.xt0[i] = dt * (dt * g.wsumx[i] + g.vsumx[i]) + g.x[i];
+    g.yt0[i] = dt * (dt * g.wsumy[i] + g.vsumy[i]) + g.y[i];
+    g.zt0[i] = dt * (dt * g.wsumz[i] + g.vsumz[i]) + g.z[i];
+    finite = finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
+  }
+  // 3. Differences from the sums; the lower triangle by antisymmetry.
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      if (i < j) {
+        g.dx(i, j) = (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) = (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) = (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
+      } else if (j < i) {
+        g.dx(i, j) = -g.dx(j, i);
+        g.dy(i, j) = -g.dy(j, i);
+        g.dz(i, j) = -g.dz(j, i);
+      }
+    }
+  }
+  return finite;
+}
 
-#if defined(TRAVEK5_X86_64)
-struct Sse2Lanes {
-  using V = __m128d;
-  static constexpr int W = 2;
-  static V load(const double* p) { return _mm_load_pd(p); }
-  static V loadu(const double* p) { return _mm_loadu_pd(p); }
-  static void store(double* p, V v) { _mm_store_pd(p, v); }
-  static V set1(double v) { return _mm_set1_pd(v); }
-  static V lanes(int first) { return _mm_setr_pd(first, first + 1); }
-  static V add(V a, V b) { return _mm_add_pd(a, b); }
-  static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  static V div(V a, V b) { return _mm_div_pd(a, b); }
-  static V sqrt(V a) { return _mm_sqrt_pd(a); }
-  static V andv(V a, V b) { return _mm_and_pd(a, b); }
-  static V orv(V a, V b) { return _mm_or_pd(a, b); }
-  static V xorv(V a, V b) { return _mm_xor_pd(a, b); }
-  static V blend(V a, V b, V m) { return _mm_or_pd(_mm_and_pd(m, b), _mm_andnot_pd(m, a)); }
-  static V lt(V a, V b) { return _mm_cmplt_pd(a, b); }
-  static V gt(V a, V b) { return _mm_cmplt_pd(b, a); }
-  static V ne(V a, V b) { return _mm_cmpneq_pd(a, b); }
-  static V eqZero(V a) {
-    const __m128i twice = _mm_slli_epi64(_mm_castpd_si128(a), 1);  // drops the sign
-    const __m128i z32 = _mm_cmpeq_epi32(twice, _mm_setzero_si128());
-    return _mm_castsi128_pd(_mm_and_si128(z32, _mm_shuffle_epi32(z32, 0xB1)));
-  }
-  static V nonFinite(V a) {
-    const __m128i e = _mm_set1_epi64x(0x7FF0000000000000);
-    const __m128i hi = _mm_and_si128(_mm_castpd_si128(a), e);
-    const __m128i m32 = _mm_cmpeq_epi32(hi, e);  // the low halves of e are zero: always equal
-    return _mm_castsi128_pd(_mm_shuffle_epi32(m32, 0xF5));
-  }
-  static bool any(V m) { return _mm_movemask_pd(m) != 0; }
-  static void transpose(V* r) {
-    const V t0 = _mm_unpacklo_pd(r[0], r[1]), t1 = _mm_unpackhi_pd(r[0], r[1]);
-    r[0] = t0;
-    r[1] = t1;
-  }
-};
-#endif
+using StepForm = bool (*)(Integrator&, double);
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Lane masks for widths up to 4: lanesBelow(k) selects the lanes l < k, lanesAbove(k) the lanes
-// l > k (k from -1 to 4).
+// The AVX2 step, compiled for AVX2 whatever the rest of the program targets and run only where
+// the processor has it. Everything between push_options and pop_options, lambdas included, is
+// compiled for AVX2.
 
-alignas(32) constexpr uint64_t kMaskTable[16] = {
-    ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, 0, 0, 0, 0,
-    0,            0,            0,            0,            ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+#if defined(TRAVEK5_AVX2_STEP)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace {
 
-inline const double* maskLanes(int offset) { return reinterpret_cast<const double*>(kMaskTable) + offset; }
-inline const double* lanesBelow(int k) { return maskLanes(4 - k); }
-inline const double* lanesAbove(int k) { return maskLanes(11 - k); }
+using V = __m256d;
+constexpr int W = 4;  // lanes
 
-// ---------------------------------------------------------------------------------------------
-// The step over lanes of S::W bodies for N bodies (nstars = N - 1). All loops have compile-time
-// bounds and are unrolled, so that every lane mask and every choice between the clean and the
-// masked form of a block is a constant. Returns false when a new position is not finite.
-//
-// Everything lives in this one function: helper functions or lambdas would not be compiled
-// for the instruction set of the enclosing instantiation.
+V load(const double* p) { return _mm256_load_pd(p); }
+void store(double* p, V v) { _mm256_store_pd(p, v); }
+V set1(double v) { return _mm256_set1_pd(v); }
+V bcast(const double* p) { return _mm256_broadcast_sd(p); }
+V add(V a, V b) { return _mm256_add_pd(a, b); }
+V sub(V a, V b) { return _mm256_sub_pd(a, b); }
+V mul(V a, V b) { return _mm256_mul_pd(a, b); }
+V div(V a, V b) { return _mm256_div_pd(a, b); }
+V sqrt(V a) { return _mm256_sqrt_pd(a); }
+V orv(V a, V b) { return _mm256_or_pd(a, b); }
+V xorv(V a, V b) { return _mm256_xor_pd(a, b); }
+V andv(V a, V b) { return _mm256_and_pd(a, b); }
+V blendv(V a, V b, V mask) { return _mm256_blendv_pd(a, b, mask); }
+
+// Lane masks: kOtherLanes[k] selects every lane but k.
+alignas(32) constexpr int64_t kOtherLanes[W][W] = {{0, -1, -1, -1}, {-1, 0, -1, -1}, {-1, -1, 0, -1}, {-1, -1, -1, 0}};
+V load(const int64_t* p) { return _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(p))); }
+
+// a with the lanes set in the 4-bit mask taken from b. The mask is a constant wherever the
+// step uses it (its loops are unrolled), so this folds into one immediate blend.
+[[gnu::always_inline]] inline V blendLanes(V a, V b, int mask) {
+  switch (mask & 15) {
+    case 0: return a;
+    case 1: return _mm256_blend_pd(a, b, 1);
+    case 2: return _mm256_blend_pd(a, b, 2);
+    case 3: return _mm256_blend_pd(a, b, 3);
+    case 4: return _mm256_blend_pd(a, b, 4);
+    case 5: return _mm256_blend_pd(a, b, 5);
+    case 6: return _mm256_blend_pd(a, b, 6);
+    case 7: return _mm256_blend_pd(a, b, 7);
+    case 8: return _mm256_blend_pd(a, b, 8);
+    case 9: return _mm256_blend_pd(a, b, 9);
+    case 10: return _mm256_blend_pd(a, b, 10);
+    case 11: return _mm256_blend_pd(a, b, 11);
+    case 12: return _mm256_blend_pd(a, b, 12);
+    case 13: return _mm256_blend_pd(a, b, 13);
+    case 14: return _mm256_blend_pd(a, b, 14);
+    default: return b;
+  }
+}
+
+// The mask of the lanes set in a 4-bit constant.
+[[gnu::always_inline]] inline V lanesMask(int mask) {
+  const V ones = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  return blendLanes(_mm256_setzero_pd(), ones, mask);
+}
+
+// Infinite or NaN lanes (an exponent of all ones), as a lane mask.
+V nonFinite(V a) {
+  const __m256i e = _mm256_set1_epi64x(0x7FF0000000000000);
+  return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(a), e), e));
+}
+
+void transpose(V (&r)[W]) {
+  const V t0 = _mm256_unpacklo_pd(r[0], r[1]), t1 = _mm256_unpackhi_pd(r[0], r[1]);
+  const V t2 = _mm256_unpacklo_pd(r[2], r[3]), t3 = _mm256_unpackhi_pd(r[2], r[3]);
+  r[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+  r[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+  r[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+  r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
 
 #define TRAVEK5_UNROLL _Pragma("GCC unroll 16")
 
-using StepForm = bool (*)(Integrator&, double);
-// The forms of the step for 1 to 11 bodies, indexed by nstars.
-#define TRAVEK5_STEP_FORMS(S)                                                                 \
-  {&stepBodies<S, 1>, &stepBodies<S, 2>, &stepBodies<S, 3>, &stepBodies<S, 4>, &stepBodies<S, 5>, \
-   &stepBodies<S, 6>, &stepBodies<S, 7>, &stepBodies<S, 8>, &stepBodies<S, 9>, &stepBodies<S, 10>, \
-   &stepBodies<S, 11>}
-
-
-template <class S, int N>
-bool stepBodies(Integrator& g, const double c) {
-  using V = typename S::V;
-  constexpr int W = S::W;
-  constexpr int NB = (N + W - 1) / W;           // lane blocks
-  constexpr int kLast = N - (NB - 1) * W;       // bodies in the last block
-  constexpr bool kEdge = kLast != W;            // the last block has slots above nstars
-  static_assert(kPadded % W == 0 && N >= 1 && N <= kBodySlots, "bad lane layout");
+// The step for N bodies (nstars = N - 1). All loops have compile-time bounds and are unrolled,
+// so every lane mask and every choice between the plain and the masked form of a block is a
+// constant. Returns false when a new position is not finite.
+template <int N>
+bool stepAvx2(Integrator& g, const double c) {
+  static_assert(N >= 1 && N <= kBodySlots && kPadded % W == 0, "bad lane layout");
+  constexpr int NB = (N + W - 1) / W;      // lane blocks
+  constexpr int kLast = N - (NB - 1) * W;  // bodies in the last block
+  constexpr int kFull = (1 << W) - 1;
+  // Lanes of block b that hold a body of the run; the others are slots above nstars.
+  constexpr auto bodyCount = [](int b) { return b == NB - 1 ? kLast : W; };
+  constexpr auto bodyLanes = [](int b) { return b == NB - 1 ? (1 << kLast) - 1 : kFull; };
   const bool retarded = c != 0;
   const double dt = g.dt;
 
-  const V zero = S::set1(0.0), one = S::set1(1.0), half = S::set1(0.5), sign = S::set1(-0.0);
-  const V dtv = S::set1(dt), cv = S::set1(c);
-  // Slots of the last block that hold bodies of the run.
-  const V lastValid = S::loadu(lanesBelow(kLast));
+  const V zero = set1(0.0), one = set1(1.0), half = set1(0.5), sign = set1(-0.0);
+  const V dtv = set1(dt), cv = set1(c);
 
-  // Per-body array blocks: a load gives 0 in the slots above nstars, a store leaves them as
-  // they are (macros, not lambdas, for the reason above).
-#define TRAVEK5_BODY(a, b) \
-  (kEdge && (b) == NB - 1 ? S::andv(S::load((a) + (b) * W), lastValid) : S::load((a) + (b) * W))
-#define TRAVEK5_STORE_BODY(a, b, v)                                                          \
-  S::store((a) + (b) * W, kEdge && (b) == NB - 1 ? S::blend(S::load((a) + (b) * W), (v), lastValid) \
-                                                 : (v))
+  // Per-body blocks: a load gives 0 in the slots above nstars, a store leaves them as they are.
+  auto loadBodies = [&](const double* a, int b) { return blendLanes(zero, load(a + b * W), bodyLanes(b)); };
+  auto storeBodies = [&](double* a, int b, V v) {
+    store(a + b * W, bodyLanes(b) == kFull ? v : blendLanes(load(a + b * W), v, bodyLanes(b)));
+  };
 
   const double* const asum[3] = {g.asumx, g.asumy, g.asumz};
   const double* const asumprev[3] = {g.asumprevx, g.asumprevy, g.asumprevz};
   const double* const minus2v[3] = {g.minus2vx, g.minus2vy, g.minus2vz};
-  double* const diffT[3] = {g.dxT, g.dyT, g.dzT};
-
-  // 1. Forces. Of the retarded difference
-  //   (((-3 asum(j) + asumprev(j)) dt + minus2v(j)) + (asum(j) - asumprev(j)) tau) h + dx(i, j)
-  // the terms r0 = (-3 asum(j) + asumprev(j)) dt + minus2v(j) and r1 = asum(j) - asumprev(j)
-  // depend on the pulling body only.
-  alignas(32) double r0[3][kPadded], r1[3][kPadded];
-  if (retarded) {
-    const V minus3 = S::set1(-3.0);
-    TRAVEK5_UNROLL
-    for (int a = 0; a < 3; ++a) {
-      TRAVEK5_UNROLL
-      for (int b = 0; b < NB; ++b) {
-        const V s = TRAVEK5_BODY(asum[a], b), sp = TRAVEK5_BODY(asumprev[a], b);
-        S::store(r0[a] + b * W, S::add(S::mul(S::add(S::mul(minus3, s), sp), dtv), TRAVEK5_BODY(minus2v[a], b)));
-        S::store(r1[a] + b * W, S::sub(s, sp));
-      }
-    }
-  }
-
-  V acc[3][NB];
-  TRAVEK5_UNROLL
-  for (int b = 0; b < NB; ++b) acc[0][b] = acc[1][b] = acc[2][b] = zero;
-  TRAVEK5_UNROLL
-  for (int j = 0; j < N; ++j) {
-    const V gmj = S::set1(g.gm[j]);
-    TRAVEK5_UNROLL
-    for (int b = 0; b < NB; ++b) {
-      const int at = j * kPadded + b * W;
-      // A lane holds a pair unless it is the diagonal or a slot above nstars.
-      const bool diag = j / W == b;
-      const bool edge = kEdge && b == NB - 1;
-      if (W == 1 && diag) continue;  // a block of the diagonal alone
-      const bool clean = !diag && !edge;
-      V m = edge ? lastValid : S::loadu(lanesBelow(W));
-      if (diag) m = S::andv(m, S::orv(S::loadu(lanesBelow(j - b * W)), S::loadu(lanesAbove(j - b * W))));
-      V dx = S::load(g.dxT + at), dy = S::load(g.dyT + at), dz = S::load(g.dzT + at);
-      if (!clean) {
-        dx = S::blend(one, dx, m);
-        dy = S::blend(one, dy, m);
-        dz = S::blend(one, dz, m);
-      }
-      V rx = dx, ry = dy, rz = dz;
-      if (retarded) {
-        V tau = S::load(g.delayT + at);
-        if (!clean) tau = S::andv(tau, m);
-        const V h = S::mul(tau, half);
-        rx = S::add(S::mul(S::add(S::set1(r0[0][j]), S::mul(S::set1(r1[0][j]), tau)), h), dx);
-        ry = S::add(S::mul(S::add(S::set1(r0[1][j]), S::mul(S::set1(r1[1][j]), tau)), h), dy);
-        rz = S::add(S::mul(S::add(S::set1(r0[2][j]), S::mul(S::set1(r1[2][j]), tau)), h), dz);
-      }
-      const V r2 = S::add(S::add(S::mul(rx, rx), S::mul(ry, ry)), S::mul(rz, rz));
-      const V d = S::sqrt(r2);
-      const V d3 = S::mul(r2, d);
-      const V delay = retarded ? S::div(d, cv) : zero;
-      V f = S::div(gmj, d3);
-      if (!clean) f = S::andv(f, m);  // adds +0, which leaves every sum as it is
-      acc[0][b] = S::add(S::mul(f, rx), acc[0][b]);
-      acc[1][b] = S::add(S::mul(f, ry), acc[1][b]);
-      acc[2][b] = S::add(S::mul(f, rz), acc[2][b]);
-      if (clean) {
-        S::store(g.dxrT + at, rx);
-        S::store(g.dyrT + at, ry);
-        S::store(g.dzrT + at, rz);
-        S::store(g.delayT + at, delay);
-      } else {
-        S::store(g.dxrT + at, S::blend(S::load(g.dxrT + at), rx, m));
-        S::store(g.dyrT + at, S::blend(S::load(g.dyrT + at), ry, m));
-        S::store(g.dzrT + at, S::blend(S::load(g.dzrT + at), rz, m));
-        S::store(g.delayT + at, S::blend(S::load(g.delayT + at), delay, m));
-      }
-    }
-  }
-
-  // 2. Update of the sums and the position history.
   double* const accel[3] = {g.ax, g.ay, g.az};
   double* const asumw[3] = {g.asumx, g.asumy, g.asumz};
   double* const asumprevw[3] = {g.asumprevx, g.asumprevy, g.asumprevz};
@@ -261,164 +235,188 @@ bool stepBodies(Integrator& g, const double c) {
   double* const t0[3] = {g.xt0, g.yt0, g.zt0};
   double* const t1[3] = {g.xt1, g.yt1, g.zt1};
   double* const t2[3] = {g.xt2, g.yt2, g.zt2};
+  double* const diffT[3] = {g.dxT, g.dyT, g.dzT};
+
+  // 1. Forces. Of the retarded difference
+  //   (((-3 asum(j) + asumprev(j)) dt + minus2v(j)) + (asum(j) - asumprev(j)) tau) h + dx(i, j)
+  // the terms r0 = (-3 asum(j) + asumprev(j)) dt + minus2v(j) and r1 = asum(j) - asumprev(j)
+  // depend on the pulling body only.
+  alignas(32) double r0[3][kPadded], r1[3][kPadded];
+  if (retarded) {
+    const V minus3 = set1(-3.0);
+    TRAVEK5_UNROLL
+    for (int a = 0; a < 3; ++a) {
+      TRAVEK5_UNROLL
+      for (int b = 0; b < NB; ++b) {
+        const V s = loadBodies(asum[a], b), sp = loadBodies(asumprev[a], b);
+        store(r0[a] + b * W, add(mul(add(mul(minus3, s), sp), dtv), loadBodies(minus2v[a], b)));
+        store(r1[a] + b * W, sub(s, sp));
+      }
+    }
+  }
+
+  // Columns j go in blocks of 4. Within a block the loop over j is not unrolled, which keeps
+  // the code compact and each pair's work together; the lane block that holds the diagonal
+  // takes its mask from a table.
+  V acc[3][NB];
+  TRAVEK5_UNROLL
+  for (int b = 0; b < NB; ++b) acc[0][b] = acc[1][b] = acc[2][b] = zero;
+  TRAVEK5_UNROLL
+  for (int jb = 0; jb < NB; ++jb) {
+#pragma GCC unroll 1
+    for (int k = 0; k < bodyCount(jb); ++k) {
+      const int j = jb * W + k;
+      const V gmj = bcast(&g.gm[j]);
+      const V offDiagonal = load(kOtherLanes[k]);
+      TRAVEK5_UNROLL
+      for (int b = 0; b < NB; ++b) {
+        const int at = j * kPadded + b * W;
+        // The lanes that hold a pair: not the diagonal, not a slot above nstars. The others
+        // compute on dx = 1 and tau = 0 and add f = +0, which leaves every sum as it is.
+        const bool plain = b != jb && bodyLanes(b) == kFull;
+        const V m = b == jb ? blendLanes(zero, offDiagonal, bodyLanes(b)) : lanesMask(bodyLanes(b));
+        V dx = load(g.dxT + at), dy = load(g.dyT + at), dz = load(g.dzT + at);
+        if (!plain) {
+          dx = blendv(one, dx, m);
+          dy = blendv(one, dy, m);
+          dz = blendv(one, dz, m);
+        }
+        V rx = dx, ry = dy, rz = dz;
+        if (retarded) {
+          V tau = load(g.delayT + at);
+          if (!plain) tau = andv(tau, m);
+          const V h = mul(tau, half);
+          rx = add(mul(add(bcast(&r0[0][j]), mul(bcast(&r1[0][j]), tau)), h), dx);
+          ry = add(mul(add(bcast(&r0[1][j]), mul(bcast(&r1[1][j]), tau)), h), dy);
+          rz = add(mul(add(bcast(&r0[2][j]), mul(bcast(&r1[2][j]), tau)), h), dz);
+        }
+        const V r2 = add(add(mul(rx, rx), mul(ry, ry)), mul(rz, rz));
+        const V d = sqrt(r2);
+        const V d3 = mul(r2, d);
+        const V delay = retarded ? div(d, cv) : zero;
+        V f = div(gmj, d3);
+        if (!plain) f = andv(f, m);
+        acc[0][b] = add(mul(f, rx), acc[0][b]);
+        acc[1][b] = add(mul(f, ry), acc[1][b]);
+        acc[2][b] = add(mul(f, rz), acc[2][b]);
+        if (plain) {
+          store(g.dxrT + at, rx);
+          store(g.dyrT + at, ry);
+          store(g.dzrT + at, rz);
+          store(g.delayT + at, delay);
+        } else {
+          store(g.dxrT + at, blendv(load(g.dxrT + at), rx, m));
+          store(g.dyrT + at, blendv(load(g.dyrT + at), ry, m));
+          store(g.dzrT + at, blendv(load(g.dzrT + at), rz, m));
+          store(g.delayT + at, blendv(load(g.delayT + at), delay, m));
+        }
+      }
+    }
+  }
+
+  // 2. Sums and position history.
   V bad = zero;
   TRAVEK5_UNROLL
   for (int a = 0; a < 3; ++a) {
     TRAVEK5_UNROLL
     for (int b = 0; b < NB; ++b) {
-      const V s = TRAVEK5_BODY(asumw[a], b);
-      const V s1 = S::add(s, acc[a][b]);
-      const V vs1 = S::add(TRAVEK5_BODY(vsum[a], b), TRAVEK5_BODY(vel[a], b));
-      const V ws1 = S::add(TRAVEK5_BODY(wsum[a], b), s1);
-      const V p0 = S::add(S::mul(dtv, S::add(S::mul(dtv, ws1), vs1)), TRAVEK5_BODY(start[a], b));
-      TRAVEK5_STORE_BODY(accel[a], b, acc[a][b]);
-      TRAVEK5_STORE_BODY(asumprevw[a], b, s);
-      TRAVEK5_STORE_BODY(asumw[a], b, s1);
-      TRAVEK5_STORE_BODY(vsum[a], b, vs1);
-      TRAVEK5_STORE_BODY(wsum[a], b, ws1);
-      TRAVEK5_STORE_BODY(t2[a], b, S::load(t1[a] + b * W));
-      TRAVEK5_STORE_BODY(t1[a], b, S::load(t0[a] + b * W));
-      TRAVEK5_STORE_BODY(t0[a], b, p0);
-      const V nonFinite = S::nonFinite(p0);
-      bad = S::orv(bad, kEdge && b == NB - 1 ? S::andv(nonFinite, lastValid) : nonFinite);
+      const V s = loadBodies(asumw[a], b);
+      const V s1 = add(s, acc[a][b]);
+      const V vs1 = add(loadBodies(vsum[a], b), loadBodies(vel[a], b));
+      const V ws1 = add(loadBodies(wsum[a], b), s1);
+      const V p0 = add(mul(dtv, add(mul(dtv, ws1), vs1)), loadBodies(start[a], b));
+      storeBodies(accel[a], b, acc[a][b]);
+      storeBodies(asumprevw[a], b, s);
+      storeBodies(asumw[a], b, s1);
+      storeBodies(vsum[a], b, vs1);
+      storeBodies(wsum[a], b, ws1);
+      storeBodies(t2[a], b, load(t1[a] + b * W));
+      storeBodies(t1[a], b, load(t0[a] + b * W));
+      storeBodies(t0[a], b, p0);
+      bad = orv(bad, nonFinite(p0));  // p0 is 0 in the slots above nstars
     }
   }
 
-  // 3. Differences from the sums. Row j of a transposed table is dx(., j); its lanes i < j are
+  // 3. Differences from the sums. Row j of a transposed table is dx(., j); its lanes i < j hold
   // the upper elements (x(j) - x(i)) + dt ((vsum(j) - vsum(i)) + (wsum(j) - wsum(i)) dt), its
-  // lanes i > j the negated upper elements of row i. The upper elements are computed block by
-  // block (W rows by W lanes) and each block is transposed and negated into its mirror block.
+  // lanes i > j the negated upper elements of row i. The upper elements are computed a block of
+  // 4 rows by 4 lanes at a time, and each block is transposed and negated into its mirror.
   TRAVEK5_UNROLL
   for (int a = 0; a < 3; ++a) {
     V pi[NB], vi[NB], wi[NB];
     TRAVEK5_UNROLL
     for (int b = 0; b < NB; ++b) {
-      pi[b] = TRAVEK5_BODY(start[a], b);
-      vi[b] = TRAVEK5_BODY(vsum[a], b);
-      wi[b] = TRAVEK5_BODY(wsum[a], b);
+      pi[b] = loadBodies(start[a], b);
+      vi[b] = loadBodies(vsum[a], b);
+      wi[b] = loadBodies(wsum[a], b);
     }
     double* const table = diffT[a];
     TRAVEK5_UNROLL
-    for (int rb = 0; rb < NB; ++rb) {      // block of rows j
+    for (int rb = 0; rb < NB; ++rb) {     // block of rows j
       TRAVEK5_UNROLL
-      for (int lb = 0; lb <= rb; ++lb) {   // block of lanes i
-        if (W == 1 && lb == rb) continue;  // the diagonal alone
+      for (int lb = 0; lb <= rb; ++lb) {  // block of lanes i
         V r[W];
         TRAVEK5_UNROLL
         for (int k = 0; k < W; ++k) {
           const int j = rb * W + k;
           if (j < N && (lb < rb || k > 0)) {
-            const V pj = S::set1(start[a][j]), vj = S::set1(vsum[a][j]), wj = S::set1(wsum[a][j]);
-            r[k] = S::add(S::sub(pj, pi[lb]),
-                          S::mul(dtv, S::add(S::sub(vj, vi[lb]), S::mul(S::sub(wj, wi[lb]), dtv))));
+            const V pj = bcast(&start[a][j]), vj = bcast(&vsum[a][j]), wj = bcast(&wsum[a][j]);
+            r[k] = add(sub(pj, pi[lb]), mul(dtv, add(sub(vj, vi[lb]), mul(sub(wj, wi[lb]), dtv))));
           } else {
             r[k] = zero;
           }
         }
         if (lb < rb) {
-          // Every lane of this block is an upper element; the lanes of the mirror block that
-          // are slots above nstars keep their contents.
+          // Every lane of this block is an upper element. Its mirror block lies in rows of
+          // block lb, all bodies of the run; its lanes above nstars keep their contents.
           TRAVEK5_UNROLL
           for (int k = 0; k < W; ++k) {
-            if (rb * W + k < N) S::store(table + (rb * W + k) * kPadded + lb * W, r[k]);
+            if (rb * W + k < N) store(table + (rb * W + k) * kPadded + lb * W, r[k]);
           }
-          S::transpose(r);
+          transpose(r);
           TRAVEK5_UNROLL
-          for (int k = 0; k < W; ++k) {
-            double* const out = table + (lb * W + k) * kPadded + rb * W;
-            const V v = S::xorv(r[k], sign);
-            S::store(out, kEdge && rb == NB - 1 ? S::blend(S::load(out), v, lastValid) : v);
-          }
+          for (int k = 0; k < W; ++k) storeBodies(table + (lb * W + k) * kPadded, rb, xorv(r[k], sign));
         } else {
-          // A block on the diagonal: row k takes its upper lanes (below k) from r[k] and its
-          // lower lanes from the negated transpose; its diagonal lane and the slots above
-          // nstars keep their contents.
-          V t[W];
-          TRAVEK5_UNROLL
-          for (int k = 0; k < W; ++k) t[k] = r[k];
-          S::transpose(t);
+          // A block on the diagonal: row k takes its lanes below k from r[k] and its lanes above
+          // k from the negated transpose; its diagonal lane and its slots above nstars keep
+          // their contents.
+          V t[W] = {r[0], r[1], r[2], r[3]};
+          transpose(t);
           TRAVEK5_UNROLL
           for (int k = 0; k < W; ++k) {
             const int j = rb * W + k;
             if (j >= N) continue;
             double* const out = table + j * kPadded + rb * W;
-            const V below = S::loadu(lanesBelow(k));
-            const V above = S::loadu(lanesAbove(k));
-            const V v = S::blend(S::xorv(t[k], sign), r[k], below);
-            const V write = rb == NB - 1 && kEdge ? S::andv(S::orv(below, above), lastValid) : S::orv(below, above);
-            S::store(out, S::blend(S::load(out), v, write));
+            const V v = blendLanes(xorv(t[k], sign), r[k], (1 << k) - 1);
+            const int keep = (1 << k) | (kFull & ~bodyLanes(rb));
+            store(out, blendLanes(v, load(out), keep));
           }
         }
       }
     }
   }
-#undef TRAVEK5_BODY
-#undef TRAVEK5_STORE_BODY
-  return !S::any(bad);
+  return _mm256_movemask_pd(bad) == 0;
 }
 
-}  // namespace
+#undef TRAVEK5_UNROLL
 
-// ---------------------------------------------------------------------------------------------
-// AVX2: the same step on 4 lanes, compiled for AVX2 whatever the rest of the program targets;
-// run only where the processor has it.
+template bool stepAvx2<1>(Integrator&, double);
+template bool stepAvx2<2>(Integrator&, double);
+template bool stepAvx2<3>(Integrator&, double);
+template bool stepAvx2<4>(Integrator&, double);
+template bool stepAvx2<5>(Integrator&, double);
+template bool stepAvx2<6>(Integrator&, double);
+template bool stepAvx2<7>(Integrator&, double);
+template bool stepAvx2<8>(Integrator&, double);
+template bool stepAvx2<9>(Integrator&, double);
+template bool stepAvx2<10>(Integrator&, double);
+template bool stepAvx2<11>(Integrator&, double);
 
-#if defined(TRAVEK5_AVX2_STEP)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace {
-struct Avx2Lanes {
-  using V = __m256d;
-  static constexpr int W = 4;
-  static V load(const double* p) { return _mm256_load_pd(p); }
-  static V loadu(const double* p) { return _mm256_loadu_pd(p); }
-  static void store(double* p, V v) { _mm256_store_pd(p, v); }
-  static V set1(double v) { return _mm256_set1_pd(v); }
-  static V lanes(int first) { return _mm256_setr_pd(first, first + 1, first + 2, first + 3); }
-  static V add(V a, V b) { return _mm256_add_pd(a, b); }
-  static V sub(V a, V b) { return _mm256_sub_pd(a, b); }
-  static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
-  static V div(V a, V b) { return _mm256_div_pd(a, b); }
-  static V sqrt(V a) { return _mm256_sqrt_pd(a); }
-  static V andv(V a, V b) { return _mm256_and_pd(a, b); }
-  static V orv(V a, V b) { return _mm256_or_pd(a, b); }
-  static V xorv(V a, V b) { return _mm256_xor_pd(a, b); }
-  static V blend(V a, V b, V m) { return _mm256_blendv_pd(a, b, m); }
-  static V lt(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
-  static V gt(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
-  static V ne(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_OQ); }
-  static V eqZero(V a) {
-    const __m256i twice = _mm256_slli_epi64(_mm256_castpd_si256(a), 1);  // drops the sign
-    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(twice, _mm256_setzero_si256()));
-  }
-  static V nonFinite(V a) {
-    const __m256i e = _mm256_set1_epi64x(0x7FF0000000000000);
-    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(a), e), e));
-  }
-  static bool any(V m) { return _mm256_movemask_pd(m) != 0; }
-  static void transpose(V* r) {
-    const V t0 = _mm256_unpacklo_pd(r[0], r[1]), t1 = _mm256_unpackhi_pd(r[0], r[1]);
-    const V t2 = _mm256_unpacklo_pd(r[2], r[3]), t3 = _mm256_unpackhi_pd(r[2], r[3]);
-    r[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
-    r[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
-    r[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
-    r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
-  }
-};
-}  // namespace
-template bool stepBodies<Avx2Lanes, 1>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 2>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 3>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 4>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 5>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 6>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 7>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 8>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 9>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 10>(Integrator&, double);
-template bool stepBodies<Avx2Lanes, 11>(Integrator&, double);
-namespace {
-constexpr StepForm kAvx2Forms[kBodySlots] = TRAVEK5_STEP_FORMS(Avx2Lanes);
+// The AVX2 step for 1 to 11 bodies, indexed by nstars.
+constexpr StepForm kAvx2Steps[kBodySlots] = {&stepAvx2<1>, &stepAvx2<2>, &stepAvx2<3>, &stepAvx2<4>,
+                                              &stepAvx2<5>, &stepAvx2<6>, &stepAvx2<7>, &stepAvx2<8>,
+                                              &stepAvx2<9>, &stepAvx2<10>, &stepAvx2<11>};
+
 }  // namespace
 #pragma GCC pop_options
 #endif
@@ -433,22 +431,14 @@ bool Integrator::pathAvailable(Path path) {
 #else
       return false;
 #endif
-    case Path::Sse2:
-#if defined(TRAVEK5_X86_64)
-      return true;
-#else
-      return false;
-#endif
-    case Path::Scalar:
+    case Path::Portable:
       return true;
   }
   return false;
 }
 
 Integrator::Path Integrator::fastestPath() {
-  if (pathAvailable(Path::Avx2)) return Path::Avx2;
-  if (pathAvailable(Path::Sse2)) return Path::Sse2;
-  return Path::Scalar;
+  return pathAvailable(Path::Avx2) ? Path::Avx2 : Path::Portable;
 }
 
 bool Integrator::selectPath(Path path) {
@@ -581,27 +571,11 @@ void Integrator::setup(int nstars, double gconst, const double* mass, double tde
 
 void Integrator::step(int nstars, double c) {
   checkBodies(nstars);
-  StepForm form = nullptr;
-  switch (path_) {
 #if defined(TRAVEK5_AVX2_STEP)
-    case Path::Avx2:
-      form = kAvx2Forms[nstars];
-      break;
+  const bool finite = path_ == Path::Avx2 ? kAvx2Steps[nstars](*this, c) : stepPortable(*this, nstars, c);
+#else
+  const bool finite = stepPortable(*this, nstars, c);
 #endif
-#if defined(TRAVEK5_X86_64)
-    case Path::Sse2: {
-      static constexpr StepForm kForms[kBodySlots] = TRAVEK5_STEP_FORMS(Sse2Lanes);
-      form = kForms[nstars];
-      break;
-    }
-#endif
-    default: {
-      static constexpr StepForm kForms[kBodySlots] = TRAVEK5_STEP_FORMS(ScalarLanes);
-      form = kForms[nstars];
-      break;
-    }
-  }
-  const bool finite = form(*this, c);
   raiseOnFloatingPointFault();
   // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on silently.
   if (!finite) raiseError(errOverflow);

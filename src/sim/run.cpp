@@ -171,7 +171,7 @@ bool runStep(Program& p, RunState& rs) {
     if (stepNumber(p.tcnt) % rs.dispDivisor == 0) rs.dispflag = 1;
   }
   if (rs.dispflag == 1) {
-    refreshDisplay(p);
+    refreshDisplay(p, rs.shown);
     rs.dispflag = 0;
     runYield(p);
     if (p.dispcond == -1) runYield(p);

@@ -8,6 +8,18 @@
 
 namespace travek5 {
 
+// The value a box of the live display shows, with the box's change counter after it was
+// written: a refresh formats a number again only when it differs from the one shown (or when
+// something else has written the box since).
+struct ShownValue {
+  uint64_t changes = UINT64_MAX;
+  uint64_t bits = 0, bits2 = 0;
+};
+struct DisplayCache {
+  ShownValue header[5];     // Trij2(0..4)
+  ShownValue rows[8][18];   // per result row: the eighteen boxes of the three blocks
+};
+
 // What a run keeps for itself while it lasts (the driver's local variables).
 struct RunState {
   Integer Testloc = 0;     // test number shown on the display and in the log header
@@ -23,6 +35,7 @@ struct RunState {
   // The display condition rounded to a long integer, formed again only when it changes.
   double dispcondRounded = 0;  // the display condition the divisor belongs to
   Long dispDivisor = 0;        // 0: not formed yet
+  DisplayCache shown;
 };
 
 // Start of a run: initial state, display preparation, log header, integrator set-up and, in
@@ -44,7 +57,7 @@ void analyseStep(Program& p, RunState& rs);
 // refresh during the run (nstars the index of the last body), speed factor at planet 1's
 // aphelia.
 void prepareDisplay(Program& p, const RunState& rs);
-void refreshDisplay(Program& p);
+void refreshDisplay(Program& p, DisplayCache& shown);
 void updateSpeedFactor(Program& p, RunState& rs);
 
 // Run logs: header of the run text log, passage line (kind 1 aphelion, 0 perihelion; the date
