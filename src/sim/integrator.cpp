@@ -255,61 +255,53 @@ bool stepAvx2(Integrator& g, const double c) {
     }
   }
 
-  // Columns j go in blocks of 4. Within a block the loop over j is not unrolled, which keeps
-  // the code compact and each pair's work together; the lane block that holds the diagonal
-  // takes its mask from a table.
   V acc[3][NB];
   TRAVEK5_UNROLL
   for (int b = 0; b < NB; ++b) acc[0][b] = acc[1][b] = acc[2][b] = zero;
   TRAVEK5_UNROLL
-  for (int jb = 0; jb < NB; ++jb) {
-#pragma GCC unroll 1
-    for (int k = 0; k < bodyCount(jb); ++k) {
-      const int j = jb * W + k;
-      const V gmj = bcast(&g.gm[j]);
-      const V offDiagonal = load(kOtherLanes[k]);
-      TRAVEK5_UNROLL
-      for (int b = 0; b < NB; ++b) {
-        const int at = j * kPadded + b * W;
-        // The lanes that hold a pair: not the diagonal, not a slot above nstars. The others
-        // compute on dx = 1 and tau = 0 and add f = +0, which leaves every sum as it is.
-        const bool plain = b != jb && bodyLanes(b) == kFull;
-        const V m = b == jb ? blendLanes(zero, offDiagonal, bodyLanes(b)) : lanesMask(bodyLanes(b));
-        V dx = load(g.dxT + at), dy = load(g.dyT + at), dz = load(g.dzT + at);
-        if (!plain) {
-          dx = blendv(one, dx, m);
-          dy = blendv(one, dy, m);
-          dz = blendv(one, dz, m);
-        }
-        V rx = dx, ry = dy, rz = dz;
-        if (retarded) {
-          V tau = load(g.delayT + at);
-          if (!plain) tau = andv(tau, m);
-          const V h = mul(tau, half);
-          rx = add(mul(add(bcast(&r0[0][j]), mul(bcast(&r1[0][j]), tau)), h), dx);
-          ry = add(mul(add(bcast(&r0[1][j]), mul(bcast(&r1[1][j]), tau)), h), dy);
-          rz = add(mul(add(bcast(&r0[2][j]), mul(bcast(&r1[2][j]), tau)), h), dz);
-        }
-        const V r2 = add(add(mul(rx, rx), mul(ry, ry)), mul(rz, rz));
-        const V d = sqrt(r2);
-        const V d3 = mul(r2, d);
-        const V delay = retarded ? div(d, cv) : zero;
-        V f = div(gmj, d3);
-        if (!plain) f = andv(f, m);
-        acc[0][b] = add(mul(f, rx), acc[0][b]);
-        acc[1][b] = add(mul(f, ry), acc[1][b]);
-        acc[2][b] = add(mul(f, rz), acc[2][b]);
-        if (plain) {
-          store(g.dxrT + at, rx);
-          store(g.dyrT + at, ry);
-          store(g.dzrT + at, rz);
-          store(g.delayT + at, delay);
-        } else {
-          store(g.dxrT + at, blendv(load(g.dxrT + at), rx, m));
-          store(g.dyrT + at, blendv(load(g.dyrT + at), ry, m));
-          store(g.dzrT + at, blendv(load(g.dzrT + at), rz, m));
-          store(g.delayT + at, blendv(load(g.delayT + at), delay, m));
-        }
+  for (int j = 0; j < N; ++j) {
+    const V gmj = bcast(&g.gm[j]);
+    TRAVEK5_UNROLL
+    for (int b = 0; b < NB; ++b) {
+      const int at = j * kPadded + b * W;
+      // The lanes that hold a pair: not the diagonal, not a slot above nstars. The others
+      // compute on dx = 1 and tau = 0 and add f = +0, which leaves every sum as it is.
+      const int pairs = bodyLanes(b) & ~(j / W == b ? 1 << (j % W) : 0);
+      const bool plain = pairs == kFull;
+      V dx = load(g.dxT + at), dy = load(g.dyT + at), dz = load(g.dzT + at);
+      if (!plain) {
+        dx = blendLanes(one, dx, pairs);
+        dy = blendLanes(one, dy, pairs);
+        dz = blendLanes(one, dz, pairs);
+      }
+      V rx = dx, ry = dy, rz = dz;
+      if (retarded) {
+        V tau = load(g.delayT + at);
+        if (!plain) tau = blendLanes(zero, tau, pairs);
+        const V h = mul(tau, half);
+        rx = add(mul(add(bcast(&r0[0][j]), mul(bcast(&r1[0][j]), tau)), h), dx);
+        ry = add(mul(add(bcast(&r0[1][j]), mul(bcast(&r1[1][j]), tau)), h), dy);
+        rz = add(mul(add(bcast(&r0[2][j]), mul(bcast(&r1[2][j]), tau)), h), dz);
+      }
+      const V r2 = add(add(mul(rx, rx), mul(ry, ry)), mul(rz, rz));
+      const V d = sqrt(r2);
+      const V d3 = mul(r2, d);
+      const V delay = retarded ? div(d, cv) : zero;
+      V f = div(gmj, d3);
+      if (!plain) f = blendLanes(zero, f, pairs);
+      acc[0][b] = add(mul(f, rx), acc[0][b]);
+      acc[1][b] = add(mul(f, ry), acc[1][b]);
+      acc[2][b] = add(mul(f, rz), acc[2][b]);
+      if (plain) {
+        store(g.dxrT + at, rx);
+        store(g.dyrT + at, ry);
+        store(g.dzrT + at, rz);
+        store(g.delayT + at, delay);
+      } else {
+        store(g.dxrT + at, blendLanes(load(g.dxrT + at), rx, pairs));
+        store(g.dyrT + at, blendLanes(load(g.dyrT + at), ry, pairs));
+        store(g.dzrT + at, blendLanes(load(g.dzrT + at), rz, pairs));
+        store(g.delayT + at, blendLanes(load(g.delayT + at), delay, pairs));
       }
     }
   }
