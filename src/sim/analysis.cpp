@@ -43,15 +43,17 @@ double eccentricity(const Program& p, int i) {
   return (p.rr1max[i] - p.rr1min[i]) / (p.rr1max[i] + p.rr1min[i]);
 }
 
-// Revolution record (and, in command execution, the snapshot) of body i. Writing the snapshot
-// yields to the event loop; floating-point flags that the front end raises there are dropped,
-// those of the run itself are kept.
-void writeRecord(Program& p, int i) {
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+// Revolution record of body i. In command execution the snapshot that belongs to it is taken
+// once the whole step has been analysed (writeDueSnapshot): a snapshot taken in the middle of
+// the analysis would miss what the rest of the step does to the other planets (their samples,
+// passages and nodes), and a run resumed from it would go on from a state no run ever had.
+void writeRecord(Program& p, RunState& rs, int i) {
   p.pl = static_cast<Integer>(i);
+  const double dbsave = p.dbsave;
+  p.dbsave = 0;
   WRITEOU(p);
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  p.dbsave = dbsave;
+  if (p.dbsave == 1) rs.snapshotDue = true;
 }
 
 void aphelion(Program& p, RunState& rs, int i) {
@@ -72,7 +74,7 @@ void aphelion(Program& p, RunState& rs, int i) {
     const Long divisor = CLng(p.savecond);
     if (divisor == 0) raiseError(errDivisionByZero);
     const bool multiple = CLng(p.endc[1]) % divisor == 0;
-    if (multiple || p.endc[1] == static_cast<double>(p.endmax)) writeRecord(p, i);
+    if (multiple || p.endc[1] == static_cast<double>(p.endmax)) writeRecord(p, rs, i);
   }
   if (p.dispcond < 0) rs.dispflag = 1;
 }
@@ -133,6 +135,17 @@ void analyseStep(Program& p, RunState& rs) {
 
     if (atMark) p.phiend[i] = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]) * kDegreesPerRadian;
   }
+}
+
+void writeDueSnapshot(Program& p, RunState& rs) {
+  if (!rs.snapshotDue) return;
+  rs.snapshotDue = false;
+  // Writing the snapshot yields to the event loop; floating-point flags that the front end
+  // raises there are dropped, those of the run itself are kept.
+  std::fexcept_t flags;
+  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  WRITEDB(p);
+  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
 }
 
 }  // namespace travek5

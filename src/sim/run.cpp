@@ -66,6 +66,8 @@ bool runStart(Program& p, RunState& rs) {
     p.dbsave = 1;
     p.dbload = 1;
     READDB(p);
+    // A results database that cannot be read back is neither resumed from nor written over.
+    if (p.dbdamaged) raiseError(p.fileerr, trimmedPath(p.dbpath));
   } else {
     rs.Testloc = p.test;
     p.dbsave = 0;
@@ -130,7 +132,9 @@ bool runStart(Program& p, RunState& rs) {
     READDB(p);
     checkBodyCount(p);
     rs.dispflag = 1;
-    if (p.endc[1] >= p.endmax) {
+    // A stored run that has completed its revolutions ends here. A command without an end
+    // condition (-1, run until stopped) always goes on: every count is at or above -1.
+    if (p.endmax >= 0 && p.endc[1] >= p.endmax) {
       p.files.closeAll();
       return false;
     }
@@ -162,6 +166,7 @@ bool runStep(Program& p, RunState& rs) {
   p.step(p.nstars, p.c);
 
   analyseStep(p, rs);
+  writeDueSnapshot(p, rs);
 
   if (p.dispcond > 0) {
     if (rs.dispDivisor == 0 || p.dispcond != rs.dispcondRounded) {

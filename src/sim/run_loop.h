@@ -35,6 +35,8 @@ struct RunState {
   // The display condition rounded to a long integer, formed again only when it changes.
   double dispcondRounded = 0;  // the display condition the divisor belongs to
   Long dispDivisor = 0;        // 0: not formed yet
+  // Command execution: a revolution record was written in this step, its snapshot is due.
+  bool snapshotDue = false;
   DisplayCache shown;
 };
 
@@ -52,6 +54,9 @@ void runYield(Program& p);
 
 // Revolution analysis of the sampled planets after the step numbered p.tcnt.
 void analyseStep(Program& p, RunState& rs);
+// The results database snapshot of a step that wrote a revolution record in command execution,
+// taken after the whole step has been analysed.
+void writeDueSnapshot(Program& p, RunState& rs);
 
 // Live display: preparation at the start of a run (nstars still the number of bodies),
 // refresh during the run (nstars the index of the last body), speed factor at planet 1's

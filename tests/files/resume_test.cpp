@@ -137,8 +137,58 @@ INSTANTIATE_TEST_SUITE_P(
         // repeats the steps after the latest snapshot.
         Case{"MercuryStopMidRevolution", 7, {3, 500, 997}, 30000},
         // Test 3: Sun, Mercury, Venus and a synthetic Earth.
-        Case{"ThreePlanetsStopMidRevolution", 8, {3, 500, 997}, 30000}),
+        Case{"ThreePlanetsStopMidRevolution", 8, {3, 500, 997}, 30000},
+        // Many records, some of them at steps where Venus and Earth are sampled too: the
+        // snapshot must hold the analysis of every planet in the step of the record.
+        Case{"ThreePlanetsManyRecords", 8, {6, 500, 997}, 37500}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A command without an end condition (-1) runs until stopped; a later execution goes on from
+// its latest snapshot instead of returning at once.
+TEST(ResumeOpenEnded, CommandWithoutEndConditionGoesOn) {
+  TempFolder dir;
+  prepareFolder(dir);
+  createCommand(dir.dir(), 7, {-1, 500, -1});
+  const Outcome first = execute(dir.dir(), 7, 40000);
+  ASSERT_GT(first.endc1, 1);
+  const Outcome second = execute(dir.dir(), 7, first.tcnt + 40000);
+  EXPECT_GT(second.endc1, first.endc1);
+  EXPECT_GE(second.tcnt, first.tcnt + 40000);
+}
+
+// The snapshot of a step that wrote a revolution record holds that step after the analysis of
+// every planet, also of the planets analysed after the one whose record was written.
+TEST(ResumeSnapshot, HoldsTheWholeAnalysedStep) {
+  TempFolder dir;
+  prepareFolder(dir);
+  // Sun, Mercury, Venus, Earth; refreshed every 10 steps, when Venus and Earth are sampled.
+  createCommand(dir.dir(), 8, {2, 500, 10});
+  TestProgram t(dir.dir(), 8);
+  Program& p = t.p;
+  p.FormControl.Text2.setText("11");
+  DISPLAY1(p);
+  const std::string db = pathOf(dir.dir(), 8, true);
+  int compared = 0;
+  t.tk.onYield = [&](long) {
+    // A refresh yield right after a step that took a snapshot: the live state is the state at
+    // the end of that step.
+    if (p.FormDisplay.Trij0[0].text() != "WRITEDB" || p.tcnt == 0) return;
+    TestProgram stored(dir.dir(), 8);
+    stored.p.dbload = 1;
+    READDB(stored.p);
+    if (stored.p.tcnt != p.tcnt) return;
+    ++compared;
+    for (int i = 1; i <= p.nstars; ++i) {
+      EXPECT_EQ(stored.p.rrt0[i], p.rrt0[i]) << "planet " << i << " at step " << p.tcnt;
+      EXPECT_EQ(stored.p.rrt1[i], p.rrt1[i]) << "planet " << i << " at step " << p.tcnt;
+      EXPECT_EQ(stored.p.rr1max[i], p.rr1max[i]) << "planet " << i << " at step " << p.tcnt;
+      EXPECT_EQ(stored.p.omega[i], p.omega[i]) << "planet " << i << " at step " << p.tcnt;
+    }
+  };
+  ControlCommandStartClick(p);
+  EXPECT_EQ(p.runErrorNumber, 0) << p.runErrorMessage;
+  EXPECT_GT(compared, 0);
+}
 
 // A results database that cannot be restored is never written over by the execution.
 TEST(ResumeDamaged, DamagedSnapshotIsLeftAsItIs) {
@@ -153,6 +203,10 @@ TEST(ResumeDamaged, DamagedSnapshotIsLeftAsItIs) {
   p.FormControl.Text2.setText("11");
   DISPLAY1(p);
   ControlCommandStartClick(p);
+  // The run ends before its first step with a message that names the file.
+  EXPECT_EQ(p.runErrorNumber, 62);
+  EXPECT_NE(p.runErrorMessage.find(db), std::string::npos) << p.runErrorMessage;
+  EXPECT_EQ(p.tcnt, 0);
   EXPECT_EQ(readBytes(db), damaged);
   EXPECT_FALSE(fs::exists(db + ".tmp"));
 }
