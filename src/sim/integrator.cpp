@@ -145,12 +145,6 @@ V div(V a, V b) { return _mm256_div_pd(a, b); }
 V sqrt(V a) { return _mm256_sqrt_pd(a); }
 V orv(V a, V b) { return _mm256_or_pd(a, b); }
 V xorv(V a, V b) { return _mm256_xor_pd(a, b); }
-V andv(V a, V b) { return _mm256_and_pd(a, b); }
-V blendv(V a, V b, V mask) { return _mm256_blendv_pd(a, b, mask); }
-
-// Lane masks: kOtherLanes[k] selects every lane but k.
-alignas(32) constexpr int64_t kOtherLanes[W][W] = {{0, -1, -1, -1}, {-1, 0, -1, -1}, {-1, -1, 0, -1}, {-1, -1, -1, 0}};
-V load(const int64_t* p) { return _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(p))); }
 
 // a with the lanes set in the 4-bit mask taken from b. The mask is a constant wherever the
 // step uses it (its loops are unrolled), so this folds into one immediate blend.
@@ -173,12 +167,6 @@ V load(const int64_t* p) { return _mm256_castsi256_pd(_mm256_load_si256(reinterp
     case 14: return _mm256_blend_pd(a, b, 14);
     default: return b;
   }
-}
-
-// The mask of the lanes set in a 4-bit constant.
-[[gnu::always_inline]] inline V lanesMask(int mask) {
-  const V ones = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  return blendLanes(_mm256_setzero_pd(), ones, mask);
 }
 
 // Infinite or NaN lanes (an exponent of all ones), as a lane mask.
@@ -208,7 +196,6 @@ bool stepAvx2(Integrator& g, const double c) {
   constexpr int kLast = N - (NB - 1) * W;  // bodies in the last block
   constexpr int kFull = (1 << W) - 1;
   // Lanes of block b that hold a body of the run; the others are slots above nstars.
-  constexpr auto bodyCount = [](int b) { return b == NB - 1 ? kLast : W; };
   constexpr auto bodyLanes = [](int b) { return b == NB - 1 ? (1 << kLast) - 1 : kFull; };
   const bool retarded = c != 0;
   const double dt = g.dt;

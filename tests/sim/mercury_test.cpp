@@ -113,7 +113,7 @@ std::vector<Passage> mercuryPassages(const std::string& log) {
 TEST(MercuryInTest7, PassagesAndElementsAreMercurys) {
   TempFolder folder;
   ASSERT_TRUE(copyShippedEphemeris(folder));
-  Vec r, v;
+  Vec r{}, v{};
   ASSERT_TRUE(mercuryState(folder.file("EPHEM7.DB"), r, v));
   const Kepler expected = kepler(r, v);
 
