@@ -2,8 +2,6 @@
 // (STARTUP with the chosen database), then the working directory is set as if typed into the
 // parameter menu.
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/cli.h"
 #include "setup/setup.h"
@@ -32,16 +30,14 @@ Session::Session(const Options& options) : program_(std::make_unique<Program>(to
   ControlFormLoad(p);
   if (database == 1) ControlCommandDBClick(p);
 
-  // The working folder. The standard one is created when missing; an explicit folder is used
-  // as it is, so that a folder that does not exist shows up as the run's own error (path not
-  // found). Either receives the shipped ephemerides when they are absent.
-  std::error_code ec;
-  if (standard || std::filesystem::is_directory(dir, ec)) {
-    std::string error;
-    if (!prepareWorkingDirectory(dir, error)) {
-      if (standard) throw std::runtime_error(error);
-      std::fprintf(stderr, "travek5-cli: %s\n", error.c_str());
-    }
+  // The working folder, standard or given, is created when missing (as the desktop program
+  // does with --dir) and receives the shipped ephemerides when they are absent. A folder that
+  // cannot be created is reported here and once more by the run as its own error (path not
+  // found).
+  std::string error;
+  if (!prepareWorkingDirectory(dir, error)) {
+    if (standard) throw std::runtime_error(error);
+    std::fprintf(stderr, "travek5-cli: %s\n", error.c_str());
   }
   p.dirname = dir;
   FILENAMES(p);

@@ -1,5 +1,7 @@
 // travek5-cli as a user calls it: help texts, usage errors, a short run, a run-time error and
 // Ctrl-C. Every run works in a temporary folder given with --dir.
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -146,10 +148,27 @@ TEST_F(Cli, SecondDatabaseUsesItsOwnNames) {
 }
 
 TEST_F(Cli, RunTimeErrorExitsWithOne) {
-  const Outcome o =
-      runCli({"run", "--test", "3", "--end", "0", "--dir", work.dir() + "missing"}, scratch);
+  // A working folder that cannot be created (its parent is a file): path not found.
+  {
+    std::ofstream(work.file("plain-file")) << "x";
+  }
+  Outcome o = runCli({"run", "--test", "3", "--end", "0", "--dir", work.file("plain-file") + "/sub"},
+                     scratch);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(contains(o.err, "Run-time error 76")) << o.err;
+  // A display condition that rounds to 0 divides by zero.
+  o = runCli({"run", "--test", "3", "--end", "1", "--disp", "0.4", "--dir", work.dir()}, scratch);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(contains(o.err, "Run-time error 11")) << o.err;
+}
+
+TEST_F(Cli, AMissingWorkingFolderIsCreatedWithTheEphemerides) {
+  const std::string fresh = work.dir() + "new/experiment";
+  const Outcome o = runCli({"run", "--test", "3", "--end", "0", "--dir", fresh}, scratch);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(std::filesystem::exists(fresh + "/EPHEM7.DB"));
+  EXPECT_TRUE(std::filesystem::exists(fresh + "/EPHEM1.DB"));
+  EXPECT_EQ(crlfLines(readFile(fresh + "/TRAVEK5X.TX0")).size(), 1u);
 }
 
 TEST_F(Cli, CtrlCStopsTheRunAtTheNextRefresh) {
