@@ -168,12 +168,21 @@ bool runStep(Program& p, RunState& rs) {
   analyseStep(p, rs);
   writeDueSnapshot(p, rs);
 
+  // Refresh when the step number is a multiple of the display condition rounded to a long
+  // integer (at least 1 here). The next such step is kept, so that the test costs no division
+  // per step.
   if (p.dispcond > 0) {
-    if (rs.dispDivisor == 0 || p.dispcond != rs.dispcondRounded) {
+    const Long step = stepNumber(p.tcnt);
+    if (rs.dispDivisor == 0 || p.dispcond != rs.dispcondRounded || step > rs.nextRefresh) {
       rs.dispDivisor = modulusOf(p.dispcond);
       rs.dispcondRounded = p.dispcond;
+      const Long rest = step % rs.dispDivisor;
+      rs.nextRefresh = rest == 0 ? step : step - rest + rs.dispDivisor;
     }
-    if (stepNumber(p.tcnt) % rs.dispDivisor == 0) rs.dispflag = 1;
+    if (step == rs.nextRefresh) {
+      rs.dispflag = 1;
+      rs.nextRefresh = step + rs.dispDivisor;
+    }
   }
   if (rs.dispflag == 1) {
     refreshDisplay(p, rs.shown);

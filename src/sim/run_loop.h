@@ -35,6 +35,7 @@ struct RunState {
   // The display condition rounded to a long integer, formed again only when it changes.
   double dispcondRounded = 0;  // the display condition the divisor belongs to
   Long dispDivisor = 0;        // 0: not formed yet
+  Long nextRefresh = 0;        // the next step number that is a multiple of dispDivisor
   // Command execution: a revolution record was written in this step, its snapshot is due.
   bool snapshotDue = false;
   DisplayCache shown;
