@@ -5,6 +5,7 @@
 
 #include "files/files.h"
 #include "platform/errors.h"
+#include "platform/fpfaults.h"
 #include "platform/textio.h"
 #include "setup/setup.h"
 
@@ -41,10 +42,17 @@ void WRITEDOC(Program& p) {
     });
   }
 
-  const double ex = p.xt0[1] - p.xt0[0];
-  const double ey = p.yt0[1] - p.yt0[0];
-  const double ez = p.zt0[1] - p.zt0[0];
-  const double d = std::sqrt(ex * ex + ey * ey + ez * ez);
+  // The document's own arithmetic follows the file-error rule too: a fault (seen in the
+  // floating-point flags) goes into fileerr, and the value keeps its previous contents.
+  double d = 0;
+  fileStep(p.fileerr, [&] {
+    const double ex = p.xt0[1] - p.xt0[0];
+    const double ey = p.yt0[1] - p.yt0[0];
+    const double ez = p.zt0[1] - p.zt0[0];
+    const double distance = std::sqrt(ex * ex + ey * ey + ez * ez);
+    raiseOnFloatingPointFault();
+    d = distance;
+  });
   fileStep(p.fileerr, [&] {
     p.files.writeLine(
         kSlot, WrittenLine().number(p.printcount).text(kGap).number(d).number(p.hoek23[0]).str());
@@ -71,10 +79,18 @@ void WRITEDOC(Program& p) {
                                  .number(p.dyr(1, 0))
                                  .str());
   });
-  const double u0 = p.asumx[0] * p.dt + p.vx[0];
-  const double w0 = p.asumy[0] * p.dt + p.vy[0];
-  const double u1 = p.asumx[1] * p.dt + p.vx[1];
-  const double w1 = p.asumy[1] * p.dt + p.vy[1];
+  double u0 = 0, w0 = 0, u1 = 0, w1 = 0;
+  const auto velocity = [&](double& out, double asum, double v) {
+    fileStep(p.fileerr, [&] {
+      const double value = asum * p.dt + v;
+      raiseOnFloatingPointFault();
+      out = value;
+    });
+  };
+  velocity(u0, p.asumx[0], p.vx[0]);
+  velocity(w0, p.asumy[0], p.vy[0]);
+  velocity(u1, p.asumx[1], p.vx[1]);
+  velocity(w1, p.asumy[1], p.vy[1]);
   fileStep(p.fileerr, [&] {
     p.files.writeLine(kSlot, WrittenLine()
                                  .number(u0)

@@ -12,6 +12,7 @@
 #include "files/files.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/fpfaults.h"
 #include "setup/setup.h"
 #include "sim/run_loop.h"
 
@@ -50,10 +51,13 @@ double eccentricity(const Program& p, int i) {
 void writeRecord(Program& p, RunState& rs, int i) {
   p.pl = static_cast<Integer>(i);
   const double dbsave = p.dbsave;
+  const double recno = p.recno;
   p.dbsave = 0;
   WRITEOU(p);
   p.dbsave = dbsave;
-  if (p.dbsave == 1) rs.snapshotDue = true;
+  // A record file that could not be opened gets no record, and so no snapshot either; the
+  // record number moves on only when the record was written.
+  if (p.dbsave == 1 && p.recno != recno) rs.snapshotDue = true;
 }
 
 void aphelion(Program& p, RunState& rs, int i) {
@@ -77,6 +81,8 @@ void aphelion(Program& p, RunState& rs, int i) {
     if (multiple || p.endc[1] == static_cast<double>(p.endmax)) writeRecord(p, rs, i);
   }
   if (p.dispcond < 0) rs.dispflag = 1;
+  // The passage's own arithmetic (the body report above all) faults like the step does.
+  raiseOnFloatingPointFault();
 }
 
 void perihelion(Program& p, RunState& rs, int i) {
@@ -98,6 +104,7 @@ void perihelion(Program& p, RunState& rs, int i) {
     p.incl[i] = POLARANGLE(p, u, p.zt0[i]);
     if (p.incl[i] > kPi) p.incl[i] = p.incl[i] - kPi;
   }
+  raiseOnFloatingPointFault();
 }
 
 }  // namespace

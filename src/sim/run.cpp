@@ -186,6 +186,8 @@ bool runStep(Program& p, RunState& rs) {
   }
   if (rs.dispflag == 1) {
     refreshDisplay(p, rs.shown);
+    // Faults of this pass are the run's own and are reported before the front end runs.
+    raiseOnFloatingPointFault();
     rs.dispflag = 0;
     runYield(p);
     if (p.dispcond == -1) runYield(p);

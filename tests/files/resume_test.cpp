@@ -190,6 +190,18 @@ TEST(ResumeSnapshot, HoldsTheWholeAnalysedStep) {
   EXPECT_GT(compared, 0);
 }
 
+// Without its revolution record a snapshot is not taken either: a record file that cannot be
+// opened (here a folder of that name) leaves the results database as READDB left it, empty.
+TEST(ResumeSnapshot, NoSnapshotWithoutItsRecord) {
+  TempFolder dir;
+  prepareFolder(dir);
+  createCommand(dir.dir(), 7, {1, 500, -1});
+  fs::create_directory(pathOf(dir.dir(), 7, false));
+  const Outcome o = execute(dir.dir(), 7);
+  EXPECT_EQ(o.endc1, 1);
+  EXPECT_EQ(fs::file_size(pathOf(dir.dir(), 7, true)), 0u);
+}
+
 // A results database that cannot be restored is never written over by the execution.
 TEST(ResumeDamaged, DamagedSnapshotIsLeftAsItIs) {
   TempFolder dir;
