@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/errors.h"
@@ -280,6 +281,45 @@ TEST_F(Initialise, DamagedEphemerisGivesAClearErrorAndFreesTheSlot) {
   writeEphemeris(ephemeris(0, 9));
   p.menutdelta = 100;
   EXPECT_EQ(run(3, 0), 0) << lastError;
+}
+
+// Seeded mutations of the shipped ephemeris (cut short, bytes flipped or replaced, text added):
+// reading it either succeeds or raises a run-time error naming the file, never crashes (the
+// sanitizer build checks the memory accesses), and always frees its file slot.
+TEST_F(Initialise, MutatedEphemerisNeverCrashes) {
+  std::ifstream in(std::string(TRAVEK5_DATA_DIR) + "/EPHEM7.DB", std::ios::binary);
+  const std::string valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(valid.empty());
+  std::mt19937 gen(20261222);
+  auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n)(gen); };
+  const char kAlphabet[] = "0123456789-+.,E e\r\n\"x";
+  int failures = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string text = valid;
+    switch (round % 4) {
+      case 0:
+        text.resize(pick(text.size()));
+        break;
+      case 1:
+        for (int k = 0; k < 4; ++k) text[pick(text.size() - 1)] = kAlphabet[pick(sizeof kAlphabet - 2)];
+        break;
+      case 2:
+        for (int k = 0; k < 3; ++k) text[pick(text.size() - 1)] = static_cast<char>(gen());
+        break;
+      default:
+        text.insert(pick(text.size()), std::string(1 + pick(20), kAlphabet[pick(sizeof kAlphabet - 2)]));
+        break;
+    }
+    writeEphemeris(text);
+    p.menutdelta = 100;
+    const int error = run(7, 0);
+    if (error != 0) {
+      ++failures;
+      EXPECT_NE(lastError.find(dir + "EPHEM7.DB"), std::string::npos) << "round " << round << ": " << lastError;
+    }
+    ASSERT_FALSE(p.files.isOpen(1)) << "round " << round;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 TEST_F(Initialise, SlotInUseByAnotherFileIsLeftOpen) {
