@@ -88,11 +88,11 @@ constexpr int kSingleDigits = 7;
 
 size_t plainTo(char* out, double v) { return format(out, v, kDoubleDigits, kDoubleDigits, false); }
 size_t plainSingleTo(char* out, float v) {
-  return format(out, static_cast<double>(v), kSingleDigits, kSingleDigits, false);
+  return format(out, static_cast<double>(v), kSingleDigits, kDoubleDigits, false);
 }
 size_t StrTo(char* out, double v) { return format(out, v, kDoubleDigits, kDoubleDigits, true); }
 size_t StrSingleTo(char* out, float v) {
-  return format(out, static_cast<double>(v), kSingleDigits, kSingleDigits, true);
+  return format(out, static_cast<double>(v), kSingleDigits, kDoubleDigits, true);
 }
 
 std::string plain(double v) {

@@ -59,9 +59,10 @@ TEST(PlatformNumberText, DoubleForms) {
 TEST(PlatformNumberText, SingleForms) {
   const struct { float v; const char* plainText; const char* strText; } cases[] = {
       {CSng(0.1), "0.1", " .1"},
-      {12345678.0f, "1.234568E+07", " 1.234568E+07"},
+      {12345678.0f, "12345680", " 12345680"},
+      {1.5e15f, "1.5E+15", " 1.5E+15"},
       {1.5f, "1.5", " 1.5"},
-      {1e7f, "1E+07", " 1E+07"},
+      {1e7f, "10000000", " 10000000"},
       {9999999.0f, "9999999", " 9999999"},
       {3.14159265f, "3.141593", " 3.141593"},
       {1e-5f, "1E-05", " 1E-05"},
@@ -89,7 +90,7 @@ TEST(PlatformNumberText, BufferAndAppendFormsAgree) {
   appendPlain(text, 0.5);
   appendStrSingle(text, 1.5f);
   appendPlainSingle(text, 12345678.0f);
-  EXPECT_EQ(text, "x=-2.5E-070.5 1.51.234568E+07");
+  EXPECT_EQ(text, "x=-2.5E-070.5 1.512345680");
   EXPECT_EQ(std::string(buf, StrTo(buf, 0.5)), " .5");
   EXPECT_EQ(std::string(buf, plainTo(buf, -1.23456789012346e-300)), "-1.23456789012346E-300");
 }
