@@ -129,6 +129,10 @@ using StepForm = bool (*)(Integrator&, double);
 #if defined(TRAVEK5_AVX2_STEP)
 #pragma GCC push_options
 #pragma GCC target("avx2")
+// Instruction scheduling before register allocation (register pressure aware) interleaves the
+// independent parts of each pair block a little better; it only reorders, the arithmetic of
+// every value stays as written (and AVX2 alone has no fused multiply-add to contract into).
+#pragma GCC optimize("schedule-insns", "sched-pressure")
 namespace {
 
 using V = __m256d;
@@ -184,12 +188,21 @@ void transpose(V (&r)[W]) {
   r[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
 }
 
+// Keeps the compiler from moving loads and stores across this point, and makes it finish the
+// sums passed in here. Placed after each pair block of the force loop, it keeps each block's
+// code together: left alone, the compiler hoists loads and broadcasts of later blocks and sinks
+// the accumulation of every block to the end, and then keeps most of the intermediate vectors
+// on the stack. The processor overlaps the independent blocks by itself.
+[[gnu::always_inline]] inline void codeBarrier(V (&sums)[3]) {
+  asm volatile("" : "+x"(sums[0]), "+x"(sums[1]), "+x"(sums[2]) : : "memory");
+}
+
 #define TRAVEK5_UNROLL _Pragma("GCC unroll 16")
 
 // The step for N bodies (nstars = N - 1). All loops have compile-time bounds and are unrolled,
 // so every lane mask and every choice between the plain and the masked form of a block is a
 // constant. Returns false when a new position is not finite.
-template <int N>
+template <int N, bool kRetarded>
 bool stepAvx2(Integrator& g, const double c) {
   static_assert(N >= 1 && N <= kBodySlots && kPadded % W == 0, "bad lane layout");
   constexpr int NB = (N + W - 1) / W;      // lane blocks
@@ -197,10 +210,9 @@ bool stepAvx2(Integrator& g, const double c) {
   constexpr int kFull = (1 << W) - 1;
   // Lanes of block b that hold a body of the run; the others are slots above nstars.
   constexpr auto bodyLanes = [](int b) { return b == NB - 1 ? (1 << kLast) - 1 : kFull; };
-  const bool retarded = c != 0;
   const double dt = g.dt;
 
-  const V zero = set1(0.0), one = set1(1.0), half = set1(0.5), sign = set1(-0.0);
+  const V zero = _mm256_setzero_pd(), one = set1(1.0), half = set1(0.5), sign = set1(-0.0);
   const V dtv = set1(dt), cv = set1(c);
 
   // Per-body blocks: a load gives 0 in the slots above nstars, a store leaves them as they are.
@@ -227,9 +239,17 @@ bool stepAvx2(Integrator& g, const double c) {
   // 1. Forces. Of the retarded difference
   //   (((-3 asum(j) + asumprev(j)) dt + minus2v(j)) + (asum(j) - asumprev(j)) tau) h + dx(i, j)
   // the terms r0 = (-3 asum(j) + asumprev(j)) dt + minus2v(j) and r1 = asum(j) - asumprev(j)
-  // depend on the pulling body only.
-  alignas(32) double r0[3][kPadded], r1[3][kPadded];
-  if (retarded) {
+  // depend on the pulling body only. They are taken before section 2 below updates the sums.
+  // The force blocks read them back element by element as broadcasts, through a base register
+  // other than the stack pointer: such narrow reloads of wide stores addressed relative to the
+  // stack pointer run much slower on current x86 processors (which forward stack accesses by
+  // renaming) than the same reloads through any other register.
+  alignas(32) double terms[2][3][kPadded];
+  double (*termsAt)[3][kPadded] = terms;
+  asm("" : "+r"(termsAt));
+  double (*const r0)[kPadded] = termsAt[0];
+  double (*const r1)[kPadded] = termsAt[1];
+  if constexpr (kRetarded) {
     const V minus3 = set1(-3.0);
     TRAVEK5_UNROLL
     for (int a = 0; a < 3; ++a) {
@@ -242,14 +262,14 @@ bool stepAvx2(Integrator& g, const double c) {
     }
   }
 
-  V acc[3][NB];
+  // The blocks of pulled bodies one after the other: all pulls on block b in ascending j, then
+  // section 2 (sums and position history) of the bodies of block b, which no later block reads.
+  V bad = zero;
   TRAVEK5_UNROLL
-  for (int b = 0; b < NB; ++b) acc[0][b] = acc[1][b] = acc[2][b] = zero;
-  TRAVEK5_UNROLL
-  for (int j = 0; j < N; ++j) {
-    const V gmj = bcast(&g.gm[j]);
+  for (int b = 0; b < NB; ++b) {
+    V acc[3] = {zero, zero, zero};
     TRAVEK5_UNROLL
-    for (int b = 0; b < NB; ++b) {
+    for (int j = 0; j < N; ++j) {
       const int at = j * kPadded + b * W;
       // The lanes that hold a pair: not the diagonal, not a slot above nstars. The others
       // compute on dx = 1 and tau = 0 and add f = +0, which leaves every sum as it is.
@@ -262,7 +282,7 @@ bool stepAvx2(Integrator& g, const double c) {
         dz = blendLanes(one, dz, pairs);
       }
       V rx = dx, ry = dy, rz = dz;
-      if (retarded) {
+      if constexpr (kRetarded) {
         V tau = load(g.delayT + at);
         if (!plain) tau = blendLanes(zero, tau, pairs);
         const V h = mul(tau, half);
@@ -272,13 +292,12 @@ bool stepAvx2(Integrator& g, const double c) {
       }
       const V r2 = add(add(mul(rx, rx), mul(ry, ry)), mul(rz, rz));
       const V d = sqrt(r2);
-      const V d3 = mul(r2, d);
-      const V delay = retarded ? div(d, cv) : zero;
-      V f = div(gmj, d3);
+      V f = div(bcast(&g.gm[j]), mul(r2, d));
       if (!plain) f = blendLanes(zero, f, pairs);
-      acc[0][b] = add(mul(f, rx), acc[0][b]);
-      acc[1][b] = add(mul(f, ry), acc[1][b]);
-      acc[2][b] = add(mul(f, rz), acc[2][b]);
+      acc[0] = add(mul(f, rx), acc[0]);
+      acc[1] = add(mul(f, ry), acc[1]);
+      acc[2] = add(mul(f, rz), acc[2]);
+      const V delay = kRetarded ? div(d, cv) : zero;
       if (plain) {
         store(g.dxrT + at, rx);
         store(g.dyrT + at, ry);
@@ -290,21 +309,18 @@ bool stepAvx2(Integrator& g, const double c) {
         store(g.dzrT + at, blendLanes(load(g.dzrT + at), rz, pairs));
         store(g.delayT + at, blendLanes(load(g.delayT + at), delay, pairs));
       }
+      codeBarrier(acc);
     }
-  }
 
-  // 2. Sums and position history.
-  V bad = zero;
-  TRAVEK5_UNROLL
-  for (int a = 0; a < 3; ++a) {
+    // 2. Sums and position history of block b.
     TRAVEK5_UNROLL
-    for (int b = 0; b < NB; ++b) {
+    for (int a = 0; a < 3; ++a) {
       const V s = loadBodies(asumw[a], b);
-      const V s1 = add(s, acc[a][b]);
+      const V s1 = add(s, acc[a]);
       const V vs1 = add(loadBodies(vsum[a], b), loadBodies(vel[a], b));
       const V ws1 = add(loadBodies(wsum[a], b), s1);
       const V p0 = add(mul(dtv, add(mul(dtv, ws1), vs1)), loadBodies(start[a], b));
-      storeBodies(accel[a], b, acc[a][b]);
+      storeBodies(accel[a], b, acc[a]);
       storeBodies(asumprevw[a], b, s);
       storeBodies(asumw[a], b, s1);
       storeBodies(vsum[a], b, vs1);
@@ -379,22 +395,12 @@ bool stepAvx2(Integrator& g, const double c) {
 
 #undef TRAVEK5_UNROLL
 
-template bool stepAvx2<1>(Integrator&, double);
-template bool stepAvx2<2>(Integrator&, double);
-template bool stepAvx2<3>(Integrator&, double);
-template bool stepAvx2<4>(Integrator&, double);
-template bool stepAvx2<5>(Integrator&, double);
-template bool stepAvx2<6>(Integrator&, double);
-template bool stepAvx2<7>(Integrator&, double);
-template bool stepAvx2<8>(Integrator&, double);
-template bool stepAvx2<9>(Integrator&, double);
-template bool stepAvx2<10>(Integrator&, double);
-template bool stepAvx2<11>(Integrator&, double);
-
-// The AVX2 step for 1 to 11 bodies, indexed by nstars.
-constexpr StepForm kAvx2Steps[kBodySlots] = {&stepAvx2<1>, &stepAvx2<2>, &stepAvx2<3>, &stepAvx2<4>,
-                                              &stepAvx2<5>, &stepAvx2<6>, &stepAvx2<7>, &stepAvx2<8>,
-                                              &stepAvx2<9>, &stepAvx2<10>, &stepAvx2<11>};
+// The AVX2 step for 1 to 11 bodies, indexed by nstars: with and without retardation.
+template <bool kRetarded>
+constexpr StepForm kAvx2Steps[kBodySlots] = {
+    &stepAvx2<1, kRetarded>, &stepAvx2<2, kRetarded>, &stepAvx2<3, kRetarded>, &stepAvx2<4, kRetarded>,
+    &stepAvx2<5, kRetarded>, &stepAvx2<6, kRetarded>, &stepAvx2<7, kRetarded>, &stepAvx2<8, kRetarded>,
+    &stepAvx2<9, kRetarded>, &stepAvx2<10, kRetarded>, &stepAvx2<11, kRetarded>};
 
 }  // namespace
 #pragma GCC pop_options
@@ -551,11 +557,19 @@ void Integrator::setup(int nstars, double gconst, const double* mass, double tde
 void Integrator::step(int nstars, double c) {
   checkBodies(nstars);
 #if defined(TRAVEK5_AVX2_STEP)
-  const bool finite = path_ == Path::Avx2 ? kAvx2Steps[nstars](*this, c) : stepPortable(*this, nstars, c);
+  const bool finite = path_ != Path::Avx2 ? stepPortable(*this, nstars, c)
+                      : c != 0            ? kAvx2Steps<true>[nstars](*this, c)
+                                          : kAvx2Steps<false>[nstars](*this, c);
 #else
   const bool finite = stepPortable(*this, nstars, c);
 #endif
+#if defined(TRAVEK5_AVX2_STEP)
+  // The fault flags that raiseOnFloatingPointFault turns into errors (invalid operation,
+  // division by zero, overflow) read straight from MXCSR; the call only when one is set.
+  if ((_mm_getcsr() & 0x0D) != 0) raiseOnFloatingPointFault();
+#else
   raiseOnFloatingPointFault();
+#endif
   // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on silently.
   if (!finite) raiseError(errOverflow);
 }
