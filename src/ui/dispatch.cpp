@@ -193,17 +193,19 @@ void dispatch(Program& p, int n) {
 
 void DISPLAY1(Program& p) {
   FormControlModel& f = p.FormControl;
-  // The selection box can be typed into: only a number that fits a whole number is a choice.
+  // The selection box can be typed into: a text that is no number is no choice. A number too
+  // large for a menu line is a number of no line, which does nothing.
   const std::string& text = f.Text2.text();
-  const std::optional<Integer> n = startsWithNumber(text) ? wholeNumberOf(text) : std::nullopt;
-  if (!n) {
+  if (!startsWithNumber(text)) {
     f.Text3.setText("Select a menu line number");
     return;
   }
+  const std::optional<Integer> n = wholeNumberOf(text);
   p.cmname = p.progname + ".CM1";
   p.ouname = p.progname + ".OU1";
   p.docname = p.progname + ".DOC";
   p.dbname = p.progname + ".DB1";
+  if (!n) return;
   try {
     dispatch(p, *n);
   } catch (const RuntimeError& error) {

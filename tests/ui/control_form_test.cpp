@@ -145,7 +145,7 @@ TEST_F(ControlForm, StopEndsTheProgramWithFilesClosed) {
 }
 
 TEST_F(ControlForm, SelectionBoxWithoutAMenuNumberIsRefused) {
-  for (const char* text : {"abc", "", "-", "99999999", "1e400"}) {
+  for (const char* text : {"abc", "", "-"}) {
     p().test = 3;
     p().FormControl.Text2.setText(text);
     DISPLAY1(p());
@@ -153,12 +153,14 @@ TEST_F(ControlForm, SelectionBoxWithoutAMenuNumberIsRefused) {
     EXPECT_EQ(p().test, 3) << text;
     EXPECT_TRUE(p().FormControl.visible());
   }
-  // A number with no menu line does nothing.
-  p().FormControl.Text3.setText("");
-  p().FormControl.Text2.setText("20");
-  DISPLAY1(p());
-  EXPECT_EQ(p().FormControl.Text3.text(), "");
-  EXPECT_EQ(p().test, 3);
+  // A number with no menu line, also one far beyond any, does nothing.
+  for (const char* text : {"20", "99999999", "-40000", "1e400"}) {
+    p().FormControl.Text3.setText("");
+    p().FormControl.Text2.setText(text);
+    DISPLAY1(p());
+    EXPECT_EQ(p().FormControl.Text3.text(), "") << text;
+    EXPECT_EQ(p().test, 3) << text;
+  }
 }
 
 TEST_F(ControlForm, StartRunsTheTestOnTheDisplayForm) {
