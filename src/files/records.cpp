@@ -25,6 +25,24 @@ void checkBody(int pl) {
   if (pl < 0 || pl > kBodySlots - 1) raiseError(errSubscript);
 }
 
+// The eighteen positions of a record in file order: for x, y and z, body 0's value at the last
+// three steps, then body pl's; each with the live table it comes from.
+struct PositionField {
+  double RevolutionRecord::*field;
+  double (Integrator::*table)[kPadded];
+  bool ofBody;  // false: body 0's entry of the table, true: body pl's
+};
+using R = RevolutionRecord;
+using I = Integrator;
+constexpr PositionField kPositions[18] = {
+    {&R::xt0s, &I::xt0, false}, {&R::xt1s, &I::xt1, false}, {&R::xt2s, &I::xt2, false},
+    {&R::xt0p, &I::xt0, true},  {&R::xt1p, &I::xt1, true},  {&R::xt2p, &I::xt2, true},
+    {&R::yt0s, &I::yt0, false}, {&R::yt1s, &I::yt1, false}, {&R::yt2s, &I::yt2, false},
+    {&R::yt0p, &I::yt0, true},  {&R::yt1p, &I::yt1, true},  {&R::yt2p, &I::yt2, true},
+    {&R::zt0s, &I::zt0, false}, {&R::zt1s, &I::zt1, false}, {&R::zt2s, &I::zt2, false},
+    {&R::zt0p, &I::zt0, true},  {&R::zt1p, &I::zt1, true},  {&R::zt2p, &I::zt2, true},
+};
+
 void encode(const RevolutionRecord& r, uint8_t* out) {
   for (int k = 0; k < kRecordBytes; ++k) out[k] = 0;
   le::put16(out + 0, r.pl);
@@ -35,10 +53,8 @@ void encode(const RevolutionRecord& r, uint8_t* out) {
   le::put16(out + 30, r.v);
   le::putSingle(out + 32, r.c);
   le::putDouble(out + 36, r.tsim);
-  const double positions[18] = {r.xt0s, r.xt1s, r.xt2s, r.xt0p, r.xt1p, r.xt2p,
-                                r.yt0s, r.yt1s, r.yt2s, r.yt0p, r.yt1p, r.yt2p,
-                                r.zt0s, r.zt1s, r.zt2s, r.zt0p, r.zt1p, r.zt2p};
-  for (int k = 0; k < 18; ++k) le::putDouble(out + 44 + 8 * k, positions[k]);
+  int k = 0;
+  for (const PositionField& f : kPositions) le::putDouble(out + 44 + 8 * k++, r.*f.field);
 }
 
 void decode(const uint8_t* in, RevolutionRecord& r) {
@@ -50,10 +66,8 @@ void decode(const uint8_t* in, RevolutionRecord& r) {
   r.v = le::get16(in + 30);
   r.c = le::getSingle(in + 32);
   r.tsim = le::getDouble(in + 36);
-  double* positions[18] = {&r.xt0s, &r.xt1s, &r.xt2s, &r.xt0p, &r.xt1p, &r.xt2p,
-                           &r.yt0s, &r.yt1s, &r.yt2s, &r.yt0p, &r.yt1p, &r.yt2p,
-                           &r.zt0s, &r.zt1s, &r.zt2s, &r.zt0p, &r.zt1p, &r.zt2p};
-  for (int k = 0; k < 18; ++k) *positions[k] = le::getDouble(in + 44 + 8 * k);
+  int k = 0;
+  for (const PositionField& f : kPositions) r.*f.field = le::getDouble(in + 44 + 8 * k++);
 }
 
 // Opens the record file in slot 1 and returns the number of whole records it holds; a trailing
@@ -85,30 +99,17 @@ void WRITEOU(Program& p) {
   fileStep(p.fileerr, [&] { r.v = CInt(p.v); });
   fileStep(p.fileerr, [&] { r.c = CSng(p.c); });
   r.tsim = p.tsim;
-  r.xt0s = p.xt0[0];
-  r.xt1s = p.xt1[0];
-  r.xt2s = p.xt2[0];
-  r.yt0s = p.yt0[0];
-  r.yt1s = p.yt1[0];
-  r.yt2s = p.yt2[0];
-  r.zt0s = p.zt0[0];
-  r.zt1s = p.zt1[0];
-  r.zt2s = p.zt2[0];
-  const auto bodyField = [&](double& field, const double* table) {
-    fileStep(p.fileerr, [&] {
-      checkBody(pl);
-      field = table[pl];
-    });
-  };
-  bodyField(r.xt0p, p.xt0);
-  bodyField(r.xt1p, p.xt1);
-  bodyField(r.xt2p, p.xt2);
-  bodyField(r.yt0p, p.yt0);
-  bodyField(r.yt1p, p.yt1);
-  bodyField(r.yt2p, p.yt2);
-  bodyField(r.zt0p, p.zt0);
-  bodyField(r.zt1p, p.zt1);
-  bodyField(r.zt2p, p.zt2);
+  // Body pl's positions, each with its own check of the body number.
+  for (const PositionField& f : kPositions) {
+    if (!f.ofBody) {
+      r.*f.field = (p.*f.table)[0];
+    } else {
+      fileStep(p.fileerr, [&] {
+        checkBody(pl);
+        r.*f.field = (p.*f.table)[pl];
+      });
+    }
+  }
 
   uint8_t bytes[kRecordBytes];
   encode(r, bytes);
@@ -148,30 +149,16 @@ void READOU(Program& p) {
   p.v = r.v;
   p.c = r.c;
   p.tsim = r.tsim;
-  p.xt0[0] = r.xt0s;
-  p.xt1[0] = r.xt1s;
-  p.xt2[0] = r.xt2s;
-  p.yt0[0] = r.yt0s;
-  p.yt1[0] = r.yt1s;
-  p.yt2[0] = r.yt2s;
-  p.zt0[0] = r.zt0s;
-  p.zt1[0] = r.zt1s;
-  p.zt2[0] = r.zt2s;
-  const auto bodyField = [&](double* table, double value) {
-    fileStep(p.fileerr, [&] {
-      checkBody(pl);
-      table[pl] = value;
-    });
-  };
-  bodyField(p.xt0, r.xt0p);
-  bodyField(p.xt1, r.xt1p);
-  bodyField(p.xt2, r.xt2p);
-  bodyField(p.yt0, r.yt0p);
-  bodyField(p.yt1, r.yt1p);
-  bodyField(p.yt2, r.yt2p);
-  bodyField(p.zt0, r.zt0p);
-  bodyField(p.zt1, r.zt1p);
-  bodyField(p.zt2, r.zt2p);
+  for (const PositionField& f : kPositions) {
+    if (!f.ofBody) {
+      (p.*f.table)[0] = r.*f.field;
+    } else {
+      fileStep(p.fileerr, [&] {
+        checkBody(pl);
+        (p.*f.table)[pl] = r.*f.field;
+      });
+    }
+  }
 }
 
 }  // namespace travek5
