@@ -18,6 +18,7 @@
 #include "qt/qttoolkit.h"
 #include "qt/screenshots.h"
 #include "state/program.h"
+#include "support/main_menu_texts.h"
 
 namespace fs = std::filesystem;
 using namespace travek5;
@@ -106,22 +107,8 @@ TEST_F(Gui, StartShowsTheMainMenuInBlack) {
   EXPECT_FALSE(shown(p().FormDisplay));
   EXPECT_FALSE(shown(p().FormFigure));
   EXPECT_EQ(window(f)->windowTitle(), "Control Form");
-  const char* const lines[14] = {"Travek5 Demonstration",
-                                 "0 Parameter Selection Menu",
-                                 "1 Sun & ",
-                                 "2 Sun, Mercury & ",
-                                 "3 Sun, Mercury, Venus & Earth ",
-                                 "4 Sun, Mercury, Venus, Earth & Mars",
-                                 "5 Sun, Mercury, Venus, Earth, Mars & Jupiter",
-                                 "6 Sun and six planets ",
-                                 "7 Sun and seven planets ",
-                                 "8 Figure Selection Menu ",
-                                 "9 Command creation ",
-                                 "10 View commands    ",
-                                 "11 Command execution ",
-                                 "12 View results      "};
   for (int i = 0; i < 14; ++i) {
-    EXPECT_EQ(text(f.Text1(i)).toStdString(), lines[i]) << "Text1(" << i << ")";
+    EXPECT_EQ(text(f.Text1(i)).toStdString(), travek5::testing::kMenuAtStart[i]) << "Text1(" << i << ")";
     EXPECT_EQ(colour(f.Text1(i)), kQBlack) << "Text1(" << i << ")";
   }
   EXPECT_FALSE(button(f.CommandStart)->isVisible());

@@ -1,28 +1,12 @@
 // The control form: start-up, the main menu's texts and colours, its buttons.
 #include "files/files.h"
+#include "support/main_menu_texts.h"
 #include "ui/ui_fixture.h"
 
 namespace travek5::testing {
 namespace {
 
 using ControlForm = ProgramTest;
-
-const char* const kMenuAtStart[14] = {
-    "Travek5 Demonstration",
-    "0 Parameter Selection Menu",
-    "1 Sun & ",
-    "2 Sun, Mercury & ",
-    "3 Sun, Mercury, Venus & Earth ",
-    "4 Sun, Mercury, Venus, Earth & Mars",
-    "5 Sun, Mercury, Venus, Earth, Mars & Jupiter",
-    "6 Sun and six planets ",
-    "7 Sun and seven planets ",
-    "8 Figure Selection Menu ",
-    "9 Command creation ",
-    "10 View commands    ",
-    "11 Command execution ",
-    "12 View results      ",
-};
 
 TEST_F(ControlForm, StartUpShowsTheMainMenuInBlack) {
   const FormControlModel& f = p().FormControl;
