@@ -27,7 +27,7 @@ constexpr double kLight = 300000;  // km/s
 constexpr double kTdelta = 100;    // s
 
 // The state of two bodies. Pair tables hold the pair (i, 1 - i) at index i, i the pulled body.
-struct TwoBodies {
+struct alignas(64) TwoBodies {
   double x[2], y[2], z[2], vx[2], vy[2], vz[2], gm[2];
   double dt;
   double xt0[2], yt0[2], zt0[2], xt1[2], yt1[2], zt1[2], xt2[2], yt2[2], zt2[2];
@@ -125,8 +125,10 @@ void plainTwoBodyStep(benchmark::State& state) {
   travek5::reference::placeSolarSystem(*g, 1, mass);
   g->setup(1, travek5::reference::kGconst, mass, kTdelta, kLight);
   const TwoBodies start = startOfTwoBodies(*g);
+  // On the heap, as the program's state is, at a fixed place within its cache lines.
+  auto state2 = std::make_unique<TwoBodies>(start);
+  TwoBodies& s = *state2;
   // The yardstick must compute what the program computes: the same bits after 1000 steps.
-  TwoBodies s = start;
   for (int k = 0; k < 1000; ++k) {
     plainStep(s, kLight);
     g->step(1, kLight);

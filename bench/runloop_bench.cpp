@@ -114,6 +114,20 @@ void RunLoopTest7RefreshAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A refresh with nothing changed since the last one: the cost of finding that out.
+void RunLoopTest7RefreshUnchanged(benchmark::State& state) {
+  BenchFolder folder;
+  BenchRun run(folder.dir(), 7, 0, 1000);
+  if (!run.ok) {
+    state.SkipWithError("the run did not start");
+    return;
+  }
+  for (int k = 0; k < 2000; ++k) runStep(*run.p, run.rs);
+  refreshDisplay(*run.p, run.rs.shown);
+  for (auto _ : state) refreshDisplay(*run.p, run.rs.shown);
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(runLoop, test7, 7, 0, 1000)->Name("RunLoop/test7");
@@ -122,3 +136,4 @@ BENCHMARK_CAPTURE(runLoop, test7_disp10, 7, 0, 10)->Name("RunLoop/test7_disp10")
 BENCHMARK_CAPTURE(runLoop, test1, 1, 1, 1000)->Name("RunLoop/test1");
 BENCHMARK_CAPTURE(runLoopStepOnly, test1, 1, 1)->Name("RunLoop/test1_steponly");
 BENCHMARK(RunLoopTest7RefreshAll)->Name("RunLoop/test7_refresh_all");
+BENCHMARK(RunLoopTest7RefreshUnchanged)->Name("RunLoop/test7_refresh_unchanged");

@@ -18,16 +18,45 @@ constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kKmPerAu = 149597870;
 constexpr double kSecondsPerDay = 24 * 3600;
 
+// The plain form (strForm false) or the Str form of v appended to t. Whole numbers below 10^15
+// in magnitude, which most boxes that change at every refresh show (step count, distances in
+// whole km, revolutions, row numbers), are all their digits in either form, with no point and
+// no exponent; they are written here directly, every other value by the general conversion.
+void appendNumber(std::string& t, double v, bool strForm) {
+  const double magnitude = std::fabs(v);
+  if (magnitude < 1e15 && static_cast<double>(static_cast<int64_t>(magnitude)) == magnitude) {
+    char digits[16];
+    int n = 0;
+    uint64_t a = static_cast<uint64_t>(magnitude);
+    do {
+      digits[n++] = static_cast<char>('0' + a % 10);
+      a /= 10;
+    } while (a != 0);
+    if (v < 0) {
+      t += '-';
+    } else if (strForm) {
+      t += ' ';
+    }
+    while (n > 0) t += digits[--n];
+    return;
+  }
+  if (strForm) {
+    appendStr(t, v);
+  } else {
+    appendPlain(t, v);
+  }
+}
+
 // label & Str(v)
 std::string labelStr(const char* label, double v) {
   std::string t(label);
-  appendStr(t, v);
+  appendNumber(t, v, true);
   return t;
 }
 
 std::string plainText(double v) {
   std::string t;
-  appendPlain(t, v);
+  appendNumber(t, v, false);
   return t;
 }
 
@@ -166,8 +195,7 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
   show(d.Trij2(1), shown.header[1], p.c, 0, [&] { return labelStr("c ", p.c); });
   show(d.Trij2(2), shown.header[2], p.tcnt, 0, [&] { return labelStr("cycle ", p.tcnt); });
   show(d.Trij2(3), shown.header[3], p.endc[1], 0, [&] { return labelStr("rev ", p.endc[1]); });
-  const double rr = Int(p.rrt0[1]);
-  show(d.Trij2(4), shown.header[4], rr, 0, [&] { return labelStr("rr ", rr); });
+  show(d.Trij2(4), shown.header[4], p.rrt0[1], 0, [&] { return labelStr("rr ", Int(p.rrt0[1])); });
 
   // First block: eccentricity, distances, date of the last passage.
   for (int i = 1; i <= n; ++i) {
@@ -176,20 +204,36 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
     p.ecc[i] = (p.rr1max[i] - p.rr1min[i]) / (p.rr1max[i] + p.rr1min[i]);
     show(d.Ti1(r), row[0], i, 0, [&] { return plainText(i); });
     show(d.Tecc(r), row[1], p.ecc[i], 0, [&] { return labelFormatted("Ecc ", p.ecc[i], 12, scratch); });
-    const double rmax = Int(p.rr1max[i]), rnow = Int(p.rrt0[i]), rmin = Int(p.rr1min[i]);
-    show(d.Trr1max(r), row[2], rmax, 0, [&] { return plainText(rmax); });
-    show(d.Trrt0(r), row[3], rnow, 0, [&] { return plainText(rnow); });
-    show(d.Trr1min(r), row[4], rmin, 0, [&] { return plainText(rmin); });
-    CALDATE(p.tlast[i] / kSecondsPerDay + p.jd0, p.day, p.month, p.year, p.hour, p.minute, p.sec);
-    show(d.Tdate(r), row[5], p.tlast[i] / kSecondsPerDay + p.jd0, p.lastkind[i], [&] {
-      std::string date(p.lastkind[i] == 1 ? "a" : "p");
-      appendPadded(date, p.day);
-      appendPadded(date, p.month);
-      appendStr(date, p.year);
-      appendPadded(date, p.hour);
-      appendPadded(date, p.minute);
-      return date;
+    // The distances in whole km: the same distance gives the same text.
+    show(d.Trr1max(r), row[2], p.rr1max[i], 0, [&] { return plainText(Int(p.rr1max[i])); });
+    show(d.Trrt0(r), row[3], p.rrt0[i], 0, [&] { return plainText(Int(p.rrt0[i])); });
+    show(d.Trr1min(r), row[4], p.rr1min[i], 0, [&] { return plainText(Int(p.rr1min[i])); });
+    const double jd = p.tlast[i] / kSecondsPerDay + p.jd0;
+    ShownDate& date = shown.dates[r];
+    if (!date.known || date.jdBits != bitsOf(jd)) {
+      CALDATE(jd, date.day, date.month, date.year, date.hour, date.minute, date.sec);
+      date.known = true;
+      date.jdBits = bitsOf(jd);
+    }
+    show(d.Tdate(r), row[5], jd, p.lastkind[i], [&] {
+      std::string t(p.lastkind[i] == 1 ? "a" : "p");
+      appendPadded(t, date.day);
+      appendPadded(t, date.month);
+      appendNumber(t, date.year, true);
+      appendPadded(t, date.hour);
+      appendPadded(t, date.minute);
+      return t;
     });
+  }
+  // The date fields keep the last row's date, as when every row's date is formed afresh.
+  if (n >= 1) {
+    const ShownDate& last = shown.dates[n - 1];
+    p.day = last.day;
+    p.month = last.month;
+    p.year = last.year;
+    p.hour = last.hour;
+    p.minute = last.minute;
+    p.sec = last.sec;
   }
 
   // Second block: node, mean distance, inclination, fixed-moment longitude, revolutions.
