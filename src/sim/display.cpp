@@ -25,19 +25,19 @@ constexpr double kSecondsPerDay = 24 * 3600;
 void appendNumber(std::string& t, double v, bool strForm) {
   const double magnitude = std::fabs(v);
   if (magnitude < 1e15 && static_cast<double>(static_cast<int64_t>(magnitude)) == magnitude) {
-    char digits[16];
-    int n = 0;
+    char text[17];  // sign and up to 15 digits, formed from the end
+    char* first = text + sizeof text;
     uint64_t a = static_cast<uint64_t>(magnitude);
     do {
-      digits[n++] = static_cast<char>('0' + a % 10);
+      *--first = static_cast<char>('0' + a % 10);
       a /= 10;
     } while (a != 0);
     if (v < 0) {
-      t += '-';
+      *--first = '-';
     } else if (strForm) {
-      t += ' ';
+      *--first = ' ';
     }
-    while (n > 0) t += digits[--n];
+    t.append(first, text + sizeof text);
     return;
   }
   if (strForm) {
@@ -243,8 +243,10 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
     show(d.Ti2(r), row[6], i, 0, [&] { return plainText(i); });
     const double node = p.omega[i] * kDegreesPerRadian;
     show(d.Tomega(r), row[7], node, 0, [&] { return labelFormatted("Omega ", node, 17, scratch); });
-    const double avgd = (p.rr1max[i] + p.rr1min[i]) / 2 / kKmPerAu;
-    show(d.Tavgd(r), row[8], avgd, 0, [&] { return labelStr("Avg dist", avgd); });
+    // The mean distance in AU, formed again only when an apsidal distance has changed.
+    show(d.Tavgd(r), row[8], p.rr1max[i], p.rr1min[i], [&] {
+      return labelStr("Avg dist", (p.rr1max[i] + p.rr1min[i]) / 2 / kKmPerAu);
+    });
     if (p.omega[i] > 0) {
       const double incl = p.incl[i] * kDegreesPerRadian;
       show(d.Tincl(r), row[9], incl, 0, [&] { return labelFormatted("Incl ", incl, 18, scratch); });
