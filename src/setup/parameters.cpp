@@ -163,7 +163,7 @@ const RunParameter kRows[] = {
      .snapshot = {StoredForm::Integer16, "dbhead[3]"}},
     {.menuLine = 12, .caption = "12 Sub Test", .prompt = "Sub Test ", .option = "subtest",
      .placeholder = "K",
-     .meaning = "sub test: the suffix of the log, record, command and results files",
+     .meaning = "sub test (the suffix of the log, record, command and results files)",
      .standard = 0, .standardMember = &RunParameters::stdsubtest,
      .menuMember = &RunParameters::subtest, .markedAgainst = &RunParameters::stdsubtest,
      .menuRefusal = subtestRefusal,
@@ -200,15 +200,6 @@ void copyRows(Choose choose, Read read, Write write) {
     }
   }
   if (failed) throw *failed;
-}
-
-// The usable values in words, from the limits when the row gives no text.
-std::string usableWords(const RunParameter& row) {
-  if (*row.usableText) return row.usableText;
-  const UsableValues& u = row.usable;
-  if (u.whole && std::isfinite(u.lowest) && std::isfinite(u.highest))
-    return "a whole number from " + rangeText(static_cast<int>(u.lowest), static_cast<int>(u.highest));
-  return "a number of ordinary size";
 }
 
 bool fitsSingle(double v) { return std::fabs(v) <= FLT_MAX; }
@@ -320,6 +311,14 @@ void menuToRun(Program& p) {
       [](const RunParameter& row) { return row.runFromMenu && row.menuMember && row.runMember; },
       [&](const RunParameter& row) { return row.menuMember.number(p); },
       [&](const RunParameter& row, double v) { row.runMember.setNumber(p, v); });
+}
+
+std::string usableWords(const RunParameter& row) {
+  if (*row.usableText) return row.usableText;
+  const UsableValues& u = row.usable;
+  if (u.whole && std::isfinite(u.lowest) && std::isfinite(u.highest))
+    return "a whole number from " + rangeText(static_cast<int>(u.lowest), static_cast<int>(u.highest));
+  return "";
 }
 
 std::string unusableReason(const RunParameter& row, double value, bool stored) {

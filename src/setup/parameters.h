@@ -142,6 +142,9 @@ void menuToRun(Program& p);
 // usable values and the fields that store it), or "" when it can. `stored` adds the limits of
 // the results snapshot, which stores the values of command execution.
 std::string unusableReason(const RunParameter& row, double value, bool stored);
+// The usable values in words ("a whole number from 1 to 7"), or "" when any number of ordinary
+// size is usable.
+std::string usableWords(const RunParameter& row);
 // A warning for a usable value that a file stores changed (rounded or not at all), or "".
 std::string storageWarning(const RunParameter& row, double value);
 
