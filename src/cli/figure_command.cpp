@@ -19,13 +19,13 @@ int figureMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = kCommonOptions;
   valueOptions.insert(valueOptions.end(), {"subtest", "body", "png", "scale"});
   const Options options(args, valueOptions);
-  if (!options.has("subtest")) throw UsageError("figure: --subtest K is required");
-  if (!options.has("png")) throw UsageError("figure: --png FILE is required");
+  if (!options.has("subtest")) throw UsageError("--subtest K is required");
+  if (!options.has("png")) throw UsageError("--png FILE is required");
   const long subtest = options.whole("subtest", 0, kFirstFigure, kLastFigure);
   const long body = options.whole("body", 1, kFirstBody, kLastBody);
   const long scale = options.whole("scale", 2, 1, 8);
   const std::string png = options.text("png");
-  if (png.empty()) throw UsageError("figure: --png needs a file name");
+  if (png.empty()) throw UsageError("--png needs a file name");
 
   Session session(options);
   Program& p = session.program();

@@ -35,8 +35,8 @@ const char* const kExitText =
     "\nExit status: 0 success, 1 a file or run-time error (message on standard error),\n"
     "2 usage error.\n";
 
-long requiredSubtest(const Options& options, const char* name, long last) {
-  if (!options.has("subtest")) throw UsageError(std::string(name) + ": --subtest K is required");
+long requiredSubtest(const Options& options, long last) {
+  if (!options.has("subtest")) throw UsageError("--subtest K is required");
   if (options.number("subtest", -1) == 0)
     throw UsageError("sub test 0 holds no command: choose a sub test from " +
                      rangeText(kFirstStored, static_cast<int>(last)));
@@ -83,7 +83,7 @@ int createMain(const std::vector<std::string>& args) {
   std::vector<std::string> names = optionNames({"subtest"});
   for (const std::string& name : runOptionNames(RunOptionUse::StoredCommand)) names.push_back(name);
   const Options options(args, names);
-  const long subtest = requiredSubtest(options, "create", kLastStored);
+  const long subtest = requiredSubtest(options, kLastStored);
   if (subtest > kLastPreset)
     throw UsageError("sub test " + std::to_string(subtest) +
                      " has no preset command (presets exist for sub tests " +
@@ -135,7 +135,7 @@ void printCommandWithUnits(const Program& p) {
 
 int showMain(const std::vector<std::string>& args) {
   const Options options(args, optionNames({"subtest"}), {"units"});
-  const long subtest = requiredSubtest(options, "show", kLastStored);
+  const long subtest = requiredSubtest(options, kLastStored);
   Session session(options);
   Program& p = session.program();
   chooseSubtest(p, subtest);
@@ -157,7 +157,7 @@ int showMain(const std::vector<std::string>& args) {
 
 int execMain(const std::vector<std::string>& args) {
   const Options options(args, optionNames({"subtest"}));
-  const long subtest = requiredSubtest(options, "exec", kLastStored);
+  const long subtest = requiredSubtest(options, kLastStored);
   Session session(options);
   Program& p = session.program();
   HeadlessToolkit& tk = session.toolkit();
@@ -246,7 +246,7 @@ std::string readable(double v) {
 
 int recordsMain(const std::vector<std::string>& args) {
   const Options options(args, optionNames({"subtest"}), {"csv"});
-  const long subtest = requiredSubtest(options, "records", kLastStored);
+  const long subtest = requiredSubtest(options, kLastStored);
   const bool csv = options.has("csv");
   Session session(options);
   Program& p = session.program();

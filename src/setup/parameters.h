@@ -84,6 +84,7 @@ struct RunParameter {
   const char* option = "";      // travek5-cli option, without "--"; "" for none
   const char* placeholder = ""; // the option's value in the help texts
   const char* unit = "";        // unit of the value; "" for a pure number
+  const char* name = "";        // what the value is, in a few words, for messages
   const char* meaning = "";     // what the value means, for the help texts and `show`
   std::optional<double> standard;  // the standard value SETSTANDARD sets
   ParameterMember standardMember;  // std...: the standard value
