@@ -15,7 +15,7 @@ namespace travek5::cli {
 
 namespace {
 
-const char* const kRunAbout =
+const std::string kRunAbout =
     "Usage: travek5-cli run --test N [options]\n"
     "\n"
     "Runs simulation test N of the main menu headless, as a click on its menu line and on\n"
@@ -30,7 +30,8 @@ const char* const kRunAbout =
     "  3  Sun, Mercury, Venus and Earth       4  ... and Mars       5  ... and Jupiter\n"
     "  6  Sun and six planets                 7  Sun and seven planets\n"
     "\n"
-    "With --save S and --subtest K (1 to 35) the run stores revolution records in the sub\n"
+    "With --save S and --subtest K (" + rangeText(kFirstCommandSubtest, kLastSubtest) +
+    ") the run stores revolution records in the sub\n"
     "test's record file and writes the sub test's command file describing this run, so that\n"
     "'records' and 'figure' find what they need. A sub test whose command file describes\n"
     "another run is refused (its records would mix); 'create' and 'exec' make resumable runs.\n"

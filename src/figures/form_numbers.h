@@ -8,6 +8,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "state/program.h"
+#include "state/ranges.h"
 
 namespace travek5 {
 
@@ -25,10 +26,11 @@ inline std::optional<Integer> wholeNumber(double v) {
 // number), or nothing when it does not fit.
 inline std::optional<Integer> wholeNumberOf(const std::string& text) { return wholeNumber(Val(text)); }
 
-// Index into the body tables (0 to 10) of a planet choice, or nothing when it rounds outside.
+// Index into the body tables (kFirstBody to kLastBody) of a planet choice, or nothing when it
+// rounds outside.
 inline std::optional<int> bodyIndex(double v) {
   const std::optional<Integer> k = wholeNumber(v);
-  if (!k || *k < 0 || *k > 10) return std::nullopt;
+  if (!k || *k < kFirstBody || *k > kLastBody) return std::nullopt;
   return *k;
 }
 
