@@ -58,13 +58,20 @@ bool stepPortable(Integrator& g, const int n, const double c) {
         const double tau = g.delay(i, j);
         const double h = tau / 2;
         g.dxr(i, j) = (((-3 * g.asumx[j] + g.asumprevx[j]) * dt + g.minus2vx[j]) +
-                       (g.asumx[j] - g.asumprevx[j]) * tau) * h + g.dx(i, j);
+                       (g.asumx[j] - g.asumprevx[j]) * tau) *
+                          h +
+                      g.dx(i, j);
         g.dyr(i, j) = (((-3 * g.asumy[j] + g.asumprevy[j]) * dt + g.minus2vy[j]) +
-                       (g.asumy[j] - g.asumprevy[j]) * tau) * h + g.dy(i, j);
+                       (g.asumy[j] - g.asumprevy[j]) * tau) *
+                          h +
+                      g.dy(i, j);
         g.dzr(i, j) = (((-3 * g.asumz[j] + g.asumprevz[j]) * dt + g.minus2vz[j]) +
-                       (g.asumz[j] - g.asumprevz[j]) * tau) * h + g.dz(i, j);
+                       (g.asumz[j] - g.asumprevz[j]) * tau) *
+                          h +
+                      g.dz(i, j);
       }
-      const double r2 = g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j);
+      const double r2 =
+          g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j);
       const double d = std::sqrt(r2);
       const double d3 = r2 * d;
       g.delay(i, j) = c != 0 ? d / c : 0;
@@ -98,15 +105,19 @@ bool stepPortable(Integrator& g, const int n, const double c) {
     g.xt0[i] = dt * (dt * g.wsumx[i] + g.vsumx[i]) + g.x[i];
     g.yt0[i] = dt * (dt * g.wsumy[i] + g.vsumy[i]) + g.y[i];
     g.zt0[i] = dt * (dt * g.wsumz[i] + g.vsumz[i]) + g.z[i];
-    finite = finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
+    finite =
+        finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
   }
   // 3. Differences from the sums; the lower triangle by antisymmetry.
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (i < j) {
-        g.dx(i, j) = (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
-        g.dy(i, j) = (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
-        g.dz(i, j) = (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
+        g.dx(i, j) =
+            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) =
+            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) =
+            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
       } else if (j < i) {
         g.dx(i, j) = -g.dx(j, i);
         g.dy(i, j) = -g.dy(j, i);
@@ -216,7 +227,9 @@ bool stepAvx2(Integrator& g, const double c) {
   const V dtv = set1(dt), cv = set1(c);
 
   // Per-body blocks: a load gives 0 in the slots above nstars, a store leaves them as they are.
-  auto loadBodies = [&](const double* a, int b) { return blendLanes(zero, load(a + b * W), bodyLanes(b)); };
+  auto loadBodies = [&](const double* a, int b) {
+    return blendLanes(zero, load(a + b * W), bodyLanes(b));
+  };
   auto storeBodies = [&](double* a, int b, V v) {
     store(a + b * W, bodyLanes(b) == kFull ? v : blendLanes(load(a + b * W), v, bodyLanes(b)));
   };
@@ -245,10 +258,10 @@ bool stepAvx2(Integrator& g, const double c) {
   // stack pointer run much slower on current x86 processors (which forward stack accesses by
   // renaming) than the same reloads through any other register.
   alignas(32) double terms[2][3][kPadded];
-  double (*termsAt)[3][kPadded] = terms;
+  double(*termsAt)[3][kPadded] = terms;
   asm("" : "+r"(termsAt));
-  double (*const r0)[kPadded] = termsAt[0];
-  double (*const r1)[kPadded] = termsAt[1];
+  double(*const r0)[kPadded] = termsAt[0];
+  double(*const r1)[kPadded] = termsAt[1];
   if constexpr (kRetarded) {
     const V minus3 = set1(-3.0);
     TRAVEK5_UNROLL
@@ -347,7 +360,7 @@ bool stepAvx2(Integrator& g, const double c) {
     }
     double* const table = diffT[a];
     TRAVEK5_UNROLL
-    for (int rb = 0; rb < NB; ++rb) {     // block of rows j
+    for (int rb = 0; rb < NB; ++rb) {  // block of rows j
       TRAVEK5_UNROLL
       for (int lb = 0; lb <= rb; ++lb) {  // block of lanes i
         V r[W];
@@ -370,7 +383,8 @@ bool stepAvx2(Integrator& g, const double c) {
           }
           transpose(r);
           TRAVEK5_UNROLL
-          for (int k = 0; k < W; ++k) storeBodies(table + (lb * W + k) * kPadded, rb, xorv(r[k], sign));
+          for (int k = 0; k < W; ++k)
+            storeBodies(table + (lb * W + k) * kPadded, rb, xorv(r[k], sign));
         } else {
           // A block on the diagonal: row k takes its lanes below k from r[k] and its lanes above
           // k from the negated transpose; its diagonal lane and its slots above nstars keep
@@ -398,9 +412,10 @@ bool stepAvx2(Integrator& g, const double c) {
 // The AVX2 step for 1 to 11 bodies, indexed by nstars: with and without retardation.
 template <bool kRetarded>
 constexpr StepForm kAvx2Steps[kBodySlots] = {
-    &stepAvx2<1, kRetarded>, &stepAvx2<2, kRetarded>, &stepAvx2<3, kRetarded>, &stepAvx2<4, kRetarded>,
-    &stepAvx2<5, kRetarded>, &stepAvx2<6, kRetarded>, &stepAvx2<7, kRetarded>, &stepAvx2<8, kRetarded>,
-    &stepAvx2<9, kRetarded>, &stepAvx2<10, kRetarded>, &stepAvx2<11, kRetarded>};
+    &stepAvx2<1, kRetarded>,  &stepAvx2<2, kRetarded>, &stepAvx2<3, kRetarded>,
+    &stepAvx2<4, kRetarded>,  &stepAvx2<5, kRetarded>, &stepAvx2<6, kRetarded>,
+    &stepAvx2<7, kRetarded>,  &stepAvx2<8, kRetarded>, &stepAvx2<9, kRetarded>,
+    &stepAvx2<10, kRetarded>, &stepAvx2<11, kRetarded>};
 
 }  // namespace
 #pragma GCC pop_options
@@ -416,8 +431,7 @@ bool Integrator::pathAvailable(Path path) {
 #else
       return false;
 #endif
-    case Path::Portable:
-      return true;
+    case Path::Portable: return true;
   }
   return false;
 }

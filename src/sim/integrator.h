@@ -68,8 +68,10 @@ class Integrator {
   void step(int nstars, double c);
 
   // Transposed pair storage: element (i, j) at [j * kPadded + i].
-  alignas(32) double dxT[kPadded * kPadded] = {}, dyT[kPadded * kPadded] = {}, dzT[kPadded * kPadded] = {};
-  alignas(32) double dxrT[kPadded * kPadded] = {}, dyrT[kPadded * kPadded] = {}, dzrT[kPadded * kPadded] = {};
+  alignas(32) double dxT[kPadded * kPadded] = {}, dyT[kPadded * kPadded] = {},
+                                   dzT[kPadded * kPadded] = {};
+  alignas(32) double dxrT[kPadded * kPadded] = {}, dyrT[kPadded * kPadded] = {},
+                                    dzrT[kPadded * kPadded] = {};
   alignas(32) double delayT[kPadded * kPadded] = {};
 
   // The compiled form of the step. Both forms give the same bits; the fastest one the

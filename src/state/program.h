@@ -20,8 +20,8 @@ using Single = float;
 // Run parameters in their three layers (standard, menu, run value) and the run-wide choices.
 struct RunParameters {
   // Standard values (set by SETSTANDARD).
-  double stdtdelta = 0, stdc = 0, stdec = 0, stdphi = 0, stdv = 0, stddispcond = 0,
-         stdsavecond = 0, stdend = 0, stdprintlines = 0, stdplanet = 0;
+  double stdtdelta = 0, stdc = 0, stdec = 0, stdphi = 0, stdv = 0, stddispcond = 0, stdsavecond = 0,
+         stdend = 0, stdprintlines = 0, stdplanet = 0;
   Integer stdsubtest = 0;
   std::string stddirname;
   // Menu values.
