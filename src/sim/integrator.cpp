@@ -41,7 +41,7 @@ void checkBodies(int nstars) {
 // The portable step: the double loop over ordered pairs, i outer, j ascending. Returns false
 // when a new position is not finite.
 
-bool stepPortable(Integrator& g, const int n, const double c) {
+bool stepPortable(IntegratorState& g, const int n, const double c) {
   const double dt = g.dt;
   // 1. Forces from the retarded differences.
   for (int i = 0; i <= n; ++i) {
@@ -128,7 +128,7 @@ bool stepPortable(Integrator& g, const int n, const double c) {
   return finite;
 }
 
-using StepForm = bool (*)(Integrator&, double);
+using StepForm = bool (*)(IntegratorState&, double);
 
 }  // namespace
 
@@ -214,7 +214,7 @@ void transpose(V (&r)[W]) {
 // so every lane mask and every choice between the plain and the masked form of a block is a
 // constant. Returns false when a new position is not finite.
 template <int N, bool kRetarded>
-bool stepAvx2(Integrator& g, const double c) {
+bool stepAvx2(IntegratorState& g, const double c) {
   static_assert(N >= 1 && N <= kBodySlots && kPadded % W == 0, "bad lane layout");
   constexpr int NB = (N + W - 1) / W;      // lane blocks
   constexpr int kLast = N - (NB - 1) * W;  // bodies in the last block
@@ -446,33 +446,36 @@ bool Integrator::selectPath(Path path) {
   return true;
 }
 
-void Integrator::setup(int nstars, double gconst, const double* mass, double tdelta, double c) {
+void setupIntegrator(IntegratorState& g, int nstars, double gconst, const double* mass,
+                     double tdelta, double c) {
   checkBodies(nstars);
   clearFloatingPointFaults();
   const int n = nstars;
   // 1, 2.
   for (int i = 0; i <= n; ++i) {
-    gm[i] = gconst * mass[i];
-    xt0[i] = x[i];
-    yt0[i] = y[i];
-    zt0[i] = z[i];
-    ax0[i] = 0;
-    ay0[i] = 0;
-    az0[i] = 0;
-    axprev[i] = 0;
-    ayprev[i] = 0;
-    azprev[i] = 0;
+    g.gm[i] = gconst * mass[i];
+    g.xt0[i] = g.x[i];
+    g.yt0[i] = g.y[i];
+    g.zt0[i] = g.z[i];
+    g.ax0[i] = 0;
+    g.ay0[i] = 0;
+    g.az0[i] = 0;
+    g.axprev[i] = 0;
+    g.ayprev[i] = 0;
+    g.azprev[i] = 0;
   }
-  dt = tdelta;
+  g.dt = tdelta;
+  const double dt = tdelta;
   // 3. Instantaneous differences and the first delays.
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (j == i) continue;
-      dx(i, j) = x[j] - x[i];
-      dy(i, j) = y[j] - y[i];
-      dz(i, j) = z[j] - z[i];
-      const double d = std::sqrt(dx(i, j) * dx(i, j) + dy(i, j) * dy(i, j) + dz(i, j) * dz(i, j));
-      delay(i, j) = c != 0 ? d / c : 0;
+      g.dx(i, j) = g.x[j] - g.x[i];
+      g.dy(i, j) = g.y[j] - g.y[i];
+      g.dz(i, j) = g.z[j] - g.z[i];
+      const double d =
+          std::sqrt(g.dx(i, j) * g.dx(i, j) + g.dy(i, j) * g.dy(i, j) + g.dz(i, j) * g.dz(i, j));
+      g.delay(i, j) = c != 0 ? d / c : 0;
     }
   }
   // 4. Start acceleration (instantaneous pull, d^3 = r^2 d as in the step), velocity and
@@ -480,41 +483,41 @@ void Integrator::setup(int nstars, double gconst, const double* mass, double tde
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (j == i) continue;
-      const double r2 = dx(i, j) * dx(i, j) + dy(i, j) * dy(i, j) + dz(i, j) * dz(i, j);
+      const double r2 = g.dx(i, j) * g.dx(i, j) + g.dy(i, j) * g.dy(i, j) + g.dz(i, j) * g.dz(i, j);
       const double d = std::sqrt(r2);
-      const double f = gm[j] / (r2 * d);
-      ax0[i] = ax0[i] + f * dx(i, j);
-      ay0[i] = ay0[i] + f * dy(i, j);
-      az0[i] = az0[i] + f * dz(i, j);
+      const double f = g.gm[j] / (r2 * d);
+      g.ax0[i] = g.ax0[i] + f * g.dx(i, j);
+      g.ay0[i] = g.ay0[i] + f * g.dy(i, j);
+      g.az0[i] = g.az0[i] + f * g.dz(i, j);
     }
-    vxt1[i] = vx[i] - ax0[i] * dt;
-    vyt1[i] = vy[i] - ay0[i] * dt;
-    vzt1[i] = vz[i] - az0[i] * dt;
-    xt1[i] = x[i] - dt * (vx[i] - ax0[i] * dt);
-    yt1[i] = y[i] - dt * (vy[i] - ay0[i] * dt);
-    zt1[i] = z[i] - dt * (vz[i] - az0[i] * dt);
+    g.vxt1[i] = g.vx[i] - g.ax0[i] * dt;
+    g.vyt1[i] = g.vy[i] - g.ay0[i] * dt;
+    g.vzt1[i] = g.vz[i] - g.az0[i] * dt;
+    g.xt1[i] = g.x[i] - dt * (g.vx[i] - g.ax0[i] * dt);
+    g.yt1[i] = g.y[i] - dt * (g.vy[i] - g.ay0[i] * dt);
+    g.zt1[i] = g.z[i] - dt * (g.vz[i] - g.az0[i] * dt);
   }
   // 5. Acceleration one step before the start, from the differences of that time; velocity
   // and position two steps before the start.
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (j == i) continue;
-      const double px = dx(i, j) - dt * ((vx[j] - vx[i]) - dt * (ax0[j] - ax0[i]));
-      const double py = dy(i, j) - dt * ((vy[j] - vy[i]) - dt * (ay0[j] - ay0[i]));
-      const double pz = dz(i, j) - dt * ((vz[j] - vz[i]) - dt * (az0[j] - az0[i]));
+      const double px = g.dx(i, j) - dt * ((g.vx[j] - g.vx[i]) - dt * (g.ax0[j] - g.ax0[i]));
+      const double py = g.dy(i, j) - dt * ((g.vy[j] - g.vy[i]) - dt * (g.ay0[j] - g.ay0[i]));
+      const double pz = g.dz(i, j) - dt * ((g.vz[j] - g.vz[i]) - dt * (g.az0[j] - g.az0[i]));
       const double r2 = px * px + py * py + pz * pz;
       const double d = std::sqrt(r2);
-      const double f = gm[j] / (r2 * d);
-      axprev[i] = axprev[i] + f * px;
-      ayprev[i] = ayprev[i] + f * py;
-      azprev[i] = azprev[i] + f * pz;
+      const double f = g.gm[j] / (r2 * d);
+      g.axprev[i] = g.axprev[i] + f * px;
+      g.ayprev[i] = g.ayprev[i] + f * py;
+      g.azprev[i] = g.azprev[i] + f * pz;
     }
-    vxt2[i] = vx[i] - (ax0[i] + axprev[i]) * dt;
-    vyt2[i] = vy[i] - (ay0[i] + ayprev[i]) * dt;
-    vzt2[i] = vz[i] - (az0[i] + azprev[i]) * dt;
-    xt2[i] = x[i] - dt * (2 * vx[i] - dt * (2 * ax0[i] + axprev[i]));
-    yt2[i] = y[i] - dt * (2 * vy[i] - dt * (2 * ay0[i] + ayprev[i]));
-    zt2[i] = z[i] - dt * (2 * vz[i] - dt * (2 * az0[i] + azprev[i]));
+    g.vxt2[i] = g.vx[i] - (g.ax0[i] + g.axprev[i]) * dt;
+    g.vyt2[i] = g.vy[i] - (g.ay0[i] + g.ayprev[i]) * dt;
+    g.vzt2[i] = g.vz[i] - (g.az0[i] + g.azprev[i]) * dt;
+    g.xt2[i] = g.x[i] - dt * (2 * g.vx[i] - dt * (2 * g.ax0[i] + g.axprev[i]));
+    g.yt2[i] = g.y[i] - dt * (2 * g.vy[i] - dt * (2 * g.ay0[i] + g.ayprev[i]));
+    g.zt2[i] = g.z[i] - dt * (2 * g.vz[i] - dt * (2 * g.az0[i] + g.azprev[i]));
   }
   // 7. Light time: ten passes, each pair starting from the delay of the previous pass, with
   // j's motion from its velocities one and two steps before the start.
@@ -522,60 +525,73 @@ void Integrator::setup(int nstars, double gconst, const double* mass, double tde
     for (int i = 0; i <= n; ++i) {
       for (int j = 0; j <= n; ++j) {
         if (j == i) continue;
-        const double tau = delay(i, j);
+        const double tau = g.delay(i, j);
         const double h = tau / 2;
-        dxr(i, j) = (-3 * vxt1[j] + vxt2[j] + tau / dt * (vxt1[j] - vxt2[j])) * h + dx(i, j);
-        dyr(i, j) = (-3 * vyt1[j] + vyt2[j] + tau / dt * (vyt1[j] - vyt2[j])) * h + dy(i, j);
-        dzr(i, j) = (-3 * vzt1[j] + vzt2[j] + tau / dt * (vzt1[j] - vzt2[j])) * h + dz(i, j);
-        const double d =
-            std::sqrt(dxr(i, j) * dxr(i, j) + dyr(i, j) * dyr(i, j) + dzr(i, j) * dzr(i, j));
-        delay(i, j) = c != 0 ? d / c : 0;
+        g.dxr(i, j) =
+            (-3 * g.vxt1[j] + g.vxt2[j] + tau / dt * (g.vxt1[j] - g.vxt2[j])) * h + g.dx(i, j);
+        g.dyr(i, j) =
+            (-3 * g.vyt1[j] + g.vyt2[j] + tau / dt * (g.vyt1[j] - g.vyt2[j])) * h + g.dy(i, j);
+        g.dzr(i, j) =
+            (-3 * g.vzt1[j] + g.vzt2[j] + tau / dt * (g.vzt1[j] - g.vzt2[j])) * h + g.dz(i, j);
+        const double d = std::sqrt(g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) +
+                                   g.dzr(i, j) * g.dzr(i, j));
+        g.delay(i, j) = c != 0 ? d / c : 0;
       }
     }
   }
   // 8. Sums.
   for (int i = 0; i <= n; ++i) {
-    vsumx[i] = 0;
-    vsumy[i] = 0;
-    vsumz[i] = 0;
-    wsumx[i] = 0;
-    wsumy[i] = 0;
-    wsumz[i] = 0;
-    asumx[i] = 0;
-    asumy[i] = 0;
-    asumz[i] = 0;
-    asumprevx[i] = -ax0[i];
-    asumprevy[i] = -ay0[i];
-    asumprevz[i] = -az0[i];
-    minus2vx[i] = -2 * vx[i];
-    minus2vy[i] = -2 * vy[i];
-    minus2vz[i] = -2 * vz[i];
+    g.vsumx[i] = 0;
+    g.vsumy[i] = 0;
+    g.vsumz[i] = 0;
+    g.wsumx[i] = 0;
+    g.wsumy[i] = 0;
+    g.wsumz[i] = 0;
+    g.asumx[i] = 0;
+    g.asumy[i] = 0;
+    g.asumz[i] = 0;
+    g.asumprevx[i] = -g.ax0[i];
+    g.asumprevy[i] = -g.ay0[i];
+    g.asumprevz[i] = -g.az0[i];
+    g.minus2vx[i] = -2 * g.vx[i];
+    g.minus2vy[i] = -2 * g.vy[i];
+    g.minus2vz[i] = -2 * g.vz[i];
   }
   // 9. Differences from the sums (all 0 here), the lower triangle by antisymmetry.
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (i < j) {
-        dx(i, j) = (x[j] - x[i]) + dt * ((vsumx[j] - vsumx[i]) + (wsumx[j] - wsumx[i]) * dt);
-        dy(i, j) = (y[j] - y[i]) + dt * ((vsumy[j] - vsumy[i]) + (wsumy[j] - wsumy[i]) * dt);
-        dz(i, j) = (z[j] - z[i]) + dt * ((vsumz[j] - vsumz[i]) + (wsumz[j] - wsumz[i]) * dt);
+        g.dx(i, j) =
+            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) =
+            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) =
+            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
       } else if (j < i) {
-        dx(i, j) = -dx(j, i);
-        dy(i, j) = -dy(j, i);
-        dz(i, j) = -dz(j, i);
+        g.dx(i, j) = -g.dx(j, i);
+        g.dy(i, j) = -g.dy(j, i);
+        g.dz(i, j) = -g.dz(j, i);
       }
     }
   }
   raiseOnFloatingPointFault();
 }
 
-void Integrator::step(int nstars, double c) {
+void Integrator::setup(int nstars, double gconst, const double* mass, double tdelta, double c) {
+  setupIntegrator(*this, nstars, gconst, mass, tdelta, c);
+}
+
+namespace {
+
+void stepWith(IntegratorState& g, int nstars, double c, Integrator::Path path) {
   checkBodies(nstars);
 #if defined(TRAVEK5_AVX2_STEP)
-  const bool finite = path_ != Path::Avx2 ? stepPortable(*this, nstars, c)
-                      : c != 0            ? kAvx2Steps<true>[nstars](*this, c)
-                                          : kAvx2Steps<false>[nstars](*this, c);
+  const bool finite = path != Integrator::Path::Avx2 ? stepPortable(g, nstars, c)
+                      : c != 0                       ? kAvx2Steps<true>[nstars](g, c)
+                                                     : kAvx2Steps<false>[nstars](g, c);
 #else
-  const bool finite = stepPortable(*this, nstars, c);
+  (void)path;
+  const bool finite = stepPortable(g, nstars, c);
 #endif
 #if defined(TRAVEK5_AVX2_STEP)
   // The fault flags that raiseOnFloatingPointFault turns into errors (invalid operation,
@@ -586,6 +602,15 @@ void Integrator::step(int nstars, double c) {
 #endif
   // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on silently.
   if (!finite) raiseError(errOverflow);
+}
+
+}  // namespace
+
+void Integrator::step(int nstars, double c) { stepWith(*this, nstars, c, path_); }
+
+void stepIntegrator(IntegratorState& g, int nstars, double c) {
+  static const Integrator::Path fastest = Integrator::fastestPath();
+  stepWith(g, nstars, c, fastest);
 }
 
 }  // namespace travek5

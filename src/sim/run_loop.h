@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/integrator.h"
 #include "state/program.h"
 
 namespace travek5 {
