@@ -119,14 +119,16 @@ std::string trimmedName(const std::string& name) {
 void printCommandWithUnits(const Program& p) {
   auto line = [](const std::string& name, const std::string& value, const std::string& unit,
                  const std::string& meaning) {
-    std::printf("%-8s %-18s %-12s %s\n", name.c_str(), value.c_str(), unit.c_str(), meaning.c_str());
+    std::printf("%-8s %-18s %-12s %s\n", name.c_str(), value.c_str(), unit.c_str(),
+                meaning.c_str());
   };
   for (const RunParameter& row : runParameters()) {
     if (row.commandField) {
       line(row.option, plain(p.cmd.*row.commandField), row.unit, row.meaning);
     } else if (row.menuSetsRun) {  // the planet: the command file holds the run's planet
       const std::optional<int> body = bodyIndex(p.star2);
-      const std::string name = body && *body > 0 ? " (" + trimmedName(p.planetname[*body]) + ")" : "";
+      const std::string name =
+          body && *body > 0 ? " (" + trimmedName(p.planetname[*body]) + ")" : "";
       line(row.option, plain(p.star2) + name, row.unit, row.meaning);
     }
   }
@@ -188,10 +190,11 @@ int execMain(const std::vector<std::string>& args) {
 
   const bool finished = p.endmax >= 0 && p.endc[1] >= static_cast<double>(p.endmax);
   const std::string of = p.endmax >= 0 ? " of " + plain(p.endmax) : "";
-  std::printf("sub test %ld: body 1 has completed %s%s revolutions after %s steps "
-              "(%s years simulated)\n",
-              subtest, plain(p.endc[1]).c_str(), of.c_str(), plain(p.tcnt).c_str(),
-              plain(p.tcnt * p.tdelta / 31557600.0).c_str());
+  std::printf(
+      "sub test %ld: body 1 has completed %s%s revolutions after %s steps "
+      "(%s years simulated)\n",
+      subtest, plain(p.endc[1]).c_str(), of.c_str(), plain(p.tcnt).c_str(),
+      plain(p.tcnt * p.tdelta / 31557600.0).c_str());
   std::printf("%s\n", finished ? "finished: the end condition is reached"
                                : "stopped: exec again to continue from the latest snapshot");
   std::printf("revolution records: %s\nresults database: %s\n", trimmedPath(p.oupath).c_str(),
@@ -270,9 +273,9 @@ int recordsMain(const std::vector<std::string>& args) {
     std::printf("\n");
   } else {
     std::printf("%s\n", path.c_str());
-    std::printf("%7s %5s %11s %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n", "record",
-                "body", "revolutions", "steps", "tdelta_s", "c_kms", "tsim_s", "body_x_km",
-                "body_y_km", "body_z_km", "sun_x_km", "sun_y_km", "sun_z_km");
+    std::printf("%7s %5s %11s %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n", "record", "body",
+                "revolutions", "steps", "tdelta_s", "c_kms", "tsim_s", "body_x_km", "body_y_km",
+                "body_z_km", "sun_x_km", "sun_y_km", "sun_z_km");
   }
   long damaged = 0;
   long count = 0;
@@ -295,7 +298,8 @@ int recordsMain(const std::vector<std::string>& args) {
     if (csv) {
       std::printf("%s,%d,%ld", plain(p.recno).c_str(), static_cast<int>(r.pl),
                   static_cast<long>(r.endc));
-      for (const Column& column : kRecordColumns) std::printf(",%s", exact(column.value(r)).c_str());
+      for (const Column& column : kRecordColumns)
+        std::printf(",%s", exact(column.value(r)).c_str());
       std::printf("\n");
     } else {
       std::printf("%7s %5d %11ld %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n",
@@ -336,7 +340,8 @@ std::string createHelp() {
          "changes the values given as run options, as the parameter menu does, and writes the\n"
          "command to the sub test's command file; then prints the file's path and contents.\n"
          "'exec' runs it, resumable, storing revolution records and snapshots.\n"
-         "Presets exist for sub tests " + rangeText(kFirstPreset, kLastPreset) +
+         "Presets exist for sub tests " +
+         rangeText(kFirstPreset, kLastPreset) +
          ": time step 50 s, instantaneous gravity, a display\n"
          "refresh at every aphelion, a record at every aphelion, and by sub test:\n"
          "  1-6   test 2 with planet 2 to 7 (end 1000 revolutions; 1500 for sub test 6)\n"
@@ -346,7 +351,8 @@ std::string createHelp() {
          "replaced.\n"
          "\n"
          "Options:\n"
-         "  --subtest K       sub test, " + rangeText(kFirstPreset, kLastPreset) + "\n" +
+         "  --subtest K       sub test, " +
+         rangeText(kFirstPreset, kLastPreset) + "\n" +
          "Run options (each replaces the preset's value):\n" +
          runOptionsHelp(RunOptionUse::StoredCommand) + commonOptionsHelp() + kExitText;
 }
@@ -355,16 +361,17 @@ std::string showHelp() {
   return "Usage: travek5-cli show --subtest K [--units] [--dir DIR] [--database 0|1]\n"
          "\n"
          "Reads the command file of sub test K and shows the stored command as the control form's\n"
-         "command view does (main-menu choice 10): test, drift direction phi (degrees), drift speed\n"
+         "command view does (main-menu choice 10): test, drift direction phi (degrees), drift "
+         "speed\n"
          "v (km/s), end condition (revolutions of body 1), time step t (s), speed of gravity c\n"
          "(km/s, 0 instantaneous), display and save conditions, eccentricity, spec and planet.\n"
          "With --units: one line per field, named as the run options, with its value, unit and\n"
          "meaning.\n"
          "\n"
          "Options:\n"
-         "  --subtest K       sub test, " + kSubtestRange + "\n" +
-         "  --units           every field with its unit and meaning\n" + commonOptionsHelp() +
-         kExitText;
+         "  --subtest K       sub test, " +
+         kSubtestRange + "\n" + "  --units           every field with its unit and meaning\n" +
+         commonOptionsHelp() + kExitText;
 }
 
 std::string execHelp() {
@@ -378,7 +385,8 @@ std::string execHelp() {
          "the next display refresh); exec again to continue.\n"
          "\n"
          "Options:\n"
-         "  --subtest K       sub test, " + kSubtestRange + "\n" + commonOptionsHelp() + kExitText;
+         "  --subtest K       sub test, " +
+         kSubtestRange + "\n" + commonOptionsHelp() + kExitText;
 }
 
 std::string recordsHelp() {
@@ -388,13 +396,15 @@ std::string recordsHelp() {
          "view reads them: record number, body, its revolution count, the step count, the run\n"
          "values of the record (time step, drift direction and speed, speed of gravity), the\n"
          "simulated time and the positions of the body and of the Sun.\n"
-         "With --csv: a header line naming every field with its unit, then one line per record with\n"
+         "With --csv: a header line naming every field with its unit, then one line per record "
+         "with\n"
          "every field of the record (the positions at the last three steps, body 0 and the body);\n"
          "numbers read back to the same values.\n"
          "\n"
          "Options:\n"
-         "  --subtest K       sub test, " + kSubtestRange + "\n" +
-         "  --csv             comma-separated values\n" + commonOptionsHelp() + kExitText;
+         "  --subtest K       sub test, " +
+         kSubtestRange + "\n" + "  --csv             comma-separated values\n" +
+         commonOptionsHelp() + kExitText;
 }
 
 }  // namespace travek5::cli

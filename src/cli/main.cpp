@@ -26,8 +26,7 @@ const Subcommand kSubcommands[] = {
     {"show", "show the stored command of a sub test", showHelp, showSubcommand},
     {"exec", "execute the stored command of a sub test, resuming from its snapshot", execHelp,
      execSubcommand},
-    {"records", "list the stored revolution records of a sub test", recordsHelp,
-     recordsSubcommand},
+    {"records", "list the stored revolution records of a sub test", recordsHelp, recordsSubcommand},
     {"figure", "plot the stored results of a sub test into a PNG image", figureHelp,
      figureSubcommand},
 };

@@ -30,7 +30,8 @@ const std::string kRunAbout =
     "  3  Sun, Mercury, Venus and Earth       4  ... and Mars       5  ... and Jupiter\n"
     "  6  Sun and six planets                 7  Sun and seven planets\n"
     "\n"
-    "With --save S and --subtest K (" + rangeText(kFirstCommandSubtest, kLastSubtest) +
+    "With --save S and --subtest K (" +
+    rangeText(kFirstCommandSubtest, kLastSubtest) +
     ") the run stores revolution records in the sub\n"
     "test's record file and writes the sub test's command file describing this run, so that\n"
     "'records' and 'figure' find what they need. A sub test whose command file describes\n"
@@ -78,7 +79,8 @@ void keepCommandFileWithRecords(Program& p, long test) {
   const std::string path = trimmedPath(p.cmpath);
   if (stored.fileerr == 0) {
     if (!sameCommand(stored.cmd, stored.star2, p.cmd, p.menuplanet))
-      throw UsageError("sub test " + std::to_string(p.subtest) + " holds a stored command (" + path +
+      throw UsageError("sub test " + std::to_string(p.subtest) + " holds a stored command (" +
+                       path +
                        ") that describes another run; its records would mix with this run's. "
                        "Choose another sub test, or 'exec' that command");
     return;
@@ -92,8 +94,7 @@ void keepCommandFileWithRecords(Program& p, long test) {
   WRITECOM(p);
   p.files.closeAll();
   p.star2 = star2;
-  if (p.fileerr > 0)
-    throw RuntimeError(p.fileerr, "the command file " + path + " was not written");
+  if (p.fileerr > 0) throw RuntimeError(p.fileerr, "the command file " + path + " was not written");
 }
 
 }  // namespace

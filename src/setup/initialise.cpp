@@ -29,7 +29,8 @@ const std::string kBodyRange = rangeText(kFirstBody, kLastBody);
 
 int bodyIndex(double value, const char* what) {
   if (!roundsToBody(value))
-    raiseError(errSubscript, std::string(what) + " " + plain(value) + " is not a body " + kBodyRange);
+    raiseError(errSubscript,
+               std::string(what) + " " + plain(value) + " is not a body " + kBodyRange);
   return CInt(value);
 }
 
@@ -104,8 +105,8 @@ void readEphemeris(Program& p) {
       where = "item 1 (body number) of " + groupText;
       const double number = files.readNumber(kEphemerisSlot);
       if (!roundsToBody(number))
-        fail(errSubscript,
-             path + ": body number " + plain(number) + " outside " + kBodyRange + " in " + groupText);
+        fail(errSubscript, path + ": body number " + plain(number) + " outside " + kBodyRange +
+                               " in " + groupText);
       const int k = CInt(number);
       double item[10] = {};
       for (int i = 2; i <= 10; ++i) {
@@ -127,18 +128,10 @@ void readEphemeris(Program& p) {
     const int number = error.number();
     std::string what;
     switch (number) {
-      case errFileNotFound:
-        what = "start ephemeris not found";
-        break;
-      case errInputPastEnd:
-        what = "the file ends before " + where;
-        break;
-      case errTypeMismatch:
-        what = where + " is not a number";
-        break;
-      case errOverflow:
-        what = where + " is out of range";
-        break;
+      case errFileNotFound: what = "start ephemeris not found"; break;
+      case errInputPastEnd: what = "the file ends before " + where; break;
+      case errTypeMismatch: what = where + " is not a number"; break;
+      case errOverflow: what = where + " is out of range"; break;
       default:
         what = std::string(errorText(number)) + (opened ? " in " + where : std::string());
         break;

@@ -78,9 +78,9 @@ TEST_F(FilesCli, CreateWritesThePresetAndShowReadsItBack) {
 
 TEST_F(FilesCli, UsageErrorsAndHelp) {
   for (const std::string& args :
-       std::vector<std::string>{"create", "create --subtest 0", "create --subtest 15", "show --subtest 36",
-        "exec --subtest 2.5", "records --subtest -1", "records --subtest 3 --bogus 1",
-        "show --subtest x"}) {
+       std::vector<std::string>{"create", "create --subtest 0", "create --subtest 15",
+                                "show --subtest 36", "exec --subtest 2.5", "records --subtest -1",
+                                "records --subtest 3 --bogus 1", "show --subtest x"}) {
     const Result r = cli(args + " " + dirOption(), scratch);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("Usage: travek5-cli"), std::string::npos) << args;
@@ -128,7 +128,8 @@ TEST_F(FilesCli, ExecRunsToTheEndAndRecordsReadBackExactly) {
   ASSERT_EQ(lines.size(), 4u);
   const std::vector<std::string> header = split(lines[0], ',');
   ASSERT_EQ(header.size(), 27u);
-  EXPECT_EQ(lines[0].rfind("record,body,revolutions,steps,tdelta_s,phi_deg,v_kms,c_kms,tsim_s,", 0), 0u);
+  EXPECT_EQ(lines[0].rfind("record,body,revolutions,steps,tdelta_s,phi_deg,v_kms,c_kms,tsim_s,", 0),
+            0u);
   for (size_t r = 0; r < 3; ++r) {
     const std::vector<std::string> f = split(lines[r + 1], ',');
     ASSERT_EQ(f.size(), 27u);
@@ -142,7 +143,8 @@ TEST_F(FilesCli, ExecRunsToTheEndAndRecordsReadBackExactly) {
     EXPECT_EQ(std::stol(f[6]), le16(records, at + 30));
     EXPECT_EQ(std::strtod(f[7].c_str(), nullptr), leSingle(records, at + 32));
     for (size_t k = 0; k < 19; ++k)  // tsim and the eighteen positions
-      EXPECT_EQ(bitsOf(std::strtod(f[8 + k].c_str(), nullptr)), bitsOf(leDouble(records, at + 36 + 8 * k)))
+      EXPECT_EQ(bitsOf(std::strtod(f[8 + k].c_str(), nullptr)),
+                bitsOf(leDouble(records, at + 36 + 8 * k)))
           << "record " << r + 1 << " field " << header[8 + k];
   }
   EXPECT_EQ(std::stol(split(lines[3], ',')[2]), 2);  // the last record: two revolutions
@@ -261,7 +263,8 @@ TEST_F(FilesCli, RunHelpShowsTheStandardValuesAndUnitsOfTheParameterTable) {
     }
     const size_t standard = entry.find("standard ");
     ASSERT_NE(standard, std::string::npos) << entry;
-    const std::string shown = entry.substr(standard + 9, entry.find_first_of(" \n", standard + 9) - standard - 9);
+    const std::string shown =
+        entry.substr(standard + 9, entry.find_first_of(" \n", standard + 9) - standard - 9);
     EXPECT_EQ(shown, plain(row.standardMember.number(program.p))) << row.option;
     ++checked;
   }
@@ -269,8 +272,11 @@ TEST_F(FilesCli, RunHelpShowsTheStandardValuesAndUnitsOfTheParameterTable) {
 }
 
 TEST_F(FilesCli, CreateTakesEveryRunOptionAndShowAndExecUseThem) {
-  const Result created = cli("create --subtest 7 --dt 500 --c 300000 --v 10 --phi 77.4 --end 2 "
-                             "--disp -1 --save 1 " + dirOption(), scratch);
+  const Result created =
+      cli("create --subtest 7 --dt 500 --c 300000 --v 10 --phi 77.4 --end 2 "
+          "--disp -1 --save 1 " +
+              dirOption(),
+          scratch);
   ASSERT_EQ(created.status, 0) << created.err;
   EXPECT_EQ(readText(work.path() / "TRAVEK5X.CM7"),
             "7,14\r\n77.4,10,2,500,300000\r\n-1,1,0.2056317524914,1,0\r\n1\r\n");
@@ -278,15 +284,16 @@ TEST_F(FilesCli, CreateTakesEveryRunOptionAndShowAndExecUseThem) {
   // The command view keeps its texts; --units names every field with its unit.
   const Result shown = cli("show --subtest 7 " + dirOption(), scratch);
   ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_EQ(shown.out.rfind("test  1\nphi 77.4\nv  10\nend  2\nt  500\nc  300000\n", 0), 0u) << shown.out;
+  EXPECT_EQ(shown.out.rfind("test  1\nphi 77.4\nv  10\nend  2\nt  500\nc  300000\n", 0), 0u)
+      << shown.out;
   const Result units = cli("show --subtest 7 --units " + dirOption(), scratch);
   ASSERT_EQ(units.status, 0) << units.err;
   const std::vector<std::string> lines = split(units.out, '\n');
   ASSERT_EQ(lines.size(), 11u) << units.out;
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"c", "300000 km/s"}, {"dt", "500 s"},      {"v", "10 km/s"}, {"phi", "77.4 degrees"},
-      {"disp", "-1 steps"}, {"save", "1 revolutions"}, {"end", "2 revolutions"},
-      {"test", "1"},        {"planet", "1 (Mercury)"}};
+      {"c", "300000 km/s"},     {"dt", "500 s"},      {"v", "10 km/s"},
+      {"phi", "77.4 degrees"},  {"disp", "-1 steps"}, {"save", "1 revolutions"},
+      {"end", "2 revolutions"}, {"test", "1"},        {"planet", "1 (Mercury)"}};
   for (const auto& [name, value] : expected) {
     bool found = false;
     for (const std::string& line : lines) {
@@ -295,7 +302,8 @@ TEST_F(FilesCli, CreateTakesEveryRunOptionAndShowAndExecUseThem) {
       words >> first >> second >> third;
       if (first != name) continue;
       found = true;
-      const std::string shownValue = value.find(' ') == std::string::npos ? second : second + " " + third;
+      const std::string shownValue =
+          value.find(' ') == std::string::npos ? second : second + " " + third;
       EXPECT_EQ(shownValue, value) << line;
     }
     EXPECT_TRUE(found) << name << " in\n" << units.out;
@@ -317,7 +325,8 @@ TEST_F(FilesCli, CreateTakesEveryRunOptionAndShowAndExecUseThem) {
 }
 
 TEST_F(FilesCli, CreateRefusesATestWithoutItsPlanetAndWritesNothing) {
-  for (const std::string& args : {std::string("--test 1 --planet 0"), std::string("--test 2 --planet 1")}) {
+  for (const std::string& args :
+       {std::string("--test 1 --planet 0"), std::string("--test 2 --planet 1")}) {
     const Result r = cli("create --subtest 7 " + args + " " + dirOption(), scratch);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("--planet"), std::string::npos) << r.err;
@@ -328,7 +337,8 @@ TEST_F(FilesCli, CreateRefusesATestWithoutItsPlanetAndWritesNothing) {
 // A plain run that stores records in a sub test leaves the command file that the record
 // readers need; a run with other values is refused instead of mixing its records in.
 TEST_F(FilesCli, RunWithRecordsKeepsTheCommandFileOfItsSubTest) {
-  const std::string run = "run --test 1 --planet 1 --c 0 --dt 500 --end 2 --disp -1 --save 1 --subtest 7 ";
+  const std::string run =
+      "run --test 1 --planet 1 --c 0 --dt 500 --end 2 --disp -1 --save 1 --subtest 7 ";
   Result r = cli(run + dirOption(), scratch);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readText(work.path() / "TRAVEK5X.CM7"),
@@ -336,14 +346,16 @@ TEST_F(FilesCli, RunWithRecordsKeepsTheCommandFileOfItsSubTest) {
   const std::vector<uint8_t> records = readBytes(work.path() / "TRAVEK5X.OU7");
   ASSERT_EQ(records.size(), 3u * 188u);
 
-  r = cli("figure --subtest 7 --png " + (work.path() / "f.png").string() + " " + dirOption(), scratch);
+  r = cli("figure --subtest 7 --png " + (work.path() / "f.png").string() + " " + dirOption(),
+          scratch);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("figure 7, body 1, "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(" 0 points"), std::string::npos) << r.out;
   r = cli("records --subtest 7 " + dirOption(), scratch);
   EXPECT_EQ(r.status, 0) << r.err;
 
-  r = cli("run --test 1 --planet 1 --c 0 --dt 400 --end 2 --disp -1 --save 1 --subtest 7 " + dirOption(),
+  r = cli("run --test 1 --planet 1 --c 0 --dt 400 --end 2 --disp -1 --save 1 --subtest 7 " +
+              dirOption(),
           scratch);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("TRAVEK5X.CM7"), std::string::npos) << r.err;

@@ -52,8 +52,8 @@ TEST(ParameterStorage, SnapshotsStoreExactlyTheParametersOfTheirColumn) {
   TestProgram writer(dir.dir(), 7);
   Program& w = writer.p;
   setAll(w, kStoredValue);
-  w.nstars = 2;      // the Sun and one planet,
-  w.x[2] = 5.8e7;    // the outermost one away from the Sun (the plot frame follows it)
+  w.nstars = 2;    // the Sun and one planet,
+  w.x[2] = 5.8e7;  // the outermost one away from the Sun (the plot frame follows it)
   WRITEDB(w);
   ASSERT_EQ(w.fileerr, 0);
 

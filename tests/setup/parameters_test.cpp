@@ -26,7 +26,8 @@ TEST(ParameterTable, OneRowPerMenuLineAndOption) {
   std::set<std::string> options;
   for (const RunParameter& row : runParameters()) {
     EXPECT_TRUE(lines.insert(row.menuLine).second) << row.caption;
-    EXPECT_EQ(std::string(row.caption).rfind(std::to_string(row.menuLine) + " ", 0), 0u) << row.caption;
+    EXPECT_EQ(std::string(row.caption).rfind(std::to_string(row.menuLine) + " ", 0), 0u)
+        << row.caption;
     EXPECT_TRUE(row.menuMember) << row.caption;
     EXPECT_TRUE(*row.name && *row.meaning) << row.caption;
     if (*row.option) {
@@ -36,8 +37,8 @@ TEST(ParameterTable, OneRowPerMenuLineAndOption) {
     EXPECT_EQ(parameterOfMenuLine(row.menuLine), &row);
   }
   EXPECT_EQ(lines, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
-  EXPECT_EQ(options, (std::set<std::string>{"c", "dt", "ecc", "v", "phi", "disp", "save", "end", "test",
-                                            "subtest", "print-lines", "planet"}));
+  EXPECT_EQ(options, (std::set<std::string>{"c", "dt", "ecc", "v", "phi", "disp", "save", "end",
+                                            "test", "subtest", "print-lines", "planet"}));
   EXPECT_EQ(parameterOfMenuLine(1), nullptr);
   EXPECT_EQ(parameterOfOption("speed"), nullptr);
 }
@@ -86,7 +87,8 @@ TEST(ParameterTable, MenuValuesReachTheRunExceptTheTest) {
   p.test = 5;
   p.menutest = 3;
   for (const RunParameter& row : runParameters())
-    if (row.runFromMenu && row.runMember && !row.menuMember.isText()) row.menuMember.setNumber(p, 4);
+    if (row.runFromMenu && row.runMember && !row.menuMember.isText())
+      row.menuMember.setNumber(p, 4);
   menuToRun(p);
   EXPECT_EQ(p.test, 5);  // the main menu's choice
   for (const RunParameter& row : runParameters()) {
@@ -137,36 +139,43 @@ TEST(ParameterTable, UnusableValues) {
   const struct {
     const char* option;
     double value;
-    bool stored;     // for a stored command, whose snapshot holds 16-bit conditions
+    bool stored;  // for a stored command, whose snapshot holds 16-bit conditions
     bool refused;
   } cases[] = {
-      {"dt", 100, false, false},      {"dt", 0, false, true},          {"dt", -100, false, true},
-      {"dt", 1e39, false, true},      {"dt", 1e-300, false, false},    {"c", 0, false, false},
-      {"c", -3e5, false, false},      {"c", 4e38, false, true},        {"ecc", 0.99, false, false},
-      {"ecc", -0.5, false, false},    {"ecc", 1, false, true},         {"ecc", -1, false, true},
-      {"v", 40000, false, false},     {"v", 1e300, false, false},      {"phi", 4e38, false, true},
-      {"disp", 0.5, false, true},     {"disp", 0.51, false, false},    {"disp", -1e9, false, false},
-      {"disp", 0, false, false},      {"disp", 40000, false, false},   {"disp", 40000, true, true},
-      {"disp", 3e9, false, true},     {"save", 0.3, false, true},      {"save", 40000, true, true},
-      {"save", -5, true, false},      {"end", -1, false, false},       {"end", -2, false, true},
-      {"end", 2.5, false, true},      {"end", 32767, false, false},    {"end", 32768, false, true},
-      {"test", 0, false, true},       {"test", 7, false, false},       {"test", 8, false, true},
-      {"subtest", 35, false, false},  {"subtest", 36, false, true},    {"subtest", 1.5, false, true},
-      {"planet", 10, false, false},   {"planet", 11, false, true},     {"planet", -1, false, true},
-      {"print-lines", 5, false, false},
+      {"dt", 100, false, false},    {"dt", 0, false, true},
+      {"dt", -100, false, true},    {"dt", 1e39, false, true},
+      {"dt", 1e-300, false, false}, {"c", 0, false, false},
+      {"c", -3e5, false, false},    {"c", 4e38, false, true},
+      {"ecc", 0.99, false, false},  {"ecc", -0.5, false, false},
+      {"ecc", 1, false, true},      {"ecc", -1, false, true},
+      {"v", 40000, false, false},   {"v", 1e300, false, false},
+      {"phi", 4e38, false, true},   {"disp", 0.5, false, true},
+      {"disp", 0.51, false, false}, {"disp", -1e9, false, false},
+      {"disp", 0, false, false},    {"disp", 40000, false, false},
+      {"disp", 40000, true, true},  {"disp", 3e9, false, true},
+      {"save", 0.3, false, true},   {"save", 40000, true, true},
+      {"save", -5, true, false},    {"end", -1, false, false},
+      {"end", -2, false, true},     {"end", 2.5, false, true},
+      {"end", 32767, false, false}, {"end", 32768, false, true},
+      {"test", 0, false, true},     {"test", 7, false, false},
+      {"test", 8, false, true},     {"subtest", 35, false, false},
+      {"subtest", 36, false, true}, {"subtest", 1.5, false, true},
+      {"planet", 10, false, false}, {"planet", 11, false, true},
+      {"planet", -1, false, true},  {"print-lines", 5, false, false},
   };
   for (const auto& c : cases) {
     const RunParameter* row = parameterOfOption(c.option);
     ASSERT_NE(row, nullptr) << c.option;
     const std::string why = unusableReason(*row, c.value, c.stored);
-    EXPECT_EQ(!why.empty(), c.refused) << c.option << " " << c.value << (c.stored ? " stored" : "")
-                                       << ": " << why;
+    EXPECT_EQ(!why.empty(), c.refused)
+        << c.option << " " << c.value << (c.stored ? " stored" : "") << ": " << why;
   }
   // The menu's refusals come first, with the menu's own words.
   EXPECT_EQ(unusableReason(*parameterOfOption("disp"), 0.3, false),
             menuRefusal(*parameterOfOption("disp"), 0.3));
   EXPECT_EQ(storageWarning(*parameterOfOption("v"), 10), "");
-  EXPECT_NE(storageWarning(*parameterOfOption("v"), 10.5).find("hold 10 for 10.5"), std::string::npos);
+  EXPECT_NE(storageWarning(*parameterOfOption("v"), 10.5).find("hold 10 for 10.5"),
+            std::string::npos);
   EXPECT_EQ(storageWarning(*parameterOfOption("c"), 10.5), "");
 }
 
