@@ -1,6 +1,7 @@
 // travek5-cli run: sets the menu values, selects a test on the main menu and starts it as the
 // control form's Start button does.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/cli.h"
@@ -34,8 +35,9 @@ const std::string kRunAbout =
     rangeText(kFirstCommandSubtest, kLastSubtest) +
     ") the run stores revolution records in the sub\n"
     "test's record file and writes the sub test's command file describing this run, so that\n"
-    "'records' and 'figure' find what they need. A sub test whose command file describes\n"
-    "another run is refused (its records would mix); 'create' and 'exec' make resumable runs.\n"
+    "'records' and 'figure' find what they need. A sub test that holds records already, or\n"
+    "whose command file describes another run, is refused (the records would mix); 'create'\n"
+    "and 'exec' make resumable runs.\n"
     "\n"
     "Options (each sets a parameter-menu value; the standard value otherwise):\n";
 
@@ -61,9 +63,19 @@ bool sameCommand(const Command& a, double star2a, const Command& b, double star2
   return plain(a.spec) == plain(b.spec) && plain(star2a) == plain(star2b);
 }
 
-// Before a run that stores revolution records in sub test K: the sub test's command file
-// describes this run (written when missing). Throws UsageError when it describes another run.
+// Before a run that stores revolution records in sub test K: the sub test holds no records yet,
+// and its command file describes this run (written when missing). Throws UsageError when the
+// sub test holds records or a command of another run.
 void keepCommandFileWithRecords(Program& p, long test) {
+  // Records of an earlier run would be followed by this run's, their revolutions counted anew.
+  const std::string records = trimmedPath(p.oupath);
+  std::error_code error;
+  const auto size = std::filesystem::file_size(records, error);
+  if (!error && size > 0)
+    throw UsageError("sub test " + std::to_string(p.subtest) +
+                     " already holds revolution records (" + records +
+                     "); this run's would follow them. Move the file away, or choose "
+                     "another sub test");
   const std::unique_ptr<Program> held = std::make_unique<Program>(*p.tk);
   Program& stored = *held;
   stored.standardDirectory = p.standardDirectory;

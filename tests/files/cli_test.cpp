@@ -335,14 +335,14 @@ TEST_F(FilesCli, CreateRefusesATestWithoutItsPlanetAndWritesNothing) {
 }
 
 // A plain run that stores records in a sub test leaves the command file that the record
-// readers need; a run with other values is refused instead of mixing its records in.
+// readers need. A run is refused where its records would mix with others: the sub test holds
+// records already, or a command of another run.
 TEST_F(FilesCli, RunWithRecordsKeepsTheCommandFileOfItsSubTest) {
-  const std::string run =
-      "run --test 1 --planet 1 --c 0 --dt 500 --end 2 --disp -1 --save 1 --subtest 7 ";
-  Result r = cli(run + dirOption(), scratch);
+  const std::string run = "run --test 1 --planet 1 --c 0 --end 2 --disp -1 --save 1 --subtest 7 ";
+  const std::string command = "7,14\r\n0,0,2,500,0\r\n-1,1,0.2056317524914,1,0\r\n1\r\n";
+  Result r = cli(run + "--dt 500 " + dirOption(), scratch);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(readText(work.path() / "TRAVEK5X.CM7"),
-            "7,14\r\n0,0,2,500,0\r\n-1,1,0.2056317524914,1,0\r\n1\r\n");
+  EXPECT_EQ(readText(work.path() / "TRAVEK5X.CM7"), command);
   const std::vector<uint8_t> records = readBytes(work.path() / "TRAVEK5X.OU7");
   ASSERT_EQ(records.size(), 3u * 188u);
 
@@ -354,14 +354,23 @@ TEST_F(FilesCli, RunWithRecordsKeepsTheCommandFileOfItsSubTest) {
   r = cli("records --subtest 7 " + dirOption(), scratch);
   EXPECT_EQ(r.status, 0) << r.err;
 
-  r = cli("run --test 1 --planet 1 --c 0 --dt 400 --end 2 --disp -1 --save 1 --subtest 7 " +
-              dirOption(),
-          scratch);
+  // Again: the records are there.
+  r = cli(run + "--dt 500 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("TRAVEK5X.OU7"), std::string::npos) << r.err;
+  EXPECT_EQ(readBytes(work.path() / "TRAVEK5X.OU7"), records);
+
+  // Without them, another time step is another run than the command file's.
+  fs::rename(work.path() / "TRAVEK5X.OU7", work.path() / "first.OU7");
+  r = cli(run + "--dt 400 " + dirOption(), scratch);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("TRAVEK5X.CM7"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work.path() / "TRAVEK5X.OU7"));
+  EXPECT_EQ(readText(work.path() / "TRAVEK5X.CM7"), command);
+  // The same run again gives the same records.
+  r = cli(run + "--dt 500 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readBytes(work.path() / "TRAVEK5X.OU7"), records);
-  EXPECT_EQ(readText(work.path() / "TRAVEK5X.CM7"),
-            "7,14\r\n0,0,2,500,0\r\n-1,1,0.2056317524914,1,0\r\n1\r\n");
 }
 
 }  // namespace
