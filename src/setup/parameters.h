@@ -94,7 +94,10 @@ struct RunParameter {
   // or (for the test) the test in effect.
   ParameterMember markedAgainst;
   double Command::*commandField = nullptr;  // field of the stored command
-  const char* commandLabel = "";            // its label in the command view ("t", "disp")
+  // The stored command's value in the command view (main-menu 10): its line there, and the
+  // text before the value ("t ", "phi"). The planet's value is the command file's star2.
+  const char* commandLabel = "";
+  int commandViewLine = -1;
   bool runFromMenu = true;   // a run outside command execution starts from the menu value
   bool menuSetsRun = false;  // storing the menu value sets the run value at once
   MenuShows shows = MenuShows::Number;

@@ -22,7 +22,7 @@ struct Started {
 };
 
 TEST(ParameterTable, OneRowPerMenuLineAndOption) {
-  std::set<int> lines;
+  std::set<int> lines, viewLines;
   std::set<std::string> options;
   for (const RunParameter& row : runParameters()) {
     EXPECT_TRUE(lines.insert(row.menuLine).second) << row.caption;
@@ -35,7 +35,12 @@ TEST(ParameterTable, OneRowPerMenuLineAndOption) {
       EXPECT_EQ(parameterOfOption(row.option), &row);
     }
     EXPECT_EQ(parameterOfMenuLine(row.menuLine), &row);
+    if (row.commandViewLine >= 0) {
+      EXPECT_TRUE(viewLines.insert(row.commandViewLine).second) << row.caption;
+    }
   }
+  // The command view's lines: all but line 9 (the special flag) come from the table.
+  EXPECT_EQ(viewLines, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10}));
   EXPECT_EQ(lines, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   EXPECT_EQ(options, (std::set<std::string>{"c", "dt", "ecc", "v", "phi", "disp", "save", "end",
                                             "test", "subtest", "print-lines", "planet"}));
