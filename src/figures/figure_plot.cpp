@@ -76,7 +76,7 @@ void plotRecords(Program& p, int target) {
     if (p.endc[1] > kMaxRevolutions || p.fileerr > 0 || p.recno > kMaxRecords) break;
     if (p.pl != target) continue;
     if (p.endc[p.pl] == 0) p.firstrev[p.pl] = 1;
-    PRINTDATA(p, p.pl, 1, 0.0, 1);
+    PRINTDATA(p, p.pl, 1, 0.0, 1, plotBodyReport);
     writeRecordTexts(p);
     p.tk->yield();
   }

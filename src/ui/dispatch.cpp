@@ -4,6 +4,7 @@
 #include "files/files.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
+#include "sim/body_report.h"
 #include "sim/run.h"
 #include "ui/ui.h"
 

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <memory>
 
+#include "figures/figures.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
+#include "sim/body_report.h"
 #include "state/program.h"
 
 namespace travek5 {
@@ -169,7 +171,7 @@ TEST_F(BodyReport, FigureModeDrawsFourPoints) {
   p->plotw = 2400;
   p->ploth = 2400;
   p->endc[1] = 0;
-  PRINTDATA(*p, 1, 1, 0, 1);
+  PRINTDATA(*p, 1, 1, 0, 1, plotBodyReport);
   EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 4u);
   EXPECT_EQ(tk.endProgramCalls, 0);
   EXPECT_EQ(p->FormDisplay.Trij30(27).text(), "0");
@@ -182,7 +184,7 @@ TEST_F(BodyReport, FigureModeOutsideTheFigureSubTestsDrawsNothing) {
   p->ploth = 2400;
   for (int subtest : {0, 15}) {
     p->subtest = static_cast<Integer>(subtest);
-    PRINTDATA(*p, 1, 1, 0, 1);
+    PRINTDATA(*p, 1, 1, 0, 1, plotBodyReport);
   }
   EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 0u);
   EXPECT_EQ(p->rr1max[1], std::sqrt(5.0));  // the tables are updated all the same
@@ -193,14 +195,14 @@ TEST_F(BodyReport, FigureModeWithoutPictureOrTimeStepEndsTheProgram) {
   p->firstrev[1] = 1;
   p->subtest = 3;
   p->plotw = 0;
-  PRINTDATA(*p, 1, 1, 0, 1);
+  PRINTDATA(*p, 1, 1, 0, 1, plotBodyReport);
   EXPECT_EQ(tk.endProgramCalls, 1);
   EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 0u);
 
   p->plotw = 2400;
   p->ploth = 2400;
   p->menutdelta = 0;
-  PRINTDATA(*p, 1, 1, 0, 1);
+  PRINTDATA(*p, 1, 1, 0, 1, plotBodyReport);
   EXPECT_EQ(tk.endProgramCalls, 2);
   EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 4u);
 }
