@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "figures/figures.h"
-#include "figures/form_numbers.h"
 #include "files/files.h"
+#include "platform/errors.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/run.h"

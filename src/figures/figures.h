@@ -10,9 +10,6 @@ void FIGURES1(Program& p);
 void FigureText1Click(Program& p, int index);
 // Refused with a message while a figure is still being drawn (its record file is open).
 void FigureCommandStartClick(Program& p);
-// Back to the control form; defined with the control form (ui layer), since it redraws the
-// main menu.
-void FigureCommandReturnClick(Program& p);
 
 // Figure points of one body report (PRINTDATA's figure mode): four points in Picture2 at the
 // revolution count endc, the advance since the first aphelion and its rate, the least-squares

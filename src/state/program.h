@@ -5,8 +5,10 @@
 // The integrator's own storage is in state/integrator_state.h; its set-up and step in sim/.
 // Two Program objects never share anything.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/convert.h"
 #include "platform/fileslots.h"
 #include "platform/toolkit.h"
 #include "state/forms.h"
@@ -174,5 +176,12 @@ struct Program : RunParameters,
   Program& operator=(const Program&) = delete;
   Toolkit* tk;
 };
+
+// Index into the body tables (0 to 10) of a planet choice, or nothing when it rounds outside.
+inline std::optional<int> bodyIndex(double v) {
+  const std::optional<Integer> k = wholeNumber(v);
+  if (!k || *k < 0 || *k >= kBodySlots) return std::nullopt;
+  return *k;
+}
 
 }  // namespace travek5
