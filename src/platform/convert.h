@@ -22,7 +22,6 @@ double Val(std::string_view text);
 // True when the text starts (after blanks) with something Val reads as a number.
 bool startsWithNumber(std::string_view text);
 
-
 // Numbers read from boxes and prompts, which can hold anything: these never fail and leave the
 // decision to the caller. The value rounded to the nearest 16-bit whole number (halves to even),
 // or nothing when it does not fit (or is not finite).
