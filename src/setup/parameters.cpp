@@ -15,15 +15,6 @@ static_assert(kLastBody == kBodySlots - 1, "body numbers are the slots of the bo
 
 namespace {
 
-// The value rounded to a 16-bit whole number as CInt rounds it, or nothing when it does not fit.
-std::optional<Integer> rounded16(double v) {
-  try {
-    return CInt(v);
-  } catch (const RuntimeError&) {
-    return std::nullopt;
-  }
-}
-
 // A file-name suffix character that every file system here can hold.
 bool fileNameCharacter(int code) {
   if (code < 33 || code > 126) return false;
@@ -64,15 +55,15 @@ std::string saveRefusal(double v) {
 }
 
 std::string endRefusal(double v) {
-  return rounded16(v) ? "" : "The end condition must lie between -32768 and 32767.";
+  return wholeNumber(v) ? "" : "The end condition must lie between -32768 and 32767.";
 }
 
 std::string testRefusal(double v) {
-  return rounded16(v) ? "" : "The test number must lie between -32768 and 32767.";
+  return wholeNumber(v) ? "" : "The test number must lie between -32768 and 32767.";
 }
 
 std::string subtestRefusal(double v) {
-  const std::optional<Integer> s = rounded16(v);
+  const std::optional<Integer> s = wholeNumber(v);
   if (s && acceptableSubtest(*s)) return "";
   const std::string range = rangeText(kFirstSubtest, kLastSubtest);
   return "Sub tests are " + range +
@@ -82,7 +73,7 @@ std::string subtestRefusal(double v) {
 }
 
 std::string planetRefusal(double v) {
-  const std::optional<Integer> k = rounded16(v);
+  const std::optional<Integer> k = wholeNumber(v);
   if (k && *k >= kFirstBody && *k <= kLastBody) return "";
   return "Planet numbers are " + rangeText(kFirstBody, kLastBody) +
          " (0 none, 1 Mercury ... 8 Neptunus, 10 the galaxy).";
@@ -350,7 +341,7 @@ std::string unfit(const StoredField& field, double value, bool record) {
                ", which store it as a 4-byte real (at most about 3.4E+38)";
       break;
     case StoredForm::Integer16:
-      if (!rounded16(value))
+      if (!wholeNumber(value))
         return std::string("outside -32768 to 32767, the 16-bit whole number ") + fileName(record) +
                " store it in";
       break;
@@ -480,7 +471,7 @@ std::string unusableReason(const RunParameter& row, double value, bool stored) {
 
 std::string storageWarning(const RunParameter& row, double value) {
   if (row.record.form != StoredForm::Integer16) return "";
-  const std::optional<Integer> held = rounded16(value);
+  const std::optional<Integer> held = wholeNumber(value);
   if (!held)
     return "the revolution records store the " + std::string(row.name) +
            " as a 16-bit whole number (-32768 to 32767 " + row.unit + "); " + plain(value) +
