@@ -53,9 +53,10 @@ struct CommandLine {
 
   CommandLine() {
     parser.setApplicationDescription(QStringLiteral(
-        "Travek5: numerical experiments with the Sun and planets under Newtonian gravity that "
-        "travels at a finite speed c. The desktop program shows the menus, the runs and their "
-        "figures in four windows; travek5-cli runs the same experiments without windows."));
+        "Travek5: numerical experiments with the Sun and planets under Newtonian gravity\n"
+        "that travels at a finite speed c. The desktop program shows the menus, the runs\n"
+        "and their figures in four windows; travek5-cli runs the same experiments without\n"
+        "windows. Qt's own options (-platform NAME, -style NAME, ...) are taken as well."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({help, version, dir, screenshots});
   }
@@ -73,9 +74,36 @@ QStringList argumentList(int argc, char** argv) {
   return args;
 }
 
+// The options that QGuiApplication and QApplication take out of the command line themselves
+// (single or double dash); the first reading leaves them to Qt.
+bool isQtOption(const QString& name) {
+  static const QStringList kQtOptions = {
+      QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+      QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+      QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+      QStringLiteral("geometry"),      QStringLiteral("qwindowicon"),
+      QStringLiteral("icon"),          QStringLiteral("qwindowtitle"),
+      QStringLiteral("title"),         QStringLiteral("reverse"),
+      QStringLiteral("session"),       QStringLiteral("display"),
+      QStringLiteral("name"),          QStringLiteral("visual"),
+      QStringLiteral("ncols"),         QStringLiteral("cmap"),
+      QStringLiteral("nograb"),        QStringLiteral("dograb"),
+      QStringLiteral("style"),         QStringLiteral("stylesheet"),
+      QStringLiteral("widgetcount"),   QStringLiteral("testability")};
+  return kQtOptions.contains(name);
+}
+
 void printUsageError(const CommandLine& line, const QString& error) {
   std::fprintf(stderr, "travek5: %s\n\n%s", error.toLocal8Bit().constData(),
                line.helpText().toLocal8Bit().constData());
+}
+
+// The desktop program takes no arguments besides options: reports the first one, if any.
+bool reportStrayArgument(const CommandLine& line) {
+  const QStringList stray = line.parser.positionalArguments();
+  if (stray.isEmpty()) return false;
+  printUsageError(line, QStringLiteral("unknown argument ") + stray.constFirst());
+  return true;
 }
 
 }  // namespace
@@ -92,9 +120,23 @@ int main(int argc, char** argv) {
       std::fputs("travek5 " TRAVEK5_VERSION "\n", stdout);
       return 0;
     }
-    // Unknown options may be QApplication's own; they are judged after it has taken them.
-    if (!parsed && line.parser.unknownOptionNames().isEmpty()) {
-      printUsageError(line, line.parser.errorText());
+    // Qt's own options are judged after QApplication has taken them; any other fault of the
+    // command line is reported now, with no display needed.
+    if (!parsed) {
+      QStringList unknown = line.parser.unknownOptionNames();
+      unknown.removeIf(isQtOption);
+      if (!unknown.isEmpty()) {
+        const char* const format =
+            unknown.size() == 1 ? "Unknown option '%1'." : "Unknown options '%1'.";
+        printUsageError(line,
+                        QString::fromLatin1(format).arg(unknown.join(QStringLiteral("', '"))));
+        return 2;
+      }
+      if (line.parser.unknownOptionNames().isEmpty()) {
+        printUsageError(line, line.parser.errorText());
+        return 2;
+      }
+    } else if (reportStrayArgument(line)) {
       return 2;
     }
   }
@@ -107,11 +149,7 @@ int main(int argc, char** argv) {
     printUsageError(line, line.parser.errorText());
     return 2;
   }
-  if (!line.parser.positionalArguments().isEmpty()) {
-    printUsageError(
-        line, QStringLiteral("unknown argument ") + line.parser.positionalArguments().constFirst());
-    return 2;
-  }
+  if (reportStrayArgument(line)) return 2;
   const std::string dir = line.parser.value(line.dir).toStdString();
   const std::string screenshots = line.parser.value(line.screenshots).toStdString();
 

@@ -30,16 +30,21 @@ if(GUI)
   if(EXISTS "${WORK}/unused")
     fail("travek5 --dir DIR --help created the working folder")
   endif()
-  # A missing value is reported before any window is needed.
+  # A bad command line is reported before any window is needed.
   run(EXIT 2 NO_DISPLAY ERR err COMMAND ${GUI} --dir)
-  expect_match("${err}" "travek5: Missing value after '--dir'" "travek5 --dir")
-
-  # Options QApplication does not take either, and stray arguments, are usage errors too.
+  expect_match("${err}" "^travek5: Missing value after '--dir'" "travek5 --dir")
+  run(EXIT 2 NO_DISPLAY ERR err COMMAND ${GUI} --no-such-option)
+  expect_match("${err}" "^travek5: Unknown option 'no-such-option'" "travek5 --no-such-option")
+  expect_match("${err}" "\nUsage: travek5 " "travek5 --no-such-option shows the usage")
+  run(EXIT 2 NO_DISPLAY ERR err COMMAND ${GUI} stray)
+  expect_match("${err}" "^travek5: unknown argument stray" "travek5 stray")
+  # Next to Qt's own options, the desktop program's are judged once QApplication has taken
+  # Qt's.
   set(ENV{QT_QPA_PLATFORM} offscreen)
-  run(EXIT 2 ERR err COMMAND ${GUI} --no-such-option)
-  expect_match("${err}" "travek5: Unknown option 'no-such-option'" "travek5 --no-such-option")
-  run(EXIT 2 ERR err COMMAND ${GUI} stray)
-  expect_match("${err}" "travek5: unknown argument stray" "travek5 stray")
+  run(EXIT 2 ERR err COMMAND ${GUI} -platform offscreen --no-such-option)
+  expect_match("${err}" "^travek5: Unknown option 'no-such-option'" "travek5 -platform offscreen --no-such-option")
+  run(EXIT 2 ERR err COMMAND ${GUI} -style fusion stray)
+  expect_match("${err}" "travek5: unknown argument stray" "travek5 -style fusion stray")
   # Qt's own options still reach Qt, and the desktop program's own options still work.
   run(EXIT 0 COMMAND ${GUI} -platform offscreen --screenshots "${WORK}/shots")
   foreach(name control-form menu-form display-form figure-form figure-view)
