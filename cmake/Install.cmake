@@ -6,7 +6,7 @@
 #   share/metainfo/org.travek5.Travek5.metainfo.xml   AppStream metadata    program only)
 #   share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg
 #   share/man/man1/travek5.1, travek5-cli.1           manual pages, made from the programs' --help
-#   share/doc/travek5/README.md
+#   share/doc/travek5/README.md, docs/*.png          the guide and its pictures
 include(GNUInstallDirs)
 
 set(TRAVEK5_APP_ID org.travek5.Travek5)
@@ -27,7 +27,10 @@ target_compile_definitions(travek5_setup PRIVATE TRAVEK5_DATA_FROM_BIN="${TRAVEK
 install(TARGETS travek5-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/EPHEM7.DB ${CMAKE_SOURCE_DIR}/data/EPHEM1.DB
         DESTINATION ${CMAKE_INSTALL_DATADIR}/travek5)
+# The guide with the pictures it shows.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/travek5)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/travek5/docs
+        FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")
 if(TARGET travek5)
   install(TARGETS travek5 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/data/${TRAVEK5_APP_ID}.desktop

@@ -10,7 +10,7 @@ set(prefix "${WORK}/prefix")
 
 run(EXIT 0 COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}")
 set(installed bin/travek5-cli share/travek5/EPHEM7.DB share/travek5/EPHEM1.DB
-    share/doc/travek5/README.md)
+    share/doc/travek5/README.md share/doc/travek5/docs/control-form.png)
 if(MAN)
   list(APPEND installed share/man/man1/travek5-cli.1)
 endif()
