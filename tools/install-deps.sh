@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev libpng-dev
   help2man)
 if [ "${TRAVEK5_GUI_TEST_TOOLS:-0}" = 1 ]; then packages+=(xvfb xauth); fi
+# The formatting check of .ci/run.
+if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format); fi
 # The tests of the desktop files and of the Debian package (cpack -G DEB) need these.
 if [ "${TRAVEK5_PACKAGE_TOOLS:-0}" = 1 ]; then
   packages+=(desktop-file-utils appstream dpkg-dev file)
