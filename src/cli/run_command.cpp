@@ -49,8 +49,7 @@ const char* const kRunExit =
 // The command a run with records describes, as the command file stores it: the run's menu
 // values, the planet, no special flag.
 void describeRun(Program& p, long test) {
-  for (const RunParameter& row : runParameters())
-    if (row.commandField && row.menuMember) p.cmd.*row.commandField = row.menuMember.number(p);
+  menuToCommand(p);
   p.cmd.Test = static_cast<double>(test);
   p.cmd.spec = 0;
   p.cmdtag = 14;

@@ -425,6 +425,11 @@ void commandToMenu(Program& p) {
            [&](const RunParameter& row, double v) { row.menuMember.setNumber(p, v); });
 }
 
+void menuToCommand(Program& p) {
+  for (const RunParameter& row : kRows)
+    if (row.commandField && row.menuMember) p.cmd.*row.commandField = row.menuMember.number(p);
+}
+
 void commandToRun(Program& p) {
   copyRows([](const RunParameter& row) { return row.commandField && row.runMember; },
            [&](const RunParameter& row) { return p.cmd.*row.commandField; },

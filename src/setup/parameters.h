@@ -137,6 +137,8 @@ void storeMenuValue(Program& p, const RunParameter& row, double value);
 // Every field is copied; a 16-bit menu value that cannot hold its field keeps its value, and
 // run-time error 6 is raised after all the others were copied.
 void commandToMenu(Program& p);
+// The menu values into the stored command's fields (a command that describes the menu's run).
+void menuToCommand(Program& p);
 // The run values from the stored command (command execution) or from the menu values (every
 // other run), with the same rule for 16-bit run values.
 void commandToRun(Program& p);

@@ -86,6 +86,24 @@ TEST(ParameterTable, CommandFieldsReachTheMenuAndTheRun) {
   }
 }
 
+TEST(ParameterTable, MenuValuesMakeACommandThatGivesThemBack) {
+  Started s;
+  Program& p = s.p;
+  p.menutest = 3;
+  p.menuv = 12.5;
+  menuToCommand(p);
+  EXPECT_EQ(p.cmd.Test, 3);
+  EXPECT_EQ(p.cmd.v, 12.5);
+  EXPECT_EQ(p.cmd.tdelta, p.stdtdelta);
+  Started other;
+  other.p.cmd = p.cmd;
+  commandToMenu(other.p);
+  for (const RunParameter& row : runParameters()) {
+    if (!row.commandField) continue;
+    EXPECT_EQ(row.menuMember.number(other.p), row.menuMember.number(p)) << row.caption;
+  }
+}
+
 TEST(ParameterTable, MenuValuesReachTheRunExceptTheTest) {
   Started s;
   Program& p = s.p;
