@@ -87,7 +87,8 @@ inline double retarded(double asum, double asumprev, double minus2v, double dt, 
     s.xt0[i] = dt * (dt * s.wsumx[i] + s.vsumx[i]) + s.x[i];
     s.yt0[i] = dt * (dt * s.wsumy[i] + s.vsumy[i]) + s.y[i];
     s.zt0[i] = dt * (dt * s.wsumz[i] + s.vsumz[i]) + s.z[i];
-    finite = finite && std::isfinite(s.xt0[i]) && std::isfinite(s.yt0[i]) && std::isfinite(s.zt0[i]);
+    finite =
+        finite && std::isfinite(s.xt0[i]) && std::isfinite(s.yt0[i]) && std::isfinite(s.zt0[i]);
   }
   s.dx = (s.x[1] - s.x[0]) + dt * ((s.vsumx[1] - s.vsumx[0]) + (s.wsumx[1] - s.wsumx[0]) * dt);
   s.dy = (s.y[1] - s.y[0]) + dt * ((s.vsumy[1] - s.vsumy[0]) + (s.wsumy[1] - s.wsumy[0]) * dt);
@@ -107,7 +108,8 @@ TwoBodies startOfTwoBodies(const Integrator& g) {
     s.xt2[i] = g.xt2[i], s.yt2[i] = g.yt2[i], s.zt2[i] = g.zt2[i];
     s.vsumx[i] = g.vsumx[i], s.vsumy[i] = g.vsumy[i], s.vsumz[i] = g.vsumz[i];
     s.asumx[i] = g.asumx[i], s.asumy[i] = g.asumy[i], s.asumz[i] = g.asumz[i];
-    s.asumprevx[i] = g.asumprevx[i], s.asumprevy[i] = g.asumprevy[i], s.asumprevz[i] = g.asumprevz[i];
+    s.asumprevx[i] = g.asumprevx[i], s.asumprevy[i] = g.asumprevy[i],
+    s.asumprevz[i] = g.asumprevz[i];
     s.wsumx[i] = g.wsumx[i], s.wsumy[i] = g.wsumy[i], s.wsumz[i] = g.wsumz[i];
     s.minus2vx[i] = g.minus2vx[i], s.minus2vy[i] = g.minus2vy[i], s.minus2vz[i] = g.minus2vz[i];
     s.delay[i] = g.delay(i, 1 - i);

@@ -3,17 +3,17 @@
 #include <cmath>
 
 #include "figures/figures.h"
-#include "figures/form_numbers.h"
 #include "files/files.h"
+#include "platform/errors.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/run.h"
+#include "state/ranges.h"
 
 namespace travek5 {
 
 namespace {
 
-constexpr int kFirstFigure = 1, kLastFigure = 27;
 constexpr double kMaxRevolutions = 4000;  // of body 1
 constexpr double kMaxRecords = 1300;
 
@@ -29,8 +29,10 @@ void layOutFigureView(Program& p) {
   d.Trij1(8).setWidth(800);
   for (int k = 0; k <= 3; ++k) d.Trij2(k).setWidth(2000);
   for (int k = 0; k <= 2; ++k) d.Trij0(k).setVisible(false);
-  for (int k = 1; k <= 8; ++k) d.Trij1(k).setLeft(d.Trij1(k - 1).left() + d.Trij1(k - 1).width() + 105);
-  for (int k = 1; k <= 4; ++k) d.Trij2(k).setLeft(d.Trij2(k - 1).left() + d.Trij2(k - 1).width() + 105);
+  for (int k = 1; k <= 8; ++k)
+    d.Trij1(k).setLeft(d.Trij1(k - 1).left() + d.Trij1(k - 1).width() + 105);
+  for (int k = 1; k <= 4; ++k)
+    d.Trij2(k).setLeft(d.Trij2(k - 1).left() + d.Trij2(k - 1).width() + 105);
   d.Picture2.setTop(1300);
   d.Picture2.setWidth(8000);
   d.Picture2.setHeight(5500);
@@ -67,14 +69,14 @@ void writeRecordTexts(Program& p) {
 
 // Reads the records and plots those of the target body, yielding after each plotted record.
 void plotRecords(Program& p, int target) {
-  if (p.pl >= 0 && p.pl <= 10) p.firstrev[p.pl] = 1;
+  if (p.pl >= kFirstBody && p.pl <= kLastBody) p.firstrev[p.pl] = 1;
   p.endc[1] = 0;
   for (;;) {
     READOU(p);
     if (p.endc[1] > kMaxRevolutions || p.fileerr > 0 || p.recno > kMaxRecords) break;
     if (p.pl != target) continue;
     if (p.endc[p.pl] == 0) p.firstrev[p.pl] = 1;
-    PRINTDATA(p, p.pl, 1, 0.0, 1);
+    PRINTDATA(p, p.pl, 1, 0.0, 1, plotBodyReport);
     writeRecordTexts(p);
     p.tk->yield();
   }
@@ -90,20 +92,22 @@ void writeTitle(Program& p, int icom, int target) {
     return;
   }
   // Figures 13 to 27 have no line in the figure menu: they are named by their number.
-  const std::string line = icom <= 12 ? p.FormFigure.Text1(icom + 1).text() : "Figure " + plain(icom);
+  const std::string line =
+      icom <= 12 ? p.FormFigure.Text1(icom + 1).text() : "Figure " + plain(icom);
   d.Ttitle.setText(line);
   d.Ttitle.setWidth(3200);
   d.Tdirname.setText(p.dirname);
 }
 
-// Draws figure icom (1 to 27) for body target.
+// Draws figure icom (kFirstFigure to kLastFigure) for body target.
 void drawFigure(Program& p, int icom, int target) {
   if (icom < kFirstFigure || icom > kLastFigure) {
-    p.tk->message("Figure numbers are " + plain(kFirstFigure) + " to " + plain(kLastFigure) + ".");
+    p.tk->message("Figure numbers are " + rangeText(kFirstFigure, kLastFigure) + ".");
     return;
   }
-  if (target < 0 || target > 10) {
-    p.tk->message("The body to plot must be a number from 0 to 10.");
+  if (target < kFirstBody || target > kLastBody) {
+    p.tk->message("The body to plot must be a number from " + rangeText(kFirstBody, kLastBody) +
+                  ".");
     return;
   }
   READCOM(p);

@@ -8,6 +8,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/textio.h"
+#include "setup/parameters.h"
 
 namespace travek5 {
 namespace {
@@ -28,8 +29,13 @@ void WRITECOM(Program& p) {
 
   const Command& cmd = p.cmd;
   fileStep(p.fileerr, [&] {
-    p.files.writeLine(
-        kSlot, WrittenLine().number(cmd.phi).number(cmd.v).number(cmd.end).number(cmd.tdelta).number(cmd.c).str());
+    p.files.writeLine(kSlot, WrittenLine()
+                                 .number(cmd.phi)
+                                 .number(cmd.v)
+                                 .number(cmd.end)
+                                 .number(cmd.tdelta)
+                                 .number(cmd.c)
+                                 .str());
   });
   fileStep(p.fileerr, [&] {
     p.files.writeLine(kSlot, WrittenLine()
@@ -56,22 +62,14 @@ void READCOM(Program& p) {
   // An item that is missing (62) or not a number (13) keeps the field's previous value; the
   // items after it are still read.
   Command& cmd = p.cmd;
-  double* const fields[] = {&cmd.phi,      &cmd.v,    &cmd.end, &cmd.tdelta, &cmd.c,
-                            &cmd.dispcond, &cmd.Test, &cmd.ec,  &cmd.save,   &cmd.spec,
-                            &p.star2};
+  double* const fields[] = {&cmd.phi,  &cmd.v,  &cmd.end,  &cmd.tdelta, &cmd.c,  &cmd.dispcond,
+                            &cmd.Test, &cmd.ec, &cmd.save, &cmd.spec,   &p.star2};
   for (double* field : fields) fileStep(p.fileerr, [&] { *field = p.files.readNumber(kSlot); });
   fileStep(p.fileerr, [&] { p.files.closeAll(); });
 
-  p.menuphi = cmd.phi;
-  p.menuv = cmd.v;
-  p.menuend = cmd.end;
-  p.menutdelta = cmd.tdelta;
-  p.menuc = cmd.c;
-  p.menudispcond = cmd.dispcond;
-  p.menusavecond = cmd.save;
-  // A test number beyond the 16-bit range leaves menutest as it was (error 6).
-  fileStep(p.fileerr, [&] { p.menutest = CInt(cmd.Test); });
-  p.menuec = cmd.ec;
+  // The command's fields into the menu values. A test number beyond the 16-bit range leaves
+  // menutest as it was (error 6).
+  fileStep(p.fileerr, [&] { commandToMenu(p); });
 }
 
 }  // namespace travek5

@@ -1,6 +1,6 @@
 #pragma once
-// Set-up procedures: standard values, file names, dates, initial state, angles, body report,
-// number formatting.
+// Set-up procedures: standard values, file names, dates, initial state, angles, number
+// formatting.
 #include <string>
 
 #include "state/program.h"
@@ -41,17 +41,12 @@ void INITIALISE(Program& p);
 void PAIRORBIT(Program& p, double mi, double mj, double a, int i, int j, double e);
 void PLOTSCALE(Program& p);
 
-// Body report.
-void PRINTDATA(Program& p, Integer i, Integer mode, double spare, Integer kind);
-double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const double* Z, double& sq);
-void REGRESS(Program& p, double y, int i);
-void SOLVE(Program& p);
-
 // The standard working directory of this system (ends with the path separator):
 // $XDG_DATA_HOME/travek5/ or ~/.local/share/travek5/. prepareWorkingDirectory creates the
 // folder (with its parents) when missing and copies EPHEM7.DB and EPHEM1.DB into it when absent
 // (existing files are never overwritten), taking them from $TRAVEK5_DATA_DIR when set, else
-// from the data folder known at build time, else from ../share/travek5 beside the executable.
+// from the installed ../share/travek5 beside the executable, else from the source tree's data
+// folder known at build time.
 // Returns false, with a message in `error`, when the folder cannot be made. When the folder is
 // there but a file could not be provided it returns true with a warning in `error` (empty when
 // all went well); the run then reports the missing ephemeris by name.

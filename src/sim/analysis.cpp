@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
 #include "setup/setup.h"
+#include "sim/body_report.h"
 #include "sim/run_loop.h"
 
 namespace travek5 {
@@ -37,8 +38,8 @@ bool multipleOf(double tcnt) {
 // every count a run reaches, the multiple tests are plain remainders, of 40 and then of 10.
 int lastSampled(double tcnt, int n) {
   int last;
-  const bool whole = tcnt >= 0 && tcnt <= 2147483647.0 &&
-                     static_cast<double>(static_cast<int32_t>(tcnt)) == tcnt;
+  const bool whole =
+      tcnt >= 0 && tcnt <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(tcnt)) == tcnt;
   if (whole) {
     const int32_t rest = static_cast<int32_t>(tcnt) % 40;
     last = rest == 0 ? n : rest % 10 == 0 ? 4 : 1;
@@ -127,7 +128,6 @@ void analyseStep(Program& p, RunState& rs) {
   // Only the planets sampled in this step are looked at: 1 to `last`.
   const int last = lastSampled(tcnt, p.nstars);
   for (int i = 1; i <= last; ++i) {
-
     // New sample: the distance from body 0.
     p.rrt3[i] = p.rrt2[i];
     p.rrt2[i] = p.rrt1[i];

@@ -47,14 +47,15 @@ void appendNumber(std::string& t, double v, bool strForm) {
   }
 }
 
-// label & Str(v)
-std::string labelStr(const char* label, double v) {
+// label & Str(v), whole numbers as appendNumber writes them.
+std::string labelNumber(const char* label, double v) {
   std::string t(label);
   appendNumber(t, v, true);
   return t;
 }
 
-std::string plainText(double v) {
+// The plain form, whole numbers as appendNumber writes them.
+std::string plainNumber(double v) {
   std::string t;
   appendNumber(t, v, false);
   return t;
@@ -191,23 +192,25 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
   std::string scratch;
 
   // Header.
-  show(d.Trij2(0), shown.header[0], n, 0, [&] { return labelStr("# planets ", n); });
-  show(d.Trij2(1), shown.header[1], p.c, 0, [&] { return labelStr("c ", p.c); });
-  show(d.Trij2(2), shown.header[2], p.tcnt, 0, [&] { return labelStr("cycle ", p.tcnt); });
-  show(d.Trij2(3), shown.header[3], p.endc[1], 0, [&] { return labelStr("rev ", p.endc[1]); });
-  show(d.Trij2(4), shown.header[4], p.rrt0[1], 0, [&] { return labelStr("rr ", Int(p.rrt0[1])); });
+  show(d.Trij2(0), shown.header[0], n, 0, [&] { return labelNumber("# planets ", n); });
+  show(d.Trij2(1), shown.header[1], p.c, 0, [&] { return labelNumber("c ", p.c); });
+  show(d.Trij2(2), shown.header[2], p.tcnt, 0, [&] { return labelNumber("cycle ", p.tcnt); });
+  show(d.Trij2(3), shown.header[3], p.endc[1], 0, [&] { return labelNumber("rev ", p.endc[1]); });
+  show(d.Trij2(4), shown.header[4], p.rrt0[1], 0,
+       [&] { return labelNumber("rr ", Int(p.rrt0[1])); });
 
   // First block: eccentricity, distances, date of the last passage.
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
     ShownValue* row = shown.rows[r];
     p.ecc[i] = (p.rr1max[i] - p.rr1min[i]) / (p.rr1max[i] + p.rr1min[i]);
-    show(d.Ti1(r), row[0], i, 0, [&] { return plainText(i); });
-    show(d.Tecc(r), row[1], p.ecc[i], 0, [&] { return labelFormatted("Ecc ", p.ecc[i], 12, scratch); });
+    show(d.Ti1(r), row[0], i, 0, [&] { return plainNumber(i); });
+    show(d.Tecc(r), row[1], p.ecc[i], 0,
+         [&] { return labelFormatted("Ecc ", p.ecc[i], 12, scratch); });
     // The distances in whole km: the same distance gives the same text.
-    show(d.Trr1max(r), row[2], p.rr1max[i], 0, [&] { return plainText(Int(p.rr1max[i])); });
-    show(d.Trrt0(r), row[3], p.rrt0[i], 0, [&] { return plainText(Int(p.rrt0[i])); });
-    show(d.Trr1min(r), row[4], p.rr1min[i], 0, [&] { return plainText(Int(p.rr1min[i])); });
+    show(d.Trr1max(r), row[2], p.rr1max[i], 0, [&] { return plainNumber(Int(p.rr1max[i])); });
+    show(d.Trrt0(r), row[3], p.rrt0[i], 0, [&] { return plainNumber(Int(p.rrt0[i])); });
+    show(d.Trr1min(r), row[4], p.rr1min[i], 0, [&] { return plainNumber(Int(p.rr1min[i])); });
     const double jd = p.tlast[i] / kSecondsPerDay + p.jd0;
     ShownDate& date = shown.dates[r];
     if (!date.known || date.jdBits != bitsOf(jd)) {
@@ -240,31 +243,30 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
     ShownValue* row = shown.rows[r];
-    show(d.Ti2(r), row[6], i, 0, [&] { return plainText(i); });
+    show(d.Ti2(r), row[6], i, 0, [&] { return plainNumber(i); });
     const double node = p.omega[i] * kDegreesPerRadian;
     show(d.Tomega(r), row[7], node, 0, [&] { return labelFormatted("Omega ", node, 17, scratch); });
     // The mean distance in AU, formed again only when an apsidal distance has changed.
-    show(d.Tavgd(r), row[8], p.rr1max[i], p.rr1min[i], [&] {
-      return labelStr("Avg dist", (p.rr1max[i] + p.rr1min[i]) / 2 / kKmPerAu);
-    });
+    show(d.Tavgd(r), row[8], p.rr1max[i], p.rr1min[i],
+         [&] { return labelNumber("Avg dist", (p.rr1max[i] + p.rr1min[i]) / 2 / kKmPerAu); });
     if (p.omega[i] > 0) {
       const double incl = p.incl[i] * kDegreesPerRadian;
       show(d.Tincl(r), row[9], incl, 0, [&] { return labelFormatted("Incl ", incl, 18, scratch); });
     }
-    show(d.Tphiend(r), row[10], p.phiend[i], 0, [&] { return labelStr("Mean L", p.phiend[i]); });
-    show(d.Tendc(r), row[11], p.endc[i], 0, [&] { return labelStr("endc", p.endc[i]); });
+    show(d.Tphiend(r), row[10], p.phiend[i], 0, [&] { return labelNumber("Mean L", p.phiend[i]); });
+    show(d.Tendc(r), row[11], p.endc[i], 0, [&] { return labelNumber("endc", p.endc[i]); });
   }
 
   // Third block: the apsidal results of the body report.
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
     ShownValue* row = shown.rows[r];
-    show(d.Ti3(r), row[12], i, 0, [&] { return plainText(i); });
-    show(d.Thoeki(r), row[13], p.hoeki[i], 0, [&] { return plainText(p.hoeki[i]); });
-    show(d.Thoek03(r), row[14], p.hoek03[i], 0, [&] { return plainText(p.hoek03[i]); });
-    show(d.Thoek23(r), row[15], p.hoek23[i], 0, [&] { return plainText(p.hoek23[i]); });
-    show(d.Ttt103i(r), row[16], p.tt103i[i], 0, [&] { return plainText(p.tt103i[i]); });
-    show(d.Ttt103(r), row[17], p.tt103[i], 0, [&] { return plainText(p.tt103[i]); });
+    show(d.Ti3(r), row[12], i, 0, [&] { return plainNumber(i); });
+    show(d.Thoeki(r), row[13], p.hoeki[i], 0, [&] { return plainNumber(p.hoeki[i]); });
+    show(d.Thoek03(r), row[14], p.hoek03[i], 0, [&] { return plainNumber(p.hoek03[i]); });
+    show(d.Thoek23(r), row[15], p.hoek23[i], 0, [&] { return plainNumber(p.hoek23[i]); });
+    show(d.Ttt103i(r), row[16], p.tt103i[i], 0, [&] { return plainNumber(p.tt103i[i]); });
+    show(d.Ttt103(r), row[17], p.tt103[i], 0, [&] { return plainNumber(p.tt103[i]); });
   }
 
   // Orbit plot: one point per body, relative to body 0; far-off points are not drawn.

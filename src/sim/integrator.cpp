@@ -58,13 +58,20 @@ bool stepPortable(IntegratorState& g, const int n, const double c) {
         const double tau = g.delay(i, j);
         const double h = tau / 2;
         g.dxr(i, j) = (((-3 * g.asumx[j] + g.asumprevx[j]) * dt + g.minus2vx[j]) +
-                       (g.asumx[j] - g.asumprevx[j]) * tau) * h + g.dx(i, j);
+                       (g.asumx[j] - g.asumprevx[j]) * tau) *
+                          h +
+                      g.dx(i, j);
         g.dyr(i, j) = (((-3 * g.asumy[j] + g.asumprevy[j]) * dt + g.minus2vy[j]) +
-                       (g.asumy[j] - g.asumprevy[j]) * tau) * h + g.dy(i, j);
+                       (g.asumy[j] - g.asumprevy[j]) * tau) *
+                          h +
+                      g.dy(i, j);
         g.dzr(i, j) = (((-3 * g.asumz[j] + g.asumprevz[j]) * dt + g.minus2vz[j]) +
-                       (g.asumz[j] - g.asumprevz[j]) * tau) * h + g.dz(i, j);
+                       (g.asumz[j] - g.asumprevz[j]) * tau) *
+                          h +
+                      g.dz(i, j);
       }
-      const double r2 = g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j);
+      const double r2 =
+          g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j);
       const double d = std::sqrt(r2);
       const double d3 = r2 * d;
       g.delay(i, j) = c != 0 ? d / c : 0;
@@ -98,15 +105,19 @@ bool stepPortable(IntegratorState& g, const int n, const double c) {
     g.xt0[i] = dt * (dt * g.wsumx[i] + g.vsumx[i]) + g.x[i];
     g.yt0[i] = dt * (dt * g.wsumy[i] + g.vsumy[i]) + g.y[i];
     g.zt0[i] = dt * (dt * g.wsumz[i] + g.vsumz[i]) + g.z[i];
-    finite = finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
+    finite =
+        finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
   }
   // 3. Differences from the sums; the lower triangle by antisymmetry.
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (i < j) {
-        g.dx(i, j) = (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
-        g.dy(i, j) = (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
-        g.dz(i, j) = (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
+        g.dx(i, j) =
+            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) =
+            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) =
+            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
       } else if (j < i) {
         g.dx(i, j) = -g.dx(j, i);
         g.dy(i, j) = -g.dy(j, i);
@@ -216,7 +227,9 @@ bool stepAvx2(IntegratorState& g, const double c) {
   const V dtv = set1(dt), cv = set1(c);
 
   // Per-body blocks: a load gives 0 in the slots above nstars, a store leaves them as they are.
-  auto loadBodies = [&](const double* a, int b) { return blendLanes(zero, load(a + b * W), bodyLanes(b)); };
+  auto loadBodies = [&](const double* a, int b) {
+    return blendLanes(zero, load(a + b * W), bodyLanes(b));
+  };
   auto storeBodies = [&](double* a, int b, V v) {
     store(a + b * W, bodyLanes(b) == kFull ? v : blendLanes(load(a + b * W), v, bodyLanes(b)));
   };
@@ -245,10 +258,10 @@ bool stepAvx2(IntegratorState& g, const double c) {
   // stack pointer run much slower on current x86 processors (which forward stack accesses by
   // renaming) than the same reloads through any other register.
   alignas(32) double terms[2][3][kPadded];
-  double (*termsAt)[3][kPadded] = terms;
+  double(*termsAt)[3][kPadded] = terms;
   asm("" : "+r"(termsAt));
-  double (*const r0)[kPadded] = termsAt[0];
-  double (*const r1)[kPadded] = termsAt[1];
+  double(*const r0)[kPadded] = termsAt[0];
+  double(*const r1)[kPadded] = termsAt[1];
   if constexpr (kRetarded) {
     const V minus3 = set1(-3.0);
     TRAVEK5_UNROLL
@@ -347,7 +360,7 @@ bool stepAvx2(IntegratorState& g, const double c) {
     }
     double* const table = diffT[a];
     TRAVEK5_UNROLL
-    for (int rb = 0; rb < NB; ++rb) {     // block of rows j
+    for (int rb = 0; rb < NB; ++rb) {  // block of rows j
       TRAVEK5_UNROLL
       for (int lb = 0; lb <= rb; ++lb) {  // block of lanes i
         V r[W];
@@ -370,7 +383,8 @@ bool stepAvx2(IntegratorState& g, const double c) {
           }
           transpose(r);
           TRAVEK5_UNROLL
-          for (int k = 0; k < W; ++k) storeBodies(table + (lb * W + k) * kPadded, rb, xorv(r[k], sign));
+          for (int k = 0; k < W; ++k)
+            storeBodies(table + (lb * W + k) * kPadded, rb, xorv(r[k], sign));
         } else {
           // A block on the diagonal: row k takes its lanes below k from r[k] and its lanes above
           // k from the negated transpose; its diagonal lane and its slots above nstars keep
@@ -492,8 +506,8 @@ bool stepFew(IntegratorState& g, const double c) {
     for (int i = 0; i < N; ++i) {
       TRAVEK5_UNROLL
       for (int j = i + 1; j < N; ++j) {
-        const double u = (start[a][j] - start[a][i]) +
-                         dt * ((vs[a][j] - vs[a][i]) + (ws[a][j] - ws[a][i]) * dt);
+        const double u =
+            (start[a][j] - start[a][i]) + dt * ((vs[a][j] - vs[a][i]) + (ws[a][j] - ws[a][i]) * dt);
         diff[a][j * kPadded + i] = u;
         diff[a][i * kPadded + j] = -u;
       }
@@ -574,7 +588,8 @@ bool stepTwo(IntegratorState& g, const double c) {
     const V2 s1 = _mm_add_pd(s, acc[a]);
     const V2 vs1 = _mm_add_pd(_mm_load_pd(vsum[a]), _mm_load_pd(vel[a]));
     const V2 ws1 = _mm_add_pd(_mm_load_pd(wsum[a]), s1);
-    const V2 p0 = _mm_add_pd(_mm_mul_pd(dtv, _mm_add_pd(_mm_mul_pd(dtv, ws1), vs1)), _mm_load_pd(start[a]));
+    const V2 p0 =
+        _mm_add_pd(_mm_mul_pd(dtv, _mm_add_pd(_mm_mul_pd(dtv, ws1), vs1)), _mm_load_pd(start[a]));
     _mm_store_pd(accel[a], acc[a]);
     _mm_store_pd(asumprevw[a], s);
     _mm_store_pd(asumw[a], s1);
@@ -603,9 +618,10 @@ bool stepTwo(IntegratorState& g, const double c) {
 // two-lane form for 2 bodies, the scalar form for 1 and 3 bodies, the AVX2 form for more.
 template <bool kRetarded>
 constexpr StepForm kAvx2Steps[kBodySlots] = {
-    &stepFew<1, kRetarded>, &stepTwo<kRetarded>, &stepFew<3, kRetarded>, &stepAvx2<4, kRetarded>,
-    &stepAvx2<5, kRetarded>, &stepAvx2<6, kRetarded>, &stepAvx2<7, kRetarded>, &stepAvx2<8, kRetarded>,
-    &stepAvx2<9, kRetarded>, &stepAvx2<10, kRetarded>, &stepAvx2<11, kRetarded>};
+    &stepFew<1, kRetarded>,   &stepTwo<kRetarded>,     &stepFew<3, kRetarded>,
+    &stepAvx2<4, kRetarded>,  &stepAvx2<5, kRetarded>, &stepAvx2<6, kRetarded>,
+    &stepAvx2<7, kRetarded>,  &stepAvx2<8, kRetarded>, &stepAvx2<9, kRetarded>,
+    &stepAvx2<10, kRetarded>, &stepAvx2<11, kRetarded>};
 
 }  // namespace
 #pragma GCC pop_options
@@ -621,8 +637,7 @@ bool Integrator::pathAvailable(Path path) {
 #else
       return false;
 #endif
-    case Path::Portable:
-      return true;
+    case Path::Portable: return true;
   }
   return false;
 }
@@ -637,8 +652,8 @@ bool Integrator::selectPath(Path path) {
   return true;
 }
 
-void setupIntegrator(IntegratorState& g, int nstars, double gconst, const double* mass, double tdelta,
-                     double c) {
+void setupIntegrator(IntegratorState& g, int nstars, double gconst, const double* mass,
+                     double tdelta, double c) {
   checkBodies(nstars);
   clearFloatingPointFaults();
   const int n = nstars;
@@ -664,7 +679,8 @@ void setupIntegrator(IntegratorState& g, int nstars, double gconst, const double
       g.dx(i, j) = g.x[j] - g.x[i];
       g.dy(i, j) = g.y[j] - g.y[i];
       g.dz(i, j) = g.z[j] - g.z[i];
-      const double d = std::sqrt(g.dx(i, j) * g.dx(i, j) + g.dy(i, j) * g.dy(i, j) + g.dz(i, j) * g.dz(i, j));
+      const double d =
+          std::sqrt(g.dx(i, j) * g.dx(i, j) + g.dy(i, j) * g.dy(i, j) + g.dz(i, j) * g.dz(i, j));
       g.delay(i, j) = c != 0 ? d / c : 0;
     }
   }
@@ -717,11 +733,14 @@ void setupIntegrator(IntegratorState& g, int nstars, double gconst, const double
         if (j == i) continue;
         const double tau = g.delay(i, j);
         const double h = tau / 2;
-        g.dxr(i, j) = (-3 * g.vxt1[j] + g.vxt2[j] + tau / dt * (g.vxt1[j] - g.vxt2[j])) * h + g.dx(i, j);
-        g.dyr(i, j) = (-3 * g.vyt1[j] + g.vyt2[j] + tau / dt * (g.vyt1[j] - g.vyt2[j])) * h + g.dy(i, j);
-        g.dzr(i, j) = (-3 * g.vzt1[j] + g.vzt2[j] + tau / dt * (g.vzt1[j] - g.vzt2[j])) * h + g.dz(i, j);
-        const double d =
-            std::sqrt(g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j));
+        g.dxr(i, j) =
+            (-3 * g.vxt1[j] + g.vxt2[j] + tau / dt * (g.vxt1[j] - g.vxt2[j])) * h + g.dx(i, j);
+        g.dyr(i, j) =
+            (-3 * g.vyt1[j] + g.vyt2[j] + tau / dt * (g.vyt1[j] - g.vyt2[j])) * h + g.dy(i, j);
+        g.dzr(i, j) =
+            (-3 * g.vzt1[j] + g.vzt2[j] + tau / dt * (g.vzt1[j] - g.vzt2[j])) * h + g.dz(i, j);
+        const double d = std::sqrt(g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) +
+                                   g.dzr(i, j) * g.dzr(i, j));
         g.delay(i, j) = c != 0 ? d / c : 0;
       }
     }
@@ -748,9 +767,12 @@ void setupIntegrator(IntegratorState& g, int nstars, double gconst, const double
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (i < j) {
-        g.dx(i, j) = (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
-        g.dy(i, j) = (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
-        g.dz(i, j) = (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
+        g.dx(i, j) =
+            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) =
+            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) =
+            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
       } else if (j < i) {
         g.dx(i, j) = -g.dx(j, i);
         g.dy(i, j) = -g.dy(j, i);
@@ -771,8 +793,8 @@ void stepWith(IntegratorState& g, int nstars, double c, Integrator::Path path) {
   checkBodies(nstars);
 #if defined(TRAVEK5_AVX2_STEP)
   const bool finite = path != Integrator::Path::Avx2 ? stepPortable(g, nstars, c)
-                      : c != 0 ? kAvx2Steps<true>[nstars](g, c)
-                               : kAvx2Steps<false>[nstars](g, c);
+                      : c != 0                       ? kAvx2Steps<true>[nstars](g, c)
+                                                     : kAvx2Steps<false>[nstars](g, c);
 #else
   (void)path;
   const bool finite = stepPortable(g, nstars, c);

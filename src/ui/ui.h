@@ -7,6 +7,8 @@ namespace travek5 {
 
 // Control form.
 void ControlFormLoad(Program& p);
+// The figure form's return button: back to the control form, whose main menu it redraws.
+void FigureCommandReturnClick(Program& p);
 void DISPLAY(Program& p);
 void ControlText1Click(Program& p, int index);
 void ControlCommandStartClick(Program& p);  // runs MAIN; returns when the run has ended
@@ -15,6 +17,10 @@ void ControlCommandDBClick(Program& p);
 
 // Test dispatch.
 void DISPLAY1(Program& p);
+// The preset command of sub test p.subtest (command creation, main-menu choice 9, without
+// writing the command file): the stored command, the planet and the menu values. False for a
+// sub test without a preset, which gets the command tag and planet 0 only.
+bool presetCommand(Program& p);
 
 // Parameter menu.
 void MenuFormLoad(Program& p);

@@ -1,4 +1,5 @@
 // The parameter menu: lines, colours, value entry, the Test button and refused values.
+#include "setup/parameters.h"
 #include "setup/setup.h"
 #include "ui/ui_fixture.h"
 
@@ -8,16 +9,38 @@ namespace {
 using ParameterMenu = ProgramTest;
 
 const char* const kLineTexts[15] = {
-    "0 Test Selection Menu", "1 Set Standard Parameters", "2 Directory Name ",
-    "3 Speed of gravity",    "4 Delta time",              "5 Eccentricity",
-    "6 V origin",            "7 Phi origin",              "8 Display condition",
-    "9 Save condition",      "10 End condition",          "11 Test",
-    "12 Sub Test",           "13 # of print lines ",      "14 Planet # ",
+    "0 Test Selection Menu",
+    "1 Set Standard Parameters",
+    "2 Directory Name ",
+    "3 Speed of gravity",
+    "4 Delta time",
+    "5 Eccentricity",
+    "6 V origin",
+    "7 Phi origin",
+    "8 Display condition",
+    "9 Save condition",
+    "10 End condition",
+    "11 Test",
+    "12 Sub Test",
+    "13 # of print lines ",
+    "14 Planet # ",
 };
 const char* const kLabels[15] = {
-    "", "", "Directory Name ", "Speed of gravity ", "Delta time ", "Eccentricity ", "V origin ",
-    "Phi origin ", "Display condition ", "Save condition ", "End condition ", "Test ",
-    "Sub Test ", "# of print lines ", "Planet 2 ",
+    "",
+    "",
+    "Directory Name ",
+    "Speed of gravity ",
+    "Delta time ",
+    "Eccentricity ",
+    "V origin ",
+    "Phi origin ",
+    "Display condition ",
+    "Save condition ",
+    "End condition ",
+    "Test ",
+    "Sub Test ",
+    "# of print lines ",
+    "Planet 2 ",
 };
 
 TEST_F(ParameterMenu, StartUpShowsEveryValueInBlack) {
@@ -36,6 +59,23 @@ TEST_F(ParameterMenu, StartUpShowsEveryValueInBlack) {
   EXPECT_EQ(f.Text2[15].text(), "        ");
   for (int i = 3; i <= 15; ++i) EXPECT_TRUE(f.Text2[i].locked()) << i;
   EXPECT_FALSE(f.Text2[0].locked());
+}
+
+// The parameter table's rows are the menu's lines: caption, prompt and the standard value shown
+// (the same text the command-line help gives as the standard).
+TEST_F(ParameterMenu, TableRowsAreTheMenuLines) {
+  menuLine(0);
+  const FormMenuModel& f = p().FormMenu;
+  for (int k = 2; k <= 14; ++k) {
+    const RunParameter* row = parameterOfMenuLine(k);
+    ASSERT_NE(row, nullptr) << k;
+    EXPECT_STREQ(row->caption, kLineTexts[k]) << k;
+    EXPECT_STREQ(row->prompt, kLabels[k]) << k;
+    EXPECT_EQ(f.Text1[k + 1].text(), row->caption) << k;
+    if (row->standard && row->shows == MenuShows::Number) {
+      EXPECT_EQ(f.Text2[k + 1].text(), standardText(*row)) << k;
+    }
+  }
 }
 
 TEST_F(ParameterMenu, PromptsCarryTheirLabels) {
@@ -206,10 +246,10 @@ TEST_F(ParameterMenu, SubTestsMustGiveFileNameSuffixes) {
   };
   const Case cases[] = {
       {"40000", false}, {"-40000", false}, {"-1", false},  // "/"
-      {"37", false},                                        // log suffix "\"
-      {"-16", false},                                       // below "!"
-      {"30", true},  {"35", true}, {"36", true},           // "@" and "["
-      {"-15", true},                                        // "!"
+      {"37", false},                                       // log suffix "\"
+      {"-16", false},                                      // below "!"
+      {"30", true},     {"35", true},      {"36", true},   // "@" and "["
+      {"-15", true},                                       // "!"
       {"0", true},
   };
   for (const Case& c : cases) {
