@@ -407,115 +407,6 @@ bool stepAvx2(IntegratorState& g, const double c) {
   return _mm256_movemask_pd(bad) == 0;
 }
 
-// The step for a few bodies (N = 1 to 3) in scalar form: one lane of 4 would hold a pair in at
-// most 2 of 4 lanes, and the step of so few bodies is one long chain of dependent operations
-// (pull, sums, positions, differences, the next pull), so its time is the chain's latency. Every
-// value stays in a register from its load to its one store; the arithmetic is that of the
-// portable step, operation by operation.
-template <int N, bool kRetarded>
-bool stepFew(IntegratorState& g, const double c) {
-  static_assert(N >= 1 && N <= 3, "for a few bodies");
-  const double dt = g.dt;
-  double* const diff[3] = {g.dxT, g.dyT, g.dzT};
-  double* const diffr[3] = {g.dxrT, g.dyrT, g.dzrT};
-  const double* const asum[3] = {g.asumx, g.asumy, g.asumz};
-  const double* const asumprev[3] = {g.asumprevx, g.asumprevy, g.asumprevz};
-  const double* const minus2v[3] = {g.minus2vx, g.minus2vy, g.minus2vz};
-
-  // 1. Forces. The terms of the retarded difference that depend on the pulling body only:
-  // r0 = (-3 asum(j) + asumprev(j)) dt + minus2v(j), r1 = asum(j) - asumprev(j).
-  double r0[3][N], r1[3][N];
-  if constexpr (kRetarded) {
-    TRAVEK5_UNROLL
-    for (int a = 0; a < 3; ++a) {
-      TRAVEK5_UNROLL
-      for (int j = 0; j < N; ++j) {
-        r0[a][j] = (-3 * asum[a][j] + asumprev[a][j]) * dt + minus2v[a][j];
-        r1[a][j] = asum[a][j] - asumprev[a][j];
-      }
-    }
-  }
-  double acc[3][N];
-  TRAVEK5_UNROLL
-  for (int i = 0; i < N; ++i) {
-    TRAVEK5_UNROLL
-    for (int a = 0; a < 3; ++a) acc[a][i] = 0;
-    TRAVEK5_UNROLL
-    for (int j = 0; j < N; ++j) {
-      if (j == i) continue;
-      const int at = j * kPadded + i;
-      double r[3];
-      TRAVEK5_UNROLL
-      for (int a = 0; a < 3; ++a) r[a] = diff[a][at];
-      if constexpr (kRetarded) {
-        const double tau = g.delayT[at];
-        const double h = tau / 2;
-        TRAVEK5_UNROLL
-        for (int a = 0; a < 3; ++a) r[a] = (r0[a][j] + r1[a][j] * tau) * h + r[a];
-      }
-      const double r2 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
-      const double d = std::sqrt(r2);
-      g.delayT[at] = kRetarded ? d / c : 0;
-      const double f = g.gm[j] / (r2 * d);
-      TRAVEK5_UNROLL
-      for (int a = 0; a < 3; ++a) {
-        diffr[a][at] = r[a];
-        acc[a][i] = f * r[a] + acc[a][i];
-      }
-    }
-  }
-
-  // 2. Sums and position history.
-  double* const accel[3] = {g.ax, g.ay, g.az};
-  double* const asumw[3] = {g.asumx, g.asumy, g.asumz};
-  double* const asumprevw[3] = {g.asumprevx, g.asumprevy, g.asumprevz};
-  double* const vsum[3] = {g.vsumx, g.vsumy, g.vsumz};
-  double* const wsum[3] = {g.wsumx, g.wsumy, g.wsumz};
-  const double* const start[3] = {g.x, g.y, g.z};
-  const double* const vel[3] = {g.vx, g.vy, g.vz};
-  double* const t0[3] = {g.xt0, g.yt0, g.zt0};
-  double* const t1[3] = {g.xt1, g.yt1, g.zt1};
-  double* const t2[3] = {g.xt2, g.yt2, g.zt2};
-  double vs[3][N], ws[3][N];
-  bool finite = true;
-  TRAVEK5_UNROLL
-  for (int a = 0; a < 3; ++a) {
-    TRAVEK5_UNROLL
-    for (int i = 0; i < N; ++i) {
-      const double s = asumw[a][i];
-      const double s1 = s + acc[a][i];
-      vs[a][i] = vsum[a][i] + vel[a][i];
-      ws[a][i] = wsum[a][i] + s1;
-      const double p0 = dt * (dt * ws[a][i] + vs[a][i]) + start[a][i];
-      accel[a][i] = acc[a][i];
-      asumprevw[a][i] = s;
-      asumw[a][i] = s1;
-      vsum[a][i] = vs[a][i];
-      wsum[a][i] = ws[a][i];
-      t2[a][i] = t1[a][i];
-      t1[a][i] = t0[a][i];
-      t0[a][i] = p0;
-      finite = finite && std::isfinite(p0);
-    }
-  }
-
-  // 3. Differences from the sums; the lower triangle by antisymmetry.
-  TRAVEK5_UNROLL
-  for (int a = 0; a < 3; ++a) {
-    TRAVEK5_UNROLL
-    for (int i = 0; i < N; ++i) {
-      TRAVEK5_UNROLL
-      for (int j = i + 1; j < N; ++j) {
-        const double u =
-            (start[a][j] - start[a][i]) + dt * ((vs[a][j] - vs[a][i]) + (ws[a][j] - ws[a][i]) * dt);
-        diff[a][j * kPadded + i] = u;
-        diff[a][i * kPadded + j] = -u;
-      }
-    }
-  }
-  return finite;
-}
-
 // The step of two bodies on two-lane vectors: lane i is the pull on body i (the pair (0, 1) in
 // lane 0, the pair (1, 0) in lane 1), so one square root and two divisions serve both pairs.
 // The arithmetic of every lane is that of the portable step.
@@ -615,10 +506,10 @@ bool stepTwo(IntegratorState& g, const double c) {
 #undef TRAVEK5_UNROLL
 
 // The fast step for 1 to 11 bodies, indexed by nstars: with and without retardation; the
-// two-lane form for 2 bodies, the scalar form for 1 and 3 bodies, the AVX2 form for more.
+// two-lane form for 2 bodies, the AVX2 form for every other count.
 template <bool kRetarded>
 constexpr StepForm kAvx2Steps[kBodySlots] = {
-    &stepFew<1, kRetarded>,   &stepTwo<kRetarded>,     &stepFew<3, kRetarded>,
+    &stepAvx2<1, kRetarded>,  &stepTwo<kRetarded>,     &stepAvx2<3, kRetarded>,
     &stepAvx2<4, kRetarded>,  &stepAvx2<5, kRetarded>, &stepAvx2<6, kRetarded>,
     &stepAvx2<7, kRetarded>,  &stepAvx2<8, kRetarded>, &stepAvx2<9, kRetarded>,
     &stepAvx2<10, kRetarded>, &stepAvx2<11, kRetarded>};
