@@ -2,6 +2,7 @@
 #include "figures/figures.h"
 #include "figures/form_numbers.h"
 #include "files/files.h"
+#include "platform/filelock.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/run.h"
@@ -52,6 +53,16 @@ void createCommand(Program& p) {
   p.menusavecond = cmd.save;
   p.menutest = CInt(cmd.Test);
   p.menuec = cmd.ec;
+  // The sub test is created by one process at a time, never while another one runs it.
+  SubtestLock lock;
+  try {
+    lockSubtest(p, lock);
+  } catch (const RuntimeError& error) {
+    p.fileerr = static_cast<Integer>(error.number());
+    p.tk->message("The command file " + trimmedPath(p.cmpath) + " was not written (" +
+                  runtimeErrorMessage(error) + ")");
+    return;
+  }
   WRITECOM(p);
   if (p.fileerr > 0) reportFileError(p, "The command file " + trimmedPath(p.cmpath) + " was not written");
 }
