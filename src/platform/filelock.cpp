@@ -20,6 +20,7 @@ namespace {
 struct Held {
   int fd = -1;
   int holders = 0;
+  pid_t pid = 0;  // the process that took it: a child made by fork holds nothing of it
 };
 std::mutex gMutex;
 std::map<std::string, Held>& heldLocks() {
@@ -43,6 +44,10 @@ void SubtestLock::acquire(const std::string& path, const std::string& what) {
   release();
   std::lock_guard<std::mutex> guard(gMutex);
   Held& held = heldLocks()[path];
+  if (held.holders > 0 && held.pid != ::getpid()) {
+    ::close(held.fd);  // inherited through fork: the parent's lock stays the parent's
+    held = Held();
+  }
   if (held.holders > 0) {
     ++held.holders;
     path_ = path;
@@ -78,6 +83,7 @@ void SubtestLock::acquire(const std::string& path, const std::string& what) {
   }
   held.fd = fd;
   held.holders = 1;
+  held.pid = ::getpid();
   path_ = path;
 }
 
@@ -85,7 +91,7 @@ void SubtestLock::release() {
   if (path_.empty()) return;
   std::lock_guard<std::mutex> guard(gMutex);
   auto it = heldLocks().find(path_);
-  if (it != heldLocks().end() && --it->second.holders <= 0) {
+  if (it != heldLocks().end() && it->second.pid == ::getpid() && --it->second.holders <= 0) {
     ::close(it->second.fd);  // closing the only descriptor releases the flock
     heldLocks().erase(it);
   }
