@@ -68,7 +68,10 @@ const char kExecUsage[] =
     "run state into the sub test's results database after each record. A later exec of the\n"
     "same sub test continues from the latest snapshot; a run that has reached its end\n"
     "condition returns at once. Ctrl-C stops the run at the end of the current step (seen at\n"
-    "the next display refresh); exec again to continue.\n"
+    "the next display refresh); exec again to continue. Before going on, records after the\n"
+    "snapshot's step (left by a run that was killed or could not write its snapshot) are\n"
+    "dropped from the record file and written again. A sub test runs in one process at a\n"
+    "time: a second exec of it stops at once and names the other process.\n"
     "\n"
     "Options:\n"
     "  --subtest K      sub test, 1 to 35\n";

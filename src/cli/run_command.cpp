@@ -44,8 +44,9 @@ const char* const kRunHelp =
     "                    TRAVEK5Y files (1) (standard 0)\n"
     "  --help            this text\n"
     "\n"
-    "Exit status: 0 when the run ends (end condition or Ctrl-C), 1 on a run-time error,\n"
-    "2 on a usage error or when the test cannot start.\n";
+    "Exit status: 0 when the run ends (end condition or Ctrl-C), 1 on a run-time error (a\n"
+    "file that could not be written, the sub test in use by another process, ...), 2 on a\n"
+    "usage error or when the test cannot start.\n";
 
 bool wantsHelp(const std::vector<std::string>& args) {
   for (const std::string& a : args)
