@@ -21,9 +21,9 @@
 #include "files/bytes.h"
 #include "files/files.h"
 #include "files/layout.h"
-#include "platform/fileslots.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/fileslots.h"
 #include "platform/numtext.h"
 
 namespace travek5 {
@@ -99,8 +99,8 @@ void WRITEOU(Program& p) {
   p.fileerr = 0;
   if (p.recno == 0) fileStep(p.fileerr, [&] { p.recno = openRecords(p, Access::ReadWrite); });
   if (p.fileerr > 0) {
-    noteStoreFailure(p, "the revolution record file " + trimmedPath(p.oupath) +
-                            " cannot be opened for writing");
+    noteStoreFailure(
+        p, "the revolution record file " + trimmedPath(p.oupath) + " cannot be opened for writing");
     return;
   }
   p.recno = p.recno + 1;
@@ -139,8 +139,8 @@ void WRITEOU(Program& p) {
   fileStep(writeError, [&] { p.files.putRecord(kSlot, p.recno, bytes, sizeof bytes); });
   if (writeError != 0) {
     p.fileerr = writeError;
-    noteStoreFailure(p, "revolution record " + plain(p.recno) + " of " + trimmedPath(p.oupath) +
-                            " not written");
+    noteStoreFailure(
+        p, "revolution record " + plain(p.recno) + " of " + trimmedPath(p.oupath) + " not written");
   }
 
   if (p.dbsave == 1) WRITEDB(p);
