@@ -192,7 +192,12 @@ void READOU(Program& p) {
 double cutRecordsAfter(Program& p, double tcnt) {
   const std::string path = trimmedPath(p.oupath);
   if (p.files.isOpen(kSlot)) raiseError(errFileAlreadyOpen, path);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  // A symbolic link is followed only when this user made it: the cut never shortens another
+  // user's file through a link planted at the record file's name.
+  struct stat link;
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid())
+    raiseError(errPathFileAccess, path);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return 0;  // no records yet: nothing to cut
     raiseError(errorNumberFromErrno(errno, path, true, false), path);

@@ -329,15 +329,18 @@ TEST(RecordsAfterTheSnapshot, AreDroppedForAnyOlderSnapshot) {
 
 // ---- safe temporary files --------------------------------------------------------------------
 
-// Symbolic links beside the snapshot. One planted at its former temporary name is neither
-// followed nor removed. One at the snapshot's own name is written through when the user made it
-// (a snapshot kept elsewhere), and refused, its target untouched, when another user planted it.
+// Symbolic links at the names of the sub test's files. One planted at the snapshot's former
+// temporary name is neither followed nor removed. One at the snapshot's or the record file's
+// own name is written through when this user made it (results kept elsewhere), and refused, its
+// target untouched, when another user planted it.
 struct PlantedLink {
   const char* name;
-  const char* suffix;  // appended to the snapshot's name
+  const char* file;    // "db" or "ou"
+  const char* suffix;  // appended to that file's name
   bool otherUser;
-  int runError;            // of the execution
-  uintmax_t targetLength;  // of the link's target afterwards (0: untouched, empty)
+  int runError;          // of the execution
+  bool written;          // the link's target receives the file (else it stays as it was)
+  const char* contents;  // of the target at first (an empty one reads as no snapshot)
 };
 void PrintTo(const PlantedLink& l, std::ostream* os) { *os << l.name; }
 
@@ -351,14 +354,20 @@ TEST_P(SafeTemporary, LinksAreNeverFollowedIntoAnotherUsersFile) {
   prepareFolder(dir, c);
   const Paths paths = pathsOf(dir.dir());
   const fs::path target = elsewhere.path() / "target";
-  writeText(target, "");
-  const std::string link = paths.db + l.suffix;
+  const std::string before = l.contents;
+  writeText(target, before);
+  const std::string& file = fileNamed(paths, l.file);
+  const std::string link = file + l.suffix;
   fs::create_symlink(target, link);
   if (l.otherUser) ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
   const Outcome o = execute(dir.dir());
   EXPECT_EQ(o.runError, l.runError) << o.message;
-  if (l.runError != 0) EXPECT_NE(o.message.find(paths.db), std::string::npos) << o.message;
-  EXPECT_EQ(fs::file_size(target), l.targetLength);
+  if (l.runError != 0) EXPECT_NE(o.message.find(file), std::string::npos) << o.message;
+  if (l.written) {
+    EXPECT_GT(fs::file_size(target), 0u);
+  } else {
+    EXPECT_EQ(readText(target), before);
+  }
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   // No fresh file is left beside the snapshot.
   for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -367,10 +376,13 @@ TEST_P(SafeTemporary, LinksAreNeverFollowedIntoAnotherUsersFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, SafeTemporary,
-    ::testing::Values(PlantedLink{"AtTheOldTemporaryName", ".tmp", false, 0, 0},
-                      PlantedLink{"AtTheOldTemporaryNameOfAnotherUser", ".tmp", true, 0, 0},
-                      PlantedLink{"AtTheSnapshotNameOfThisUser", "", false, 0, 9142},
-                      PlantedLink{"AtTheSnapshotNameOfAnotherUser", "", true, 75, 0}),
+    ::testing::Values(
+        PlantedLink{"AtTheOldTemporaryName", "db", ".tmp", false, 0, false, "someone's"},
+        PlantedLink{"AtTheOldTemporaryNameOfAnotherUser", "db", ".tmp", true, 0, false, "x"},
+        PlantedLink{"AtTheSnapshotNameOfThisUser", "db", "", false, 0, true, ""},
+        PlantedLink{"AtTheSnapshotNameOfAnotherUser", "db", "", true, 75, false, ""},
+        PlantedLink{"AtTheRecordFileNameOfThisUser", "ou", "", false, 0, true, ""},
+        PlantedLink{"AtTheRecordFileNameOfAnotherUser", "ou", "", true, 75, false, "someone's"}),
     [](const ::testing::TestParamInfo<PlantedLink>& info) { return std::string(info.param.name); });
 
 // A command rewrite that fails part way (a file-size limit) leaves the old command whole.
