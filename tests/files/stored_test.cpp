@@ -736,6 +736,9 @@ TEST_F(ReadOnlyFolder, RecordsListsEveryRecord) {
     if (r.text.find('\n', at) == std::string::npos) break;
   }
   EXPECT_EQ(lines, records) << r.text;
+  // The shipped ephemeris that the folder lacks cannot be copied into it: said at once.
+  EXPECT_NE(r.text.find("travek5-cli: warning: Cannot copy"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("EPHEM1.DB"), std::string::npos) << r.text;
 }
 
 TEST_F(ReadOnlyFolder, FigureDrawsTheSamePictureAsFromAWritableFolder) {
