@@ -7,10 +7,13 @@
 //   offset 166  eleven body blocks of 816 bytes: 58 reals of the body's tables, then eleven
 //               pair groups (delay, dx, dy, dz) towards every body
 //
-// A snapshot replaces the previous one atomically: the complete new file is written beside the
-// old one, flushed to the disk and renamed over it, so a crash or a full disk leaves either the
-// old snapshot or the new one, never a mixture. Bytes beyond the snapshot that a longer file
-// held are carried over into the new file.
+// A snapshot replaces the previous one atomically: the complete new file is written to a fresh
+// file with a unique name beside the old one (FileSlots::openReplacement: created exclusively,
+// never through a symbolic link), flushed to the disk and renamed over it, so a crash or a full
+// disk leaves either the old snapshot or the new one, never a mixture. Bytes beyond the snapshot
+// that a longer file held are carried over into the new file. The body block's slots are the
+// rows of kBlockTable (files/layout.h). A snapshot that could not be written is noted in
+// p.storeerr for the run driver, which ends the run on it.
 
 #include <cerrno>
 #include <cfenv>
@@ -20,11 +23,6 @@
 #include <limits>
 #include <string>
 #include <system_error>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include "files/bytes.h"
 #include "files/files.h"
