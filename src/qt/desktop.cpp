@@ -13,6 +13,7 @@
 #include "figures/form_numbers.h"
 #include "figures/png_writer.h"
 #include "platform/errors.h"
+#include "ui/box_help.h"
 #include "ui/ui.h"
 
 namespace travek5::qt {
@@ -71,7 +72,20 @@ Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
       if (!finished_) call([this, picture] { savePicture(*picture); });
     });
     view->addAction(action);
+    if (picture == &p.FormDisplay.Picture1) {
+      auto* clear = new QAction(QStringLiteral("Clear picture"), view);
+      clear->setObjectName(QStringLiteral("ClearPicture"));
+      QObject::connect(clear, &QAction::triggered, view, [this] {
+        if (!finished_) clearOrbitPicture();
+      });
+      view->addAction(clear);
+    }
   }
+  display_->enableStatusLine();
+  display_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormDisplay, c); };
+  menu_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormMenu, c); };
+  menu_->refreshHelp();
+  refreshHelp();
   tk_.attach(this);
 }
 
@@ -84,9 +98,54 @@ void Desktop::start() {
   });
 }
 
+void Desktop::refreshHelp() {
+  const FormDisplayModel& d = p_.FormDisplay;
+  const std::string key = std::to_string(static_cast<int>(displayUse(d))) + d.StopCommand.caption();
+  if (key == helpKey_) return;
+  helpKey_ = key;
+  display_->refreshHelp();
+}
+
+bool Desktop::inRunView() const {
+  const FormDisplayModel& d = p_.FormDisplay;
+  return d.visible() && d.Picture1.visible() && !d.StartCommand.visible() && displayUse(d) == DisplayUse::Run;
+}
+
+void Desktop::runBegins() {
+  runActive_ = true;
+  display_->setStatus("Running");
+}
+
+void Desktop::runEnded() {
+  runActive_ = false;
+  if (!inRunView()) return;
+  FormDisplayModel& d = p_.FormDisplay;
+  if (p_.runErrorNumber != 0) {
+    display_->setStatus(failedText(p_));
+    return;
+  }
+  const bool stoppedByUser = d.Tstop.text() == "1";
+  display_->setStatus(finishedText(p_, stoppedByUser));
+  // A run that ended by itself: the Stop button turns into Exit, as a click on Stop does.
+  if (!stoppedByUser && d.StopCommand.caption() == "Stop") DisplayStopCommandClick(p_);
+}
+
+const std::string& Desktop::status() const { return display_->status(); }
+
+void Desktop::clearOrbitPicture() {
+  p_.FormDisplay.Picture1.clear();
+  if (PictureView* view = display_->pictureFor(p_.FormDisplay.Picture1)) view->refreshNow();
+}
+
 void Desktop::sync() {
   FormView* views[4] = {control_.get(), menu_.get(), display_.get(), figure_.get()};
   for (FormView* v : views) v->syncControls();
+  refreshHelp();
+  if (runActive_ && depth_ > 0 && inRunView()) {
+    display_->setStatus(runningText(p_));
+  } else if (!runActive_ && p_.FormDisplay.visible() && displayUse(p_.FormDisplay) != DisplayUse::Run) {
+    display_->setStatus(std::string());  // the results and figure views say nothing of a run
+  }
   const FormDisplayModel& d = p_.FormDisplay;
   const bool picture = d.Picture1.visible() || d.Picture2.visible();
   if (saveButton_->isVisibleTo(display_.get()) != picture) saveButton_->setVisible(picture);
@@ -115,6 +174,10 @@ void Desktop::setOthersEnabled(bool enabled) {
 }
 
 void Desktop::report(const std::string& text) {
+  if (runActive_ && depth_ == 1) {
+    runActive_ = false;
+    display_->setStatus("Run failed: " + text);
+  }
   if (depth_ == 1) {
     // The handler was cut short: close what it left open, as the end of a run does.
     try {
@@ -165,7 +228,12 @@ std::function<void()> Desktop::handlerFor(Form& form, Control& control) {
   const bool line = control.kind() == ControlKind::TextBox && control.name() == "Text1";
   if (&form == &p.FormControl) {
     if (line) return [&p, i] { ControlText1Click(p, i); };
-    if (&control == &p.FormControl.CommandStart) return [&p] { ControlCommandStartClick(p); };
+    if (&control == &p.FormControl.CommandStart)
+      return [this, &p] {
+        runBegins();
+        ControlCommandStartClick(p);
+        runEnded();
+      };
     if (&control == &p.FormControl.CommandStop) return [&p] { ControlCommandStopClick(p); };
     if (&control == &p.FormControl.CommandDB) return [&p] { ControlCommandDBClick(p); };
   } else if (&form == &p.FormMenu) {
@@ -338,7 +406,7 @@ QImage Desktop::grabWindow(const Form& form) {
   painter.setFont(font);
   painter.setPen(Qt::white);
   painter.drawText(QRect(v.px(90), 0, image.width() - v.px(90), bar), Qt::AlignVCenter | Qt::AlignLeft,
-                   QString::fromStdString(form.caption()));
+                   v.windowTitle());
   painter.drawImage(0, bar, content);
   painter.end();
   return image;

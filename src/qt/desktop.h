@@ -64,6 +64,11 @@ class Desktop {
   QWidget* window(const Form& form) const;
   QWidget* widget(const Control& control) const;
   QPushButton* savePictureButton() const { return saveButton_; }
+  // The display form's status line: what runs, what has finished, what failed.
+  const std::string& status() const;
+  // Empties the orbit plot (its context menu's "Clear picture").
+  void clearOrbitPicture();
+
   // The window as drawn, with a plain title bar carrying its caption on top.
   QImage grabWindow(const Form& form);
 
@@ -76,6 +81,13 @@ class Desktop {
   void setOthersEnabled(bool enabled);
   void finishQuit();
   void requestStop();
+  bool inRunView() const;
+  void runBegins();
+  void runEnded();
+  void refreshHelp();
+
+  std::string helpKey_;      // display use and Stop caption the tooltips were made for
+  bool runActive_ = false;   // a run started from the control form has not returned yet
 
   Program& p_;
   QtToolkit& tk_;

@@ -72,8 +72,7 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
   // The run, until its end condition.
   s.click(p.FormControl.CommandStart);
   ok &= s.save(p.FormDisplay, out.filePath("display-form.png"));
-  s.click(p.FormDisplay.StopCommand);  // Stop: becomes Exit
-  s.click(p.FormDisplay.StopCommand);  // Exit: back to the main menu
+  s.click(p.FormDisplay.StopCommand);  // the run ended by itself: Exit, back to the main menu
 
   // A stored command for sub test 7 (Sun and Mercury), with a far lower speed of gravity so
   // that the turning of the aphelion shows at once, executed for 200 revolutions.
@@ -88,8 +87,7 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
   s.click(p.FormMenu.Text1(1));
   s.click(p.FormControl.Text1(12));  // 11 Command execution
   s.click(p.FormControl.CommandStart);
-  s.click(p.FormDisplay.StopCommand);
-  s.click(p.FormDisplay.StopCommand);
+  s.click(p.FormDisplay.StopCommand);  // Exit
 
   // Figure menu with figure 7 chosen, then the figure.
   s.click(p.FormControl.Text1(9));  // 8 Figure Selection Menu

@@ -3,7 +3,12 @@
 // answered from the toolkit's script; messages are recorded instead of opening dialogs.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -197,7 +202,9 @@ TEST_F(Gui, AShortRunDrawsOrbitsAndFillsTheTable) {
   EXPECT_TRUE(tk_.messages.empty()) << tk_.messages.front();
   EXPECT_TRUE(shown(d));
   EXPECT_FALSE(shown(f));
-  EXPECT_EQ(window(d)->windowTitle(), "Display Form");
+  // The title and the status line say that the run has finished, and what it did.
+  EXPECT_EQ(window(d)->windowTitle().toStdString(), "Display Form - Run finished: 1 revolution of Mercury, 0.4 years");
+  EXPECT_EQ(desktop_->status(), "Run finished: 1 revolution of Mercury, 0.4 years");
   EXPECT_DOUBLE_EQ(p().endc[1], 1);
   EXPECT_GT(d.Picture1.pointsDrawn(), 100u);
   // The orbit picture shows dots on its background.
@@ -219,9 +226,7 @@ TEST_F(Gui, AShortRunDrawsOrbitsAndFillsTheTable) {
   EXPECT_EQ(text(d.Trij1(0)).toStdString(), "test " + Str(3));
   EXPECT_FALSE(button(d.StartCommand)->isVisible());
 
-  // Stop, then Exit, back to the main menu.
-  EXPECT_EQ(button(d.StopCommand)->text(), "Stop");
-  click(d.StopCommand);
+  // The run ended by itself: the button already reads Exit and leads back to the main menu.
   EXPECT_EQ(button(d.StopCommand)->text(), "Exit");
   EXPECT_EQ(text(d.Tstop), "1");
   click(d.StopCommand);
@@ -370,7 +375,7 @@ TEST_F(Gui, CommandCreationExecutionResultsAndFigure) {
   ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
   EXPECT_TRUE(shown(d));
   EXPECT_DOUBLE_EQ(p().endc[1], 2);
-  click(d.StopCommand);
+  EXPECT_EQ(button(d.StopCommand)->text(), "Exit");  // the command's run ended by itself
   click(d.StopCommand);
   ASSERT_TRUE(shown(f));
 
@@ -433,6 +438,103 @@ TEST_F(Gui, CommandCreationExecutionResultsAndFigure) {
   click(g.CommandReturn);
   EXPECT_TRUE(shown(f));
   EXPECT_FALSE(shown(g));
+}
+
+// The boxes explain themselves: tooltips with meaning and unit on the display form and the
+// parameter menu, blank boxes where only a design name stood.
+TEST_F(Gui, BoxesCarryTooltipsAndHideTheirDesignNames) {
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  FormMenuModel& m = p().FormMenu;
+  // Design names stay in the models and are not shown.
+  EXPECT_EQ(f.Text3.text(), "Message");
+  EXPECT_EQ(text(f.Text3), "");
+  EXPECT_EQ(f.Tfname(0).text(), "fname");
+  EXPECT_EQ(text(f.Tfname(0)), "");
+  EXPECT_EQ(text(f.Text2), "");
+  EXPECT_EQ(text(f.Tprogname), "TRAVEK5X");  // written at load: shown
+  openMenu();
+  EXPECT_EQ(text(m.Text2(0)), "");
+  EXPECT_TRUE(edit(m.Text2(4))->toolTip().contains("km/s")) << edit(m.Text2(4))->toolTip().toStdString();
+  EXPECT_TRUE(edit(m.Text1(5))->toolTip().contains("time step"));
+  menuLine(10, "1");
+  menuLine(8, "100");
+  EXPECT_EQ(text(m.Text2(0)), "8");
+  closeMenu();
+  click(f.Text1(4));
+  click(f.CommandStart);
+  ASSERT_TRUE(shown(d));
+  EXPECT_EQ(d.Trij0[0].text(), "Trij0");  // no database save in this run
+  EXPECT_EQ(text(d.Trij0[0]), "");
+  EXPECT_TRUE(edit(d.Trr1max(0))->toolTip().contains("km"));
+  EXPECT_TRUE(edit(d.Tavgd(0))->toolTip().contains("AU"));
+  EXPECT_TRUE(edit(d.Trij1(9))->toolTip().contains("years per two minutes"));
+  EXPECT_TRUE(edit(d.Thoek23(0))->toolTip().contains("arcsec per century"));
+  EXPECT_TRUE(button(d.StopCommand)->toolTip().contains("main menu"));
+  for (const Control* c : d.controls()) {
+    QWidget* w = desktop_->widget(*c);
+    if (w->isVisible() && c->kind() != ControlKind::Label)
+      EXPECT_FALSE(w->toolTip().isEmpty()) << c->name() << "(" << c->index() << ")";
+  }
+  // The tooltip shows on hovering, as a tooltip does.
+  QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), edit(d.Trr1max(0))->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(edit(d.Trr1max(0)), &hover);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), edit(d.Trr1max(0))->toolTip());
+  QToolTip::hideText();
+}
+
+// While a run goes on the title says what runs; a failed run says so.
+TEST_F(Gui, TheStatusLineSaysWhatRunsAndWhatFailed) {
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  click(f.Text1(4));
+  std::string during;
+  tk_.onYield = [&](long n) {
+    if (n != 3) return;
+    during = window(d)->windowTitle().toStdString();
+    QTest::mouseClick(button(d.StopCommand), Qt::LeftButton);
+  };
+  click(f.CommandStart);
+  tk_.onYield = nullptr;
+  EXPECT_EQ(during.rfind("Display Form - Running: test 3, Mercury revolution ", 0), 0u) << during;
+  EXPECT_EQ(desktop_->status().rfind("Run stopped: ", 0), 0u) << desktop_->status();
+  auto* line = desktop_->view(d).statusLine();
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(qobject_cast<QLabel*>(line)->text().toStdString(), desktop_->status());
+  // No control moved: the status line lies below the form's own area.
+  EXPECT_GE(line->y(), desktop_->view(d).px(d.height));
+  click(d.StopCommand);  // Exit
+
+  openMenu();
+  menuLine(2, dir_ + "/no-such-folder/");
+  closeMenu();
+  click(f.CommandStart);
+  ASSERT_TRUE(shown(d));
+  EXPECT_EQ(desktop_->status().rfind("Run failed: Run-time error ", 0), 0u) << desktop_->status();
+  EXPECT_EQ(button(d.StopCommand)->text(), "Stop");
+}
+
+TEST_F(Gui, ClearPictureEmptiesTheOrbitPlot) {
+  openMenu();
+  menuLine(10, "1");
+  menuLine(8, "100");
+  closeMenu();
+  FormDisplayModel& d = p().FormDisplay;
+  click(p().FormControl.Text1(4));
+  click(p().FormControl.CommandStart);
+  QWidget* picture = desktop_->widget(d.Picture1);
+  QAction* clear = picture->findChild<QAction*>("ClearPicture");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_TRUE(picture->actions().contains(clear));
+  EXPECT_EQ(clear->text(), "Clear picture");
+  desktop_->view(d).pictureFor(d.Picture1)->refreshNow();
+  ASSERT_GT(countPixelsUnlike(picture->grab().toImage(), qRgb(255, 255, 255)), 100);
+  clear->trigger();
+  EXPECT_EQ(countPixelsUnlike(picture->grab().toImage(), qRgb(255, 255, 255)), 0);
+  for (int y = 0; y < d.Picture1.rasterHeight(); y += 7)
+    for (int x = 0; x < d.Picture1.rasterWidth(); x += 7) ASSERT_FALSE(d.Picture1.drawn(x, y));
 }
 
 // Writes the user guide's pictures when TRAVEK5_SCREENSHOT_DIR names a folder; skipped
