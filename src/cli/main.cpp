@@ -24,6 +24,7 @@ const char* const kGeneralHelp =
     "  exec     execute the stored command of a sub test, resuming from its snapshot\n"
     "  records  list the stored revolution records of a sub test\n"
     "  figure   plot the stored results of a sub test into a PNG image\n"
+    "  apsides  the apsides and turning rates of a body of a sub test (table, CSV, JSON)\n"
     "\n"
     "Every subcommand takes --dir DIR (working folder; standard: the per-user data folder)\n"
     "and --database 0|1 (EPHEM7.DB with TRAVEK5X files, or EPHEM1.DB with TRAVEK5Y files),\n"
@@ -40,6 +41,7 @@ Subcommand find(const std::string& name) {
   if (name == "exec") return execSubcommand;
   if (name == "records") return recordsSubcommand;
   if (name == "figure") return figureSubcommand;
+  if (name == "apsides") return apsidesSubcommand;
   return nullptr;
 }
 
