@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libpng-dev zlib1g-dev)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-charts-dev qt6-svg-dev libpng-dev zlib1g-dev)
 if [ "${TRAVEK5_GUI_TEST_TOOLS:-0}" = 1 ]; then packages+=(xvfb xauth); fi
 missing=()
 for pkg in "${packages[@]}"; do

@@ -90,5 +90,6 @@ int execSubcommand(const std::vector<std::string>& args);
 int recordsSubcommand(const std::vector<std::string>& args);
 int figureSubcommand(const std::vector<std::string>& args);
 int apsidesSubcommand(const std::vector<std::string>& args);
+int plotSubcommand(const std::vector<std::string>& args);  // the only one that starts Qt
 
 }  // namespace travek5::cli

@@ -25,6 +25,7 @@ const char* const kGeneralHelp =
     "  records  list the stored revolution records of a sub test\n"
     "  figure   plot the stored results of a sub test into a PNG image\n"
     "  apsides  the apsides and turning rates of a body of a sub test (table, CSV, JSON)\n"
+    "  plot     chart of a sub test's apsides, or of a sweep's rates, as PNG or SVG\n"
     "\n"
     "Every subcommand takes --dir DIR (working folder; standard: the per-user data folder)\n"
     "and --database 0|1 (EPHEM7.DB with TRAVEK5X files, or EPHEM1.DB with TRAVEK5Y files),\n"
@@ -42,6 +43,7 @@ Subcommand find(const std::string& name) {
   if (name == "records") return recordsSubcommand;
   if (name == "figure") return figureSubcommand;
   if (name == "apsides") return apsidesSubcommand;
+  if (name == "plot") return plotSubcommand;
   return nullptr;
 }
 

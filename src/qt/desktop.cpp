@@ -12,7 +12,9 @@
 #include "figures/figures.h"
 #include "figures/form_numbers.h"
 #include "figures/png_writer.h"
+#include "platform/convert.h"
 #include "platform/errors.h"
+#include "setup/setup.h"
 #include "ui/box_help.h"
 #include "ui/ui.h"
 
@@ -35,6 +37,21 @@ std::string trimmedRight(std::string text) {
 // Position and size (twips) of the desktop's own "Save PNG" button on the display form: below
 // the Stop button, clear of both picture boxes in every view.
 constexpr int kSaveLeft = 9960, kSaveTop = 2880, kSaveWidth = 855, kSaveHeight = 495;
+// The Chart buttons: on the display form between Start and Stop (Start is hidden in the run and
+// figure views, where the button shows), on the figure menu below Return.
+constexpr int kDisplayChartTop = 1620;
+constexpr int kFigureChartLeft = 3600, kFigureChartTop = 4200, kFigureChartWidth = 1095;
+
+// A toolkit for the scratch program that reads a sub test's files for a chart: it never asks
+// and never shows anything; its messages are passed over (the chart reports its own errors).
+class QuietToolkit : public Toolkit {
+ public:
+  void yield() override {}
+  std::string inputBox(const std::string&) override { return std::string(); }
+  void message(const std::string&) override {}
+  void endProgram() override {}
+  double secondsSinceMidnight() override { return 0; }
+};
 
 }  // namespace
 
@@ -81,6 +98,23 @@ Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
       view->addAction(clear);
     }
   }
+  displayChartButton_ = new QPushButton(QStringLiteral("Chart"), display_.get());
+  displayChartButton_->setObjectName(QStringLiteral("Chart"));
+  displayChartButton_->setToolTip(QStringLiteral(
+      "Charts of the sub test's stored results: the apsidal turn with its fitted rate, rates, "
+      "eccentricity, apsidal distances and the longitude of perihelion"));
+  displayChartButton_->setGeometry(display_->px(kSaveLeft), display_->px(kDisplayChartTop),
+                                   display_->px(kSaveWidth), display_->px(kSaveHeight));
+  displayChartButton_->setVisible(false);
+  figureChartButton_ = new QPushButton(QStringLiteral("Chart"), figure_.get());
+  figureChartButton_->setObjectName(QStringLiteral("Chart"));
+  figureChartButton_->setToolTip(displayChartButton_->toolTip());
+  figureChartButton_->setGeometry(figure_->px(kFigureChartLeft), figure_->px(kFigureChartTop),
+                                  figure_->px(kFigureChartWidth), figure_->px(kSaveHeight));
+  for (QPushButton* button : {displayChartButton_, figureChartButton_})
+    QObject::connect(button, &QPushButton::clicked, button, [this] {
+      if (!finished_ && depth_ == 0) call([this] { openChart(chartBody()); });
+    });
   display_->enableStatusLine();
   display_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormDisplay, c); };
   menu_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormMenu, c); };
@@ -137,6 +171,41 @@ void Desktop::clearOrbitPicture() {
   if (PictureView* view = display_->pictureFor(p_.FormDisplay.Picture1)) view->refreshNow();
 }
 
+int Desktop::chartBody() const {
+  const std::optional<int> k = bodyIndex(Val(p_.FormFigure.Text3.text()));
+  return k && *k >= 1 ? *k : 1;
+}
+
+void Desktop::openChart(int body) {
+  // The sub test's files are read by a program of their own, so that the records and the
+  // command read for the chart change nothing of this session (menu values, open files).
+  QuietToolkit quiet;
+  Program scratch(quiet);
+  scratch.standardDirectory = p_.standardDirectory;
+  ControlFormLoad(scratch);
+  if (p_.FormControl.CommandDB.caption() != scratch.FormControl.CommandDB.caption()) ControlCommandDBClick(scratch);
+  scratch.dirname = p_.dirname;
+  scratch.subtest = p_.subtest;
+  FILENAMES(scratch);
+  ApsidesChartInput input;
+  std::string error;
+  if (!loadApsidesChart(scratch, body, input, error)) {
+    tk_.message("No chart of sub test " + std::to_string(p_.subtest) + ": " + error +
+                ". Runs write revolution records when the save condition (menu line 9) is above 0, "
+                "and command execution always does.");
+    return;
+  }
+  chart_ = std::make_unique<ChartWindow>(input, trimmedRight(p_.dirname),
+                                         [this](const std::string& text) { tk_.message(text); });
+  chart_->show();
+  static const bool windowed = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                               QGuiApplication::platformName() != QLatin1String("minimal");
+  if (windowed) {
+    chart_->raise();
+    chart_->activateWindow();
+  }
+}
+
 void Desktop::sync() {
   FormView* views[4] = {control_.get(), menu_.get(), display_.get(), figure_.get()};
   for (FormView* v : views) v->syncControls();
@@ -149,6 +218,11 @@ void Desktop::sync() {
   const FormDisplayModel& d = p_.FormDisplay;
   const bool picture = d.Picture1.visible() || d.Picture2.visible();
   if (saveButton_->isVisibleTo(display_.get()) != picture) saveButton_->setVisible(picture);
+  // After a run, or beside a figure: the sub test's charts.
+  const DisplayUse use = displayUse(d);
+  const bool chartable = depth_ == 0 && ((use == DisplayUse::Run && d.Picture1.visible()) ||
+                                         (use == DisplayUse::Figure && d.Picture2.visible()));
+  if (displayChartButton_->isVisibleTo(display_.get()) != chartable) displayChartButton_->setVisible(chartable);
   if (finished_) return;
   // Hide first, so that the window shown last ends on top.
   for (FormView* v : views) v->syncVisibility(false);
@@ -334,6 +408,7 @@ void Desktop::finishQuit() {
   } catch (const std::exception&) {
   }
   for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()}) v->hide();
+  if (chart_) chart_->hide();
   if (quitAction) {
     quitAction();
   } else if (QCoreApplication* app = QCoreApplication::instance()) {

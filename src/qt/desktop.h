@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "qt/chart_window.h"
 #include "qt/formview.h"
 #include "qt/qttoolkit.h"
 #include "state/program.h"
@@ -68,6 +69,14 @@ class Desktop {
   const std::string& status() const;
   // Empties the orbit plot (its context menu's "Clear picture").
   void clearOrbitPicture();
+  // Opens the chart window of the current sub test's results for the body (1 to 10), in place
+  // of one open before; a message says why when there is nothing to chart.
+  void openChart(int body);
+  // The body the Chart buttons chart: the figure menu's body box (1 when it holds none).
+  int chartBody() const;
+  ChartWindow* chartWindow() const { return chart_.get(); }
+  QPushButton* figureChartButton() const { return figureChartButton_; }
+  QPushButton* displayChartButton() const { return displayChartButton_; }
 
   // The window as drawn, with a plain title bar carrying its caption on top.
   QImage grabWindow(const Form& form);
@@ -93,6 +102,9 @@ class Desktop {
   QtToolkit& tk_;
   std::unique_ptr<FormView> control_, menu_, display_, figure_;
   QPushButton* saveButton_ = nullptr;
+  QPushButton* figureChartButton_ = nullptr;   // on the figure menu
+  QPushButton* displayChartButton_ = nullptr;  // on the display form, after a run or a figure
+  std::unique_ptr<ChartWindow> chart_;
   int depth_ = 0;            // handlers running, nested ones included
   bool holding_ = false;     // the outermost handler has yielded: a run or a figure holds control
   bool quitPending_ = false;

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QChart>
+#include <QFile>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <QXYSeries>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -12,12 +17,16 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "qt/chart_window.h"
 #include "qt/desktop.h"
 #include "qt/formview.h"
 #include "qt/qttoolkit.h"
@@ -473,8 +482,9 @@ TEST_F(Gui, BoxesCarryTooltipsAndHideTheirDesignNames) {
   EXPECT_TRUE(button(d.StopCommand)->toolTip().contains("main menu"));
   for (const Control* c : d.controls()) {
     QWidget* w = desktop_->widget(*c);
-    if (w->isVisible() && c->kind() != ControlKind::Label)
+    if (w->isVisible() && c->kind() != ControlKind::Label) {
       EXPECT_FALSE(w->toolTip().isEmpty()) << c->name() << "(" << c->index() << ")";
+    }
   }
   // The tooltip shows on hovering, as a tooltip does.
   QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), edit(d.Trr1max(0))->mapToGlobal(QPoint(2, 2)));
@@ -535,6 +545,146 @@ TEST_F(Gui, ClearPictureEmptiesTheOrbitPlot) {
   EXPECT_EQ(countPixelsUnlike(picture->grab().toImage(), qRgb(255, 255, 255)), 0);
   for (int y = 0; y < d.Picture1.rasterHeight(); y += 7)
     for (int x = 0; x < d.Picture1.rasterWidth(); x += 7) ASSERT_FALSE(d.Picture1.drawn(x, y));
+}
+
+// What travek5-cli apsides --json says of a sub test: the summary's number after "key":.
+double jsonSummaryNumber(const std::string& json, const std::string& key) {
+  const std::string summary = json.substr(json.find("\"summary\""));
+  const size_t at = summary.find("\"" + key + "\":");
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(summary.c_str() + at + key.size() + 3, nullptr);
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Sub test 7 (Sun and Mercury, from its preset) executed for a few revolutions, with a
+// record at every aphelion; the chart opens from the display form after the run and from the
+// figure menu, and shows what travek5-cli apsides gives for the same records.
+TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  openMenu();
+  menuLine(12, "7");
+  closeMenu();
+  click(f.Text1(10));  // 9 Command creation
+  openMenu();
+  menuLine(10, "6");   // six revolutions
+  closeMenu();
+  click(f.Text1(12));  // 11 Command execution
+  QPushButton* chartButton = desktop_->displayChartButton();
+  bool hiddenDuringTheRun = true;
+  tk_.onYield = [&](long) { hiddenDuringTheRun = hiddenDuringTheRun && !chartButton->isVisible(); };
+  click(f.CommandStart);
+  tk_.onYield = nullptr;
+  ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
+  EXPECT_TRUE(hiddenDuringTheRun);
+  ASSERT_TRUE(chartButton->isVisible());
+  // Beside the Stop button, clear of every box of the form.
+  for (const Control* c : d.controls()) {
+    QWidget* w = desktop_->widget(*c);
+    if (w->isVisible()) {
+      EXPECT_FALSE(w->geometry().intersects(chartButton->geometry())) << c->name();
+    }
+  }
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
+  qt::ChartWindow* chart = desktop_->chartWindow();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->isVisible());
+  EXPECT_EQ(chart->windowTitle(), "Chart - sub test 7, Mercury");
+
+  const std::string json = commandOutput(std::string(TRAVEK5_CLI_PATH) + " apsides --subtest 7 --json --dir '" +
+                                         dir_ + "' 2>/dev/null");
+  const double rate = jsonSummaryNumber(json, "rate_arcsec_per_century");
+  const double stderr_ = jsonSummaryNumber(json, "rate_stderr_arcsec_per_century");
+  const double varpi = jsonSummaryNumber(json, "varpi_rate_arcsec_per_century");
+  const long records = std::lround(jsonSummaryNumber(json, "records"));
+  ASSERT_TRUE(std::isfinite(rate)) << json.substr(0, 400);
+  qt::ChartPanel& panel = chart->panel();
+  EXPECT_EQ(panel.apsidalFit.slope, rate);
+  EXPECT_EQ(panel.apsidalFit.standardError, stderr_);
+  EXPECT_EQ(panel.varpiFit.slope, varpi);
+  EXPECT_TRUE(panel.title().startsWith("Sub test 7, Mercury: test 1, ")) << panel.title().toStdString();
+  ASSERT_EQ(panel.views().size(), 4u);
+  // The first chart: one point per record of the run, and the fitted line whose legend entry
+  // carries the rate with its standard error.
+  QChart* turn = panel.views()[0]->chart();
+  const QList<QAbstractSeries*> series = turn->series();
+  ASSERT_EQ(series.size(), 2);
+  EXPECT_EQ(static_cast<QXYSeries*>(series[0])->count(), records);
+  EXPECT_EQ(series[1]->name().toStdString(), "least squares: " + QString::number(rate, 'g', 6).toStdString() +
+                                                 " \u00b1 " + QString::number(stderr_, 'g', 2).toStdString() +
+                                                 " arcsec/century");
+  for (QAbstractAxis* axis : turn->axes()) EXPECT_FALSE(axis->titleText().isEmpty());
+  // The points lie inside the autoscaled axes.
+  auto* x = static_cast<QValueAxis*>(turn->axes(Qt::Horizontal).front());
+  auto* y = static_cast<QValueAxis*>(turn->axes(Qt::Vertical).front());
+  for (const QPointF& point : static_cast<QXYSeries*>(series[0])->points()) {
+    EXPECT_GE(point.x(), x->min());
+    EXPECT_LE(point.x(), x->max());
+    EXPECT_GE(point.y(), y->min());
+    EXPECT_LE(point.y(), y->max());
+  }
+  // Zoom with the wheel, then Show all.
+  const double span = x->max() - x->min();
+  QWheelEvent wheel(QPointF(50, 50), panel.views()[0]->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(panel.views()[0]->viewport(), &wheel);
+  EXPECT_LT(x->max() - x->min(), span * 0.9);
+  QTest::mouseClick(chart->findChild<QPushButton*>("ShowAll"), Qt::LeftButton);
+  EXPECT_NEAR(x->max() - x->min(), span, span * 1e-9);
+
+  // Export as PNG and SVG into the working folder.
+  QTest::mouseClick(chart->findChild<QPushButton*>("SavePng"), Qt::LeftButton);
+  ASSERT_FALSE(tk_.messages.empty());
+  EXPECT_EQ(tk_.messages.back(), "Chart saved as " + dir_ + "/CHART7-1.png");
+  QImage png;
+  ASSERT_TRUE(png.load(QString::fromStdString(dir_ + "/CHART7-1.png")));
+  EXPECT_EQ(png.size(), panel.size());
+  QTest::mouseClick(chart->findChild<QPushButton*>("SaveSvg"), Qt::LeftButton);
+  EXPECT_EQ(tk_.messages.back(), "Chart saved as " + dir_ + "/CHART7-1.svg");
+  QFile svg(QString::fromStdString(dir_ + "/CHART7-1.svg"));
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  const QByteArray drawing = svg.readAll();
+  EXPECT_TRUE(drawing.contains("<text")) << "no text in the SVG";
+  EXPECT_TRUE(drawing.contains("Apsidal turn since the first aphelion"));
+  QTest::mouseClick(chart->findChild<QPushButton*>("SavePng"), Qt::LeftButton);
+  EXPECT_EQ(tk_.messages.back(), "Chart saved as " + dir_ + "/CHART7-1-2.png");  // never over the first
+
+  // The same chart from the figure menu; the old figure view is untouched by it.
+  click(d.StopCommand);  // Exit
+  click(f.Text1(9));     // 8 Figure Selection Menu
+  FormFigureModel& g = p().FormFigure;
+  ASSERT_TRUE(shown(g));
+  const uint64_t figurePoints = d.Picture2.pointsDrawn();
+  QPushButton* figureChart = desktop_->figureChartButton();
+  ASSERT_TRUE(figureChart->isVisible());
+  chart->close();
+  QTest::mouseClick(figureChart, Qt::LeftButton);
+  ASSERT_NE(desktop_->chartWindow(), nullptr);
+  EXPECT_TRUE(desktop_->chartWindow()->isVisible());
+  EXPECT_EQ(desktop_->chartWindow()->panel().apsidalFit.slope, rate);
+  EXPECT_EQ(d.Picture2.pointsDrawn(), figurePoints);
+  EXPECT_TRUE(shown(g));
+}
+
+TEST_F(Gui, ChartWithoutRecordsSaysWhy) {
+  click(p().FormControl.Text1(9));  // figure menu, sub test 0 has no records
+  QTest::mouseClick(desktop_->figureChartButton(), Qt::LeftButton);
+  EXPECT_EQ(desktop_->chartWindow(), nullptr);
+  ASSERT_FALSE(tk_.messages.empty());
+  EXPECT_EQ(tk_.messages.back().rfind("No chart of sub test 0: there is no revolution record file ", 0), 0u)
+      << tk_.messages.back();
+  EXPECT_TRUE(shown(p().FormFigure));
 }
 
 // Writes the user guide's pictures when TRAVEK5_SCREENSHOT_DIR names a folder; skipped
