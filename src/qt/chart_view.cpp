@@ -72,8 +72,9 @@ QString rateText(const FittedLine& line) {
   return text + QStringLiteral(" arcsec/century");
 }
 
-// Axis range over the values, on whole multiples of a 1, 2 or 5 step with about five steps,
-// and labels with as many decimals as the step needs (a small span around a single value).
+// Axis range over the values, from a whole multiple of a 1, 2, 2.5 or 5 step to another,
+// with at most six steps, and labels with as many decimals as the step needs (a small span
+// around a single value).
 void fitAxis(QValueAxis* axis, double lo, double hi) {
   if (!(lo <= hi)) {
     lo = 0;
@@ -84,21 +85,25 @@ void fitAxis(QValueAxis* axis, double lo, double hi) {
     lo -= half;
     hi += half;
   }
-  const double margin = (hi - lo) * 0.02;  // no point on the frame
-  lo -= margin;
-  hi += margin;
-  const double rough = (hi - lo) / 5;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
-  double step = magnitude;
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * magnitude >= rough) {
+  constexpr int kMostSteps = 6;
+  double magnitude = std::pow(10.0, std::floor(std::log10((hi - lo) / kMostSteps)));
+  double step = magnitude, first = lo, last = hi;
+  for (bool found = false; !found; magnitude *= 10)
+    for (double m : {1.0, 2.0, 2.5, 5.0}) {
       step = m * magnitude;
-      break;
+      first = std::floor(lo / step) * step;
+      last = std::ceil(hi / step) * step;
+      if (std::lround((last - first) / step) <= kMostSteps) {
+        found = true;
+        break;
+      }
     }
-  const double first = std::floor(lo / step) * step, last = std::ceil(hi / step) * step;
   axis->setRange(first, last);
   axis->setTickCount(static_cast<int>(std::lround((last - first) / step)) + 1);
-  const int decimals = std::clamp(static_cast<int>(-std::floor(std::log10(step) + 1e-9)), 0, 12);
+  int decimals = 0;
+  while (decimals < 12 && std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) >
+                              1e-6 * step * std::pow(10.0, decimals))
+    ++decimals;
   axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
 }
 

@@ -220,8 +220,10 @@ void Desktop::sync() {
   if (saveButton_->isVisibleTo(display_.get()) != picture) saveButton_->setVisible(picture);
   // After a run, or beside a figure: the sub test's charts.
   const DisplayUse use = displayUse(d);
-  const bool chartable = depth_ == 0 && ((use == DisplayUse::Run && d.Picture1.visible()) ||
-                                         (use == DisplayUse::Figure && d.Picture2.visible()));
+  const bool chartable = depth_ == 0 &&
+                         ((use == DisplayUse::Run && d.Picture1.visible()) ||
+                          (use == DisplayUse::Figure && d.Picture2.visible())) &&
+                         QFileInfo::exists(QString::fromStdString(trimmedPath(p_.oupath)));
   if (displayChartButton_->isVisibleTo(display_.get()) != chartable) displayChartButton_->setVisible(chartable);
   if (finished_) return;
   // Hide first, so that the window shown last ends on top.

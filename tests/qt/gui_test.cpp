@@ -694,8 +694,8 @@ TEST(GuiScreenshots, WritesThePicturesOfTheFourWindows) {
   if (out.isEmpty()) GTEST_SKIP() << "set TRAVEK5_SCREENSHOT_DIR to write the screenshots";
   std::string error;
   ASSERT_TRUE(travek5::qt::makeScreenshots(out.toStdString(), error)) << error;
-  for (const char* name : {"control-form.png", "menu-form.png", "display-form.png", "figure-form.png",
-                           "figure-view.png"}) {
+  for (const char* name : {"control-form.png", "menu-form.png", "display-form.png", "display-tooltip.png",
+                           "chart-view.png", "figure-form.png", "figure-view.png"}) {
     QImage image;
     EXPECT_TRUE(image.load(QString::fromStdString(out.toStdString() + "/" + name))) << name;
   }
