@@ -61,7 +61,8 @@ class Control {
 
 class TextBox : public Control {
  public:
-  explicit TextBox(std::string name, int index = -1) : Control(ControlKind::TextBox, std::move(name), index) {}
+  explicit TextBox(std::string name, int index = -1)
+      : Control(ControlKind::TextBox, std::move(name), index) {}
   const std::string& text() const { return text_; }
   void setText(std::string t);  // fires the change handler when the text changes
   Colour foreColour() const { return fore_; }
@@ -93,7 +94,8 @@ class CommandButton : public Control {
 
 class Label : public Control {
  public:
-  explicit Label(std::string name, int index = -1) : Control(ControlKind::Label, std::move(name), index) {}
+  explicit Label(std::string name, int index = -1)
+      : Control(ControlKind::Label, std::move(name), index) {}
   const std::string& caption() const { return caption_; }
   void setCaption(std::string c);
 
@@ -204,5 +206,8 @@ const C& ControlArray<C, N>::operator()(int i) const {
   if (i < 0 || i >= N) raiseSubscriptError();
   return items_[static_cast<size_t>(i)];
 }
+
+// Sets a text box's fore colour: red when the condition holds, black otherwise.
+inline void setRed(TextBox& box, bool red) { box.setForeColour(red ? kRed : kBlack); }
 
 }  // namespace travek5

@@ -33,8 +33,8 @@ size_t format(char* out, double v, int digits, int fixedLimit, bool strForm) {
 
   // Correctly rounded scientific form: d.ddddde[+-]xx
   char sci[48];
-  const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific,
-                                 digits - 1);
+  const auto res =
+      std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, digits - 1);
   const char* end = res.ptr;
   char mant[24];
   int nd = 0;
@@ -127,6 +127,12 @@ void appendStr(std::string& text, double v) {
 void appendStrSingle(std::string& text, float v) {
   char buf[kNumberTextMax];
   text.append(buf, StrSingleTo(buf, v));
+}
+
+std::string labelStr(std::string_view label, double v) {
+  std::string t(label);
+  appendStr(t, v);
+  return t;
 }
 
 }  // namespace travek5

@@ -2,7 +2,7 @@
 // status lines of a run.
 #include "ui/box_help.h"
 
-#include "figures/form_numbers.h"
+#include "state/program.h"
 
 #include <cmath>
 #include <cstdio>

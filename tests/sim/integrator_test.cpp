@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
 #include "sim/integrator.h"
+#include "support/error_of.h"
 #include "support/reference_step.h"
 
 namespace travek5 {
@@ -32,9 +33,9 @@ uint64_t bitsOf(double v) {
 std::vector<uint64_t> stateBits(const Integrator& g, int nstars) {
   std::vector<uint64_t> bits;
   const double* const bodyTables[] = {
-      g.xt0, g.yt0, g.zt0, g.xt1, g.yt1, g.zt1, g.xt2, g.yt2, g.zt2,
-      g.vsumx, g.vsumy, g.vsumz, g.asumx, g.asumy, g.asumz,
-      g.asumprevx, g.asumprevy, g.asumprevz, g.wsumx, g.wsumy, g.wsumz, g.ax, g.ay, g.az};
+      g.xt0,       g.yt0,       g.zt0,   g.xt1,   g.yt1,   g.zt1,   g.xt2,   g.yt2,
+      g.zt2,       g.vsumx,     g.vsumy, g.vsumz, g.asumx, g.asumy, g.asumz, g.asumprevx,
+      g.asumprevy, g.asumprevz, g.wsumx, g.wsumy, g.wsumz, g.ax,    g.ay,    g.az};
   for (const double* table : bodyTables) {
     for (int i = 0; i <= nstars; ++i) bits.push_back(bitsOf(table[i]));
   }
@@ -93,12 +94,13 @@ TEST(Integrator, FastStepGivesTheBitsOfThePlainDoubleLoop) {
   };
   // Sun and seven planets with and without retardation, Sun and one planet, Sun and two
   // planets, and every other body count for a shorter stretch (each has its own lane layout).
-  std::vector<Case> cases = {{7, 300000, 5000}, {7, 0, 5000}, {1, 300000, 5000}, {1, 0, 3000},
-                             {2, 300000, 5000}, {2, 0, 3000}};
+  std::vector<Case> cases = {{7, 300000, 5000}, {7, 0, 5000},      {1, 300000, 5000},
+                             {1, 0, 3000},      {2, 300000, 5000}, {2, 0, 3000}};
   for (int n : {0, 3, 4, 5, 6, 8, 9, 10}) cases.push_back({n, 300000, 400});
   for (Path path : availablePaths()) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << nameOf(path) << " step, nstars " << c.nstars << ", c " << c.c);
+      SCOPED_TRACE(::testing::Message()
+                   << nameOf(path) << " step, nstars " << c.nstars << ", c " << c.c);
       Runs r = startBoth(c.nstars, c.c, 100, path);
       ASSERT_EQ(stateBits(*r.fast, c.nstars), stateBits(*r.reference, c.nstars)) << "after set-up";
       for (int s = 0; s < c.steps; ++s) {
@@ -124,7 +126,7 @@ TEST(Integrator, FixedStartGivesStoredBitsInEveryBuild) {
   };
   for (Path path : availablePaths()) {
     for (const Stored& s : stored) {
-      SCOPED_TRACE(testing::Message() << nameOf(path) << " step, c " << s.c);
+      SCOPED_TRACE(::testing::Message() << nameOf(path) << " step, c " << s.c);
       Runs r = startBoth(7, s.c, 300, path);
       for (int k = 0; k < 2000; ++k) r.fast->step(7, s.c);
       const Integrator& g = *r.fast;
@@ -136,21 +138,13 @@ TEST(Integrator, FixedStartGivesStoredBitsInEveryBuild) {
   }
 }
 
-// The number of the run-time error the action raises, 0 when it raises none.
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::errorOf;
 
 TEST(Integrator, FaultsBecomeRunTimeErrors) {
   for (Path path : availablePaths()) {
     SCOPED_TRACE(nameOf(path));
     for (double c : {0.0, 300000.0}) {
-      SCOPED_TRACE(testing::Message() << "c " << c);
+      SCOPED_TRACE(::testing::Message() << "c " << c);
       double mass[kPadded] = {};
 
       // Two bodies at one point at the start: division by zero in the set-up.
@@ -181,8 +175,7 @@ TEST(Integrator, FaultsBecomeRunTimeErrors) {
       g->minus2vx[1] = g->minus2vy[1] = g->minus2vz[1] = 0;
       g->asumx[1] = g->asumy[1] = g->asumz[1] = 0;
       g->asumprevx[1] = g->asumprevy[1] = g->asumprevz[1] = 0;
-      EXPECT_EQ(errorOf([&] { g->step(2, c); }),
-                errDivisionByZero);
+      EXPECT_EQ(errorOf([&] { g->step(2, c); }), errDivisionByZero);
 
       // A velocity far beyond any orbit: the set-up overflows.
       g = std::make_unique<Integrator>();
@@ -206,8 +199,7 @@ TEST(Integrator, FaultsBecomeRunTimeErrors) {
       g->setup(2, reference::kGconst, mass, 100, c);
       clearFloatingPointFaults();
       g->vsumx[1] = std::numeric_limits<double>::quiet_NaN();
-      EXPECT_EQ(errorOf([&] { g->step(2, c); }),
-                errOverflow);
+      EXPECT_EQ(errorOf([&] { g->step(2, c); }), errOverflow);
     }
   }
   // A body count beyond the tables.
