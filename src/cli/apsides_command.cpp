@@ -133,15 +133,15 @@ void printCsv(const ApsidesTable& table, int body) {
   }
 }
 
-void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest,
-               int body) {
+void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest, int body) {
   const ApsidesSummary& s = table.summary;
   std::string out = "{\"subtest\":" + std::to_string(subtest) + ",\"body\":" + std::to_string(body);
   out += ",\"parameters\":{\"source\":\"" + run.source + "\"";
-  const std::pair<const char*, double> known[] = {
-      {"test", run.test}, {"planet", run.planet}, {"c", run.c}, {"dt", run.dt},
-      {"v", run.v},       {"phi", run.phi}};
-  for (const auto& [name, value] : known) out += std::string(",\"") + name + "\":" + jsonNumber(value);
+  const std::pair<const char*, double> known[] = {{"test", run.test}, {"planet", run.planet},
+                                                  {"c", run.c},       {"dt", run.dt},
+                                                  {"v", run.v},       {"phi", run.phi}};
+  for (const auto& [name, value] : known)
+    out += std::string(",\"") + name + "\":" + jsonNumber(value);
   const std::pair<const char*, double> commandOnly[] = {
       {"ecc", run.ecc}, {"end", run.end}, {"save", run.save}, {"disp", run.disp}};
   for (const auto& [name, value] : commandOnly)
@@ -183,13 +183,14 @@ std::string readable(double v, const char* format = "%.10g") {
   return buffer;
 }
 
-void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest,
-                int body, const std::string& path) {
-  std::printf("%s: sub test %ld, body %d (parameters from the %s: c %s km/s, dt %s s, v %s km/s, "
-              "phi %s deg)\n",
-              path.c_str(), subtest, body, run.source == "command" ? "command file" : "records",
-              number(run.c).c_str(), number(run.dt).c_str(), number(run.v).c_str(),
-              number(run.phi).c_str());
+void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest, int body,
+                const std::string& path) {
+  std::printf(
+      "%s: sub test %ld, body %d (parameters from the %s: c %s km/s, dt %s s, v %s km/s, "
+      "phi %s deg)\n",
+      path.c_str(), subtest, body, run.source == "command" ? "command file" : "records",
+      number(run.c).c_str(), number(run.dt).c_str(), number(run.v).c_str(),
+      number(run.phi).c_str());
   std::printf("%6s %4s %5s %12s %9s %19s %14s %9s %12s %12s %12s %12s %12s %12s\n", "record", "run",
               "rev", "steps", "years", "date", "aphelion_km", "ecc", "apsidal_deg", "turn_as",
               "lsq_as/cy", "varpi_deg", "varpi_as", "varpi_as/cy");
@@ -204,10 +205,11 @@ void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long
   const ApsidesSummary& s = table.summary;
   std::printf("last run: %ld records, %ld revolutions, %s years\n", s.records, s.revolutions,
               readable(s.years, "%.4f").c_str());
-  std::printf("apsidal angle: %s +- %s arcsec/century (least squares); %s since the first "
-              "aphelion; %s fitted as in the figure view\n",
-              readable(s.rate.slope, "%.6g").c_str(), readable(s.rate.standardError, "%.3g").c_str(),
-              readable(s.rateSinceFirst, "%.6g").c_str(), readable(s.fitRate, "%.6g").c_str());
+  std::printf(
+      "apsidal angle: %s +- %s arcsec/century (least squares); %s since the first "
+      "aphelion; %s fitted as in the figure view\n",
+      readable(s.rate.slope, "%.6g").c_str(), readable(s.rate.standardError, "%.3g").c_str(),
+      readable(s.rateSinceFirst, "%.6g").c_str(), readable(s.fitRate, "%.6g").c_str());
   std::printf("varpi:         %s +- %s arcsec/century (least squares)\n",
               readable(s.varpiRate.slope, "%.6g").c_str(),
               readable(s.varpiRate.standardError, "%.3g").c_str());

@@ -43,8 +43,10 @@ class ApsidesCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(copyShippedEphemeris(folder));
-    const Outcome run = cli("run --test 1 --planet 1 --c 0 --dt 100 --end 3 --save 1 --disp 0 "
-                            "--subtest 4 --dir " + folder.dir() + " 2>/dev/null");
+    const Outcome run =
+        cli("run --test 1 --planet 1 --c 0 --dt 100 --end 3 --save 1 --disp 0 "
+            "--subtest 4 --dir " +
+            folder.dir() + " 2>/dev/null");
     ASSERT_EQ(run.status, 0);
   }
   TempFolder folder;
@@ -60,7 +62,7 @@ TEST_F(ApsidesCommand, WritesCsvWithUnitsInTheHeader) {
         ",lsq_rate_arcsec_per_century,lsq_rate_stderr_arcsec_per_century,varpi_deg,",
         ",varpi_lsq_rate_stderr_arcsec_per_century"})
     EXPECT_NE(header.find(column), std::string::npos) << column << " in " << header;
-  EXPECT_EQ(lineCount(o.out), 1u + 4u);  // revolutions 0 to 3
+  EXPECT_EQ(lineCount(o.out), 1u + 4u);                             // revolutions 0 to 3
   EXPECT_NE(o.out.find("\n1,4,1,3,"), std::string::npos) << o.out;  // body 1, record 4, run 1
 }
 
@@ -78,7 +80,8 @@ TEST_F(ApsidesCommand, WritesOneJsonObjectWithParametersAndSummary) {
 }
 
 TEST_F(ApsidesCommand, ReportsUsageErrorsAndMissingRecords) {
-  EXPECT_EQ(cli("apsides --subtest 4 --csv --json --dir " + folder.dir() + " 2>/dev/null").status, 2);
+  EXPECT_EQ(cli("apsides --subtest 4 --csv --json --dir " + folder.dir() + " 2>/dev/null").status,
+            2);
   EXPECT_EQ(cli("apsides --dir " + folder.dir() + " 2>/dev/null").status, 2);
   EXPECT_EQ(cli("apsides --subtest 4 --body 11 --dir " + folder.dir() + " 2>/dev/null").status, 2);
   EXPECT_EQ(cli("apsides --subtest 5 --dir " + folder.dir() + " 2>/dev/null").status, 1);

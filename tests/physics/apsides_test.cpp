@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {.test = 1, .planet = 1, .c = 300000, .v = 10, .phi = 77.4, .end = 3, .subtest = 4},
                 1},
         LogCase{"VenusBesideMercury", {.test = 2, .planet = 2, .c = 0, .end = 6, .subtest = 5}, 2},
-        LogCase{"MarsAloneAt500s", {.test = 1, .planet = 4, .c = 0, .dt = 500, .end = 2, .subtest = 6},
+        LogCase{"MarsAloneAt500s",
+                {.test = 1, .planet = 4, .c = 0, .dt = 500, .end = 2, .subtest = 6},
                 1},
         LogCase{"VenusInTest3", {.test = 3, .c = 300000, .end = 6, .subtest = 7}, 2}),
     [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
@@ -185,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
         // All at one time: no slope.
         SlopeCase{"OneTime", {2, 2, 2}, {1, 2, 3}, kNone, kNone},
         // Far from the origin, as times in centuries after a late first point are.
-        SlopeCase{"FarFromTheOrigin", {1e6, 1e6 + 1, 1e6 + 2, 1e6 + 3}, {0, 1, 1, 2}, 0.6,
+        SlopeCase{"FarFromTheOrigin",
+                  {1e6, 1e6 + 1, 1e6 + 2, 1e6 + 3},
+                  {0, 1, 1, 2},
+                  0.6,
                   std::sqrt(0.02)}),
     [](const ::testing::TestParamInfo<SlopeCase>& info) { return std::string(info.param.name); });
 
