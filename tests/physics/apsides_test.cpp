@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "files/files.h"
@@ -49,6 +50,8 @@ struct LogCase {
   RunSpec run;
   int body;
 };
+
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
 
 class ApsidesOfARun : public ::testing::TestWithParam<LogCase> {};
 
@@ -153,6 +156,8 @@ struct SlopeCase {
   double slope, standardError;  // NaN: none can be formed
 };
 
+void PrintTo(const SlopeCase& c, std::ostream* os) { *os << c.name; }
+
 class LeastSquaresSlope : public ::testing::TestWithParam<SlopeCase> {};
 
 TEST_P(LeastSquaresSlope, HasTheSlopeAndStandardErrorWorkedOutByHand) {
@@ -227,6 +232,11 @@ RevolutionRecord keplerRecord(const Elements& el, double tdelta) {
   return r;
 }
 
+void PrintTo(const Elements& el, std::ostream* os) {
+  *os << "a " << el.a << " km, e " << el.e << ", i " << el.inclination << ", node " << el.node
+      << ", omega " << el.omega;
+}
+
 class OsculatingOrbit : public ::testing::TestWithParam<Elements> {};
 
 TEST_P(OsculatingOrbit, HasTheElementsOfTheKeplerOrbitItWasMadeFrom) {
@@ -283,6 +293,59 @@ TEST(ApsidesOfRecords, StartAfreshAtEachRunAndPassOverOtherBodies) {
   const ApsidesTable venus = apsidesOf(records, input);
   for (const ApsidesRow& row : venus.rows) EXPECT_EQ(records[row.record - 1].pl, 2);
   EXPECT_EQ(venus.runs, 2);
+}
+
+// A command file, where there is one, gives the run's parameters; without it the records and
+// the run log's header give what the analysis needs, and the analysis is the same.
+TEST(LoadApsides, TakesTheParametersFromTheCommandFileOrElseFromRecordsAndLog) {
+  TempFolder folder;
+  ASSERT_TRUE(copyShippedEphemeris(folder));
+  const RunSpec spec{
+      .test = 2, .planet = 3, .c = 300000, .dt = 100, .v = 5, .phi = 30, .end = 2, .subtest = 6};
+  runWithRecords(folder, spec);
+  ApsidesRunParameters fromLog;
+  const ApsidesTable withoutCommand = apsidesOfRun(folder, 6, 1, &fromLog);
+  EXPECT_EQ(fromLog.source, "records");
+  EXPECT_FALSE(fromLog.hasCommand);
+  EXPECT_EQ(fromLog.test, 2);
+  EXPECT_EQ(fromLog.planet, 3);
+  EXPECT_EQ(fromLog.v, 5);
+  EXPECT_EQ(fromLog.phi, 30);
+
+  {
+    ScriptedToolkit tk;
+    auto p = startedProgram(tk, folder.dir(), 0);
+    p->subtest = 6;
+    FILENAMES(*p);
+    p->cmd = Command{.Test = 2,
+                     .phi = 30,
+                     .v = 5,
+                     .end = 2,
+                     .tdelta = 100,
+                     .c = 300000,
+                     .dispcond = 0,
+                     .save = 1,
+                     .ec = 0.25,
+                     .spec = 0};
+    p->star2 = 3;
+    WRITECOM(*p);
+    ASSERT_EQ(p->fileerr, 0);
+  }
+  ApsidesRunParameters fromCommand;
+  const ApsidesTable withCommand = apsidesOfRun(folder, 6, 1, &fromCommand);
+  EXPECT_EQ(fromCommand.source, "command");
+  EXPECT_TRUE(fromCommand.hasCommand);
+  EXPECT_EQ(fromCommand.test, 2);
+  EXPECT_EQ(fromCommand.planet, 3);
+  EXPECT_EQ(fromCommand.ecc, 0.25);
+  EXPECT_EQ(fromCommand.end, 2);
+  EXPECT_EQ(fromCommand.save, 1);
+  ASSERT_EQ(withCommand.rows.size(), withoutCommand.rows.size());
+  for (size_t k = 0; k < withCommand.rows.size(); ++k) {
+    EXPECT_EQ(withCommand.rows[k].varpi, withoutCommand.rows[k].varpi);
+    EXPECT_EQ(withCommand.rows[k].apsidalAngle, withoutCommand.rows[k].apsidalAngle);
+  }
+  EXPECT_EQ(withCommand.summary.rate.slope, withoutCommand.summary.rate.slope);
 }
 
 TEST(LoadApsides, NamesWhatIsMissing) {
