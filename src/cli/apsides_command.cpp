@@ -68,17 +68,40 @@ const char kApsidesUsage[] =
     "Exit status: 0 success, 1 the records cannot be read or hold no record of the body,\n"
     "2 usage error.\n";
 
-// Shortest text that reads back to the same double; empty when not finite.
+// Shortest text that reads back to the same double, in plain decimal notation from 1e-5 to
+// below 1e16 and in exponent notation outside; empty when not finite.
 std::string number(double v) {
   if (!std::isfinite(v)) return "";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  char buffer[400];
+  const double a = std::fabs(v);
+  const bool plainForm = a == 0 || (a >= 1e-5 && a < 1e16);
+  const auto result =
+      plainForm ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed)
+                : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
   return std::string(buffer, result.ptr);
 }
 
 std::string jsonNumber(double v) {
   const std::string t = number(v);
   return t.empty() ? "null" : t;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
+      out += buffer;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out + "\"";
 }
 
 std::string dateText(const ApsidesRow& r) {
@@ -136,7 +159,8 @@ void printCsv(const ApsidesTable& table, int body) {
 void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest, int body) {
   const ApsidesSummary& s = table.summary;
   std::string out = "{\"subtest\":" + std::to_string(subtest) + ",\"body\":" + std::to_string(body);
-  out += ",\"parameters\":{\"source\":\"" + run.source + "\"";
+  out += ",\"parameters\":{\"source\":" + jsonString(run.source);
+  if (!run.note.empty()) out += ",\"note\":" + jsonString(run.note);
   const std::pair<const char*, double> known[] = {{"test", run.test}, {"planet", run.planet},
                                                   {"c", run.c},       {"dt", run.dt},
                                                   {"v", run.v},       {"phi", run.phi}};
@@ -235,6 +259,7 @@ int apsidesMain(const std::vector<std::string>& args) {
     std::fprintf(stderr, "travek5-cli apsides: sub test %ld: %s\n", subtest, error.c_str());
     return kExitRunError;
   }
+  if (!run.note.empty()) std::fprintf(stderr, "travek5-cli apsides: %s\n", run.note.c_str());
   if (options.has("csv")) {
     printCsv(table, body);
   } else if (options.has("json")) {

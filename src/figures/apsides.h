@@ -105,12 +105,15 @@ struct ApsidesRunParameters {
   std::string source;  // "command" (the sub test's command file) or "records" (with the log)
   double test = 0, planet = 0, c = 0, dt = 0, ecc = 0, v = 0, phi = 0, end = 0, save = 0, disp = 0;
   bool hasCommand = false;  // test, planet, ecc, end, save and disp are known
+  // Why the command file was not used although there is one (empty otherwise).
+  std::string note;
 };
 
 // Reads everything apsidesOf needs for the current sub test of p (the paths FILENAMES made):
 // the revolution records (read-only: a missing record file is an error, not created), the
-// run parameters from the command file, or, without one, from the records and the run log's
-// latest header (test and planet), and the masses of that set-up. Returns false with a
+// run parameters from the command file, or, without one (or with one that cannot be read or
+// holds another time step, c, v or phi than the body's last run), from the records and the run
+// log's latest header (test and planet), and the masses of that set-up. Returns false with a
 // message naming the file in `error` when the records cannot be read or are of no use.
 bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters& parameters,
                  std::string& error);

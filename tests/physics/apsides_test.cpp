@@ -346,6 +346,29 @@ TEST(LoadApsides, TakesTheParametersFromTheCommandFileOrElseFromRecordsAndLog) {
     EXPECT_EQ(withCommand.rows[k].apsidalAngle, withoutCommand.rows[k].apsidalAngle);
   }
   EXPECT_EQ(withCommand.summary.rate.slope, withoutCommand.summary.rate.slope);
+
+  // A command file of another run (here: c = 0) does not describe these records.
+  {
+    ScriptedToolkit tk;
+    auto p = startedProgram(tk, folder.dir(), 0);
+    p->subtest = 6;
+    FILENAMES(*p);
+    p->cmd = Command{.Test = 1, .phi = 30, .v = 5, .end = 2, .tdelta = 100, .c = 0};
+    p->star2 = 1;
+    WRITECOM(*p);
+    ASSERT_EQ(p->fileerr, 0);
+  }
+  ApsidesRunParameters otherCommand;
+  apsidesOfRun(folder, 6, 1, &otherCommand);
+  EXPECT_EQ(otherCommand.source, "records");
+  EXPECT_EQ(otherCommand.test, 2);
+  EXPECT_NE(otherCommand.note.find("TRAVEK5X.CM6"), std::string::npos) << otherCommand.note;
+  // A damaged one neither.
+  testing::writeFile(folder.file("TRAVEK5X.CM6"), "garbage\r\n");
+  ApsidesRunParameters damaged;
+  apsidesOfRun(folder, 6, 1, &damaged);
+  EXPECT_EQ(damaged.source, "records");
+  EXPECT_NE(damaged.note.find("cannot be read"), std::string::npos) << damaged.note;
 }
 
 TEST(LoadApsides, NamesWhatIsMissing) {
