@@ -93,8 +93,11 @@ struct ApsidesTable {
 };
 
 // The analysis of the records of input.body among `records` (records of other bodies are
-// passed over). A record whose step count is below the previous one of the body starts a new
-// run: the apsidal history, the fits and the node line start afresh.
+// passed over). A record of the body at revolution 0 (its first aphelion) or with a step count
+// below the previous one starts a new run: the apsidal history, the fits and the node line
+// start afresh, as the figure view starts afresh at revolution 0. Unlike the figure view, every
+// record is analysed (the view stops after 1300 records or 4000 revolutions of body 1), and
+// the first record of the body fixes the node line even when it is not at revolution 0.
 ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const ApsidesInput& input);
 
 // Least-squares slope (dy/dt) with its standard error through the points (t[k], y[k]).
