@@ -3,6 +3,7 @@
 // at each record, and least-squares rates with their standard errors.
 #include "figures/apsides.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -447,6 +448,16 @@ bool latestLogHeader(const std::string& path, double& test, double& planet) {
   return found;
 }
 
+// A single-precision record field as the double of its shortest decimal form (77.4, not
+// 77.4000015258789): the value that was given, as far as the record can tell.
+double shortestDecimal(float v) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  double out = v;
+  std::from_chars(buffer, result.ptr, out);
+  return out;
+}
+
 }  // namespace
 
 bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters& parameters,
@@ -481,29 +492,41 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
   }
   closeAllFiles(p);
   p.recno = 0;
-  const RevolutionRecord* firstOfBody = nullptr;
-  for (const RevolutionRecord& r : records)
-    if (r.pl == body) {
-      firstOfBody = &r;
-      break;
-    }
-  if (!firstOfBody) {
+  // The first record of the body's last run: its parameters are those of the summary.
+  const RevolutionRecord* firstOfRun = nullptr;
+  double previousSteps = -1;
+  for (const RevolutionRecord& r : records) {
+    if (r.pl != body) continue;
+    if (!firstOfRun || r.endc == 0 || r.tcnt < previousSteps) firstOfRun = &r;
+    previousSteps = r.tcnt;
+  }
+  if (!firstOfRun) {
     error = oupath + " holds no record of body " + std::to_string(body);
     return false;
   }
 
-  // The run parameters: the command file, else the records and the log's latest header.
+  // The run parameters: the command file when it describes these records, else the records
+  // and the log's latest header.
   const std::string cmpath = trimmedPath(p.cmpath);
   parameters = ApsidesRunParameters{};
   bool fromCommand = false;
   if (fileExists(cmpath)) {
     READCOM(p);
+    const int err = p.fileerr;
     closeAllFiles(p);
-    fromCommand = p.fileerr == 0;
-    if (!fromCommand) {
-      error = "cannot read the command file " + cmpath + " (Run-time error " +
-              std::to_string(p.fileerr) + ": " + errorText(p.fileerr) + ")";
-      return false;
+    if (err != 0) {
+      parameters.note = "the command file " + cmpath + " cannot be read (Run-time error " +
+                        std::to_string(err) + ": " + errorText(err) +
+                        "); the parameters are those of the records and the run log";
+    } else if (static_cast<float>(p.cmd.tdelta) != firstOfRun->tdelta ||
+               static_cast<float>(p.cmd.c) != firstOfRun->c ||
+               static_cast<float>(p.cmd.phi) != firstOfRun->phi ||
+               std::nearbyint(p.cmd.v) != firstOfRun->v) {
+      parameters.note = "the command file " + cmpath +
+                        " holds another time step, c, v or phi than the records; the "
+                        "parameters are those of the records and the run log";
+    } else {
+      fromCommand = true;
     }
   }
   if (fromCommand) {
@@ -521,12 +544,12 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
     parameters.disp = p.cmd.dispcond;
   } else {
     parameters.source = "records";
-    parameters.c = firstOfBody->c;
-    parameters.dt = firstOfBody->tdelta;
-    parameters.v = firstOfBody->v;
-    parameters.phi = firstOfBody->phi;
+    parameters.c = shortestDecimal(firstOfRun->c);
+    parameters.dt = shortestDecimal(firstOfRun->tdelta);
+    parameters.v = firstOfRun->v;
+    parameters.phi = shortestDecimal(firstOfRun->phi);
     if (!latestLogHeader(p.txpath, parameters.test, parameters.planet)) {
-      error = "sub test has no command file " + cmpath + " and its run log " + p.txpath +
+      error = "there is no usable command file " + cmpath + " and the run log " + p.txpath +
               " has no header: the bodies of the run are unknown";
       return false;
     }
