@@ -60,13 +60,15 @@ const char kPlotUsage[] =
 
 bool endsWith(const std::string& text, const std::string& end) {
   if (text.size() < end.size()) return false;
-  return std::equal(end.rbegin(), end.rend(), text.rbegin(),
-                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  return std::equal(end.rbegin(), end.rend(), text.rbegin(), [](char a, char b) {
+    return a == std::tolower(static_cast<unsigned char>(b));
+  });
 }
 
 int plotMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = kCommonOptions;
-  valueOptions.insert(valueOptions.end(), {"subtest", "body", "sweep", "x", "out", "width", "height"});
+  valueOptions.insert(valueOptions.end(),
+                      {"subtest", "body", "sweep", "x", "out", "width", "height"});
   const Options options(args, valueOptions);
   const bool sweep = options.has("sweep");
   if (sweep == options.has("subtest")) throw UsageError("give --subtest K or --sweep DIR");
@@ -116,7 +118,8 @@ int plotMain(const std::vector<std::string>& args) {
   QApplication app(qtArgc, qtArgv);
   std::unique_ptr<travek5::qt::ChartPanel> panel(sweep ? travek5::qt::makeSweepPanel(rates)
                                                        : travek5::qt::makeApsidesPanel(apsides));
-  if (!travek5::qt::exportChart(*panel, out, QSize(static_cast<int>(width), static_cast<int>(height)), error)) {
+  if (!travek5::qt::exportChart(*panel, out,
+                                QSize(static_cast<int>(width), static_cast<int>(height)), error)) {
     std::fprintf(stderr, "travek5-cli plot: %s\n", error.c_str());
     return kExitRunError;
   }

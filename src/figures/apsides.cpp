@@ -10,7 +10,8 @@
 #include <limits>
 #include <sstream>
 
-#include "figures/form_numbers.h"
+#include "files/files.h"
+#include "platform/convert.h"
 #include "files/files.h"
 #include "platform/convert.h"
 #include "platform/errors.h"

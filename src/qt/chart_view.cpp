@@ -27,7 +27,7 @@ namespace travek5::qt {
 
 namespace {
 
-constexpr double kSecondsPerYear = 3.15576E+7;     // Julian year
+constexpr double kSecondsPerYear = 3.15576E+7;  // Julian year
 constexpr double kYearsPerCentury = 100;
 constexpr double kKmPerMillionKm = 1e6;
 
@@ -47,7 +47,8 @@ std::vector<const ApsidesRow*> lastRun(const ApsidesTable& table) {
 }
 
 // A least-squares line through the mean of the points with the given slope (per second).
-FittedLine lineThrough(const std::vector<double>& t, const std::vector<double>& y, const SlopeFit& fit) {
+FittedLine lineThrough(const std::vector<double>& t, const std::vector<double>& y,
+                       const SlopeFit& fit) {
   FittedLine line;
   line.slope = fit.slope;
   line.standardError = fit.standardError;
@@ -68,7 +69,8 @@ FittedLine lineThrough(const std::vector<double>& t, const std::vector<double>& 
 QString rateText(const FittedLine& line) {
   if (!line.valid) return QStringLiteral("least squares: too few points");
   QString text = QStringLiteral("least squares: %1").arg(number(line.slope, 6));
-  if (std::isfinite(line.standardError)) text += QStringLiteral(" \u00b1 %1").arg(number(line.standardError, 2));
+  if (std::isfinite(line.standardError))
+    text += QStringLiteral(" \u00b1 %1").arg(number(line.standardError, 2));
   return text + QStringLiteral(" arcsec/century");
 }
 
@@ -101,14 +103,16 @@ void fitAxis(QValueAxis* axis, double lo, double hi) {
   axis->setRange(first, last);
   axis->setTickCount(static_cast<int>(std::lround((last - first) / step)) + 1);
   int decimals = 0;
-  while (decimals < 12 && std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) >
-                              1e-6 * step * std::pow(10.0, decimals))
+  while (decimals < 12 &&
+         std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) >
+             1e-6 * step * std::pow(10.0, decimals))
     ++decimals;
   axis->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + QStringLiteral("f"));
 }
 
 struct Range {
-  double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
+  double lo = std::numeric_limits<double>::infinity(),
+         hi = -std::numeric_limits<double>::infinity();
   void add(double v) {
     if (!std::isfinite(v)) return;
     lo = std::min(lo, v);
@@ -248,7 +252,8 @@ std::vector<std::string> splitCsv(const std::string& line) {
 
 // The whole field as a number, NaN when it is empty or not a number.
 double fieldNumber(const std::vector<std::string>& fields, int column) {
-  if (column < 0 || column >= static_cast<int>(fields.size())) return std::numeric_limits<double>::quiet_NaN();
+  if (column < 0 || column >= static_cast<int>(fields.size()))
+    return std::numeric_limits<double>::quiet_NaN();
   const std::string& text = fields[static_cast<size_t>(column)];
   if (text.empty()) return std::numeric_limits<double>::quiet_NaN();
   std::istringstream in(text);
@@ -280,7 +285,8 @@ bool readSweepSummary(const std::string& path, const std::string& option, SweepC
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());
   };
   const int x = column(option), rate = column("rate_arcsec_per_century"),
-            rateError = column("rate_stderr_arcsec_per_century"), varpi = column("varpi_rate_arcsec_per_century"),
+            rateError = column("rate_stderr_arcsec_per_century"),
+            varpi = column("varpi_rate_arcsec_per_century"),
             varpiError = column("varpi_rate_stderr_arcsec_per_century");
   if (x < 0) {
     error = path + " has no column named " + option;
@@ -320,9 +326,10 @@ ChartView::ChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
   setRenderHint(QPainter::Antialiasing);
   setRubberBand(QChartView::RectangleRubberBand);
   setFocusPolicy(Qt::StrongFocus);
-  setToolTip(QStringLiteral("Wheel or + and -: zoom. Drag with the left button: zoom into the rectangle. "
-                            "Drag with the right button, or Shift and the left button, or arrow keys: pan. "
-                            "Double click or Home: show everything."));
+  setToolTip(QStringLiteral(
+      "Wheel or + and -: zoom. Drag with the left button: zoom into the rectangle. "
+      "Drag with the right button, or Shift and the left button, or arrow keys: pan. "
+      "Double click or Home: show everything."));
 }
 
 void ChartView::wheelEvent(QWheelEvent* event) {
@@ -430,7 +437,8 @@ QString apsidesTitle(const ApsidesChartInput& input) {
   title += QStringLiteral("c %1 km/s, dt %2 s, v %3 km/s, phi %4")
                .arg(number(r.c), number(r.dt), number(r.v), signedDegrees(r.phi));
   if (r.hasCommand) title += QStringLiteral(", ecc %1").arg(number(r.ecc));
-  title += QStringLiteral("; %1 revolutions in %2 years").arg(s.revolutions).arg(number(s.years, 4));
+  title +=
+      QStringLiteral("; %1 revolutions in %2 years").arg(s.revolutions).arg(number(s.years, 4));
   return title;
 }
 
@@ -454,7 +462,8 @@ class ApsidesPanel : public ChartPanel {
       varpiTurn.push_back(r->varpiTurn);
     }
     QChart* apsidal = makeChart(QStringLiteral("Apsidal turn since the first aphelion"));
-    apsidalFit = turnChart(apsidal, t, turn, s.rate, QStringLiteral("turn of the aphelion"), QColor(200, 0, 0));
+    apsidalFit = turnChart(apsidal, t, turn, s.rate, QStringLiteral("turn of the aphelion"),
+                           QColor(200, 0, 0));
     addChart(apsidal, 0, 0);
 
     // Rates against revolutions.
@@ -466,7 +475,8 @@ class ApsidesPanel : public ChartPanel {
       rates->addAxis(y, Qt::AlignLeft);
       Range xr, yr;
       QLineSeries* lsq = line(QStringLiteral("aphelion, least squares"), QColor(200, 0, 0));
-      QLineSeries* first = line(QStringLiteral("aphelion, since the first"), QColor(0, 0, 128), 1.5);
+      QLineSeries* first =
+          line(QStringLiteral("aphelion, since the first"), QColor(0, 0, 128), 1.5);
       QLineSeries* varpi = line(QStringLiteral("\u03d6, least squares"), QColor(0, 140, 0));
       for (const ApsidesRow* r : rows) {
         const double rev = static_cast<double>(r->revolution);
@@ -498,7 +508,8 @@ class ApsidesPanel : public ChartPanel {
       Range xr, er, dr;
       QLineSeries* ecc = line(QStringLiteral("eccentricity"), QColor(120, 0, 160));
       QLineSeries* aphelion = line(QStringLiteral("aphelion distance"), QColor(200, 100, 0), 1.5);
-      QLineSeries* perihelion = line(QStringLiteral("perihelion distance"), QColor(0, 120, 180), 1.5);
+      QLineSeries* perihelion =
+          line(QStringLiteral("perihelion distance"), QColor(0, 120, 180), 1.5);
       for (const ApsidesRow* r : rows) {
         const double rev = static_cast<double>(r->revolution);
         xr.add(rev);
@@ -506,7 +517,8 @@ class ApsidesPanel : public ChartPanel {
           ecc->append(rev, r->eccentricity);
           er.add(r->eccentricity);
         }
-        for (const auto& [series, km] : {std::pair{aphelion, r->aphelion}, std::pair{perihelion, r->perihelion}}) {
+        for (const auto& [series, km] :
+             {std::pair{aphelion, r->aphelion}, std::pair{perihelion, r->perihelion}}) {
           if (!std::isfinite(km)) continue;
           series->append(rev, km / kKmPerMillionKm);
           dr.add(km / kKmPerMillionKm);
@@ -522,8 +534,10 @@ class ApsidesPanel : public ChartPanel {
     addChart(shape, 1, 0);
 
     // The longitude of perihelion.
-    QChart* varpi = makeChart(QStringLiteral("Longitude of perihelion \u03d6: turn since the first record"));
-    varpiFit = turnChart(varpi, tv, varpiTurn, s.varpiRate, QStringLiteral("turn of \u03d6"), QColor(0, 140, 0));
+    QChart* varpi =
+        makeChart(QStringLiteral("Longitude of perihelion \u03d6: turn since the first record"));
+    varpiFit = turnChart(varpi, tv, varpiTurn, s.varpiRate, QStringLiteral("turn of \u03d6"),
+                         QColor(0, 140, 0));
     addChart(varpi, 1, 1);
   }
 };
@@ -566,8 +580,10 @@ class SweepPanel : public ChartPanel {
     }
     for (QLineSeries* series : bars) attach(chart, series, x, y);
     attach(chart, apsidal, x, y);
-    if (varpi->count() > 0) attach(chart, varpi, x, y);
-    else delete varpi;
+    if (varpi->count() > 0)
+      attach(chart, varpi, x, y);
+    else
+      delete varpi;
     // The error bars carry no legend entry of their own.
     for (QLegendMarker* marker : chart->legend()->markers())
       if (marker->label().isEmpty()) marker->setVisible(false);
@@ -579,9 +595,14 @@ class SweepPanel : public ChartPanel {
  private:
   static std::string optionAxisTitle(const std::string& option) {
     static const std::pair<const char*, const char*> kUnits[] = {
-        {"c", "c: speed of gravity (km/s)"}, {"dt", "dt: time step (s)"},       {"ecc", "ecc: eccentricity"},
-        {"v", "v: drift speed (km/s)"},      {"phi", "phi: drift direction (degrees)"},
-        {"end", "end: revolutions"},         {"test", "test"},                   {"planet", "planet (body number)"}};
+        {"c", "c: speed of gravity (km/s)"},
+        {"dt", "dt: time step (s)"},
+        {"ecc", "ecc: eccentricity"},
+        {"v", "v: drift speed (km/s)"},
+        {"phi", "phi: drift direction (degrees)"},
+        {"end", "end: revolutions"},
+        {"test", "test"},
+        {"planet", "planet (body number)"}};
     for (const auto& [name, title] : kUnits)
       if (option == name) return title;
     return option;
@@ -594,7 +615,9 @@ ChartPanel* makeApsidesPanel(const ApsidesChartInput& input, QWidget* parent) {
   return new ApsidesPanel(input, parent);
 }
 
-ChartPanel* makeSweepPanel(const SweepChartInput& input, QWidget* parent) { return new SweepPanel(input, parent); }
+ChartPanel* makeSweepPanel(const SweepChartInput& input, QWidget* parent) {
+  return new SweepPanel(input, parent);
+}
 
 bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::string& error) {
   const QString file = QString::fromStdString(path);
@@ -644,7 +667,8 @@ bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::st
   }
   panel.resize(shown);
   if (!drawn || !out.commit()) {
-    error = "cannot write " + path + (out.errorString().isEmpty() ? std::string() : ": " + out.errorString().toStdString());
+    error = "cannot write " + path +
+            (out.errorString().isEmpty() ? std::string() : ": " + out.errorString().toStdString());
     return false;
   }
   return true;

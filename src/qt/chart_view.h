@@ -42,8 +42,8 @@ bool loadApsidesChart(Program& p, int body, ApsidesChartInput& input, std::strin
 
 // A sweep's results: one point per sub test.
 struct SweepPoint {
-  double x = 0;                      // the option's value
-  double rate = 0, rateError = 0;    // apsidal angle, arcsec/cy
+  double x = 0;                          // the option's value
+  double rate = 0, rateError = 0;        // apsidal angle, arcsec/cy
   double varpiRate = 0, varpiError = 0;  // varpi, arcsec/cy (NaN: none)
 };
 struct SweepChartInput {

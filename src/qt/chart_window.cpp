@@ -41,9 +41,12 @@ ChartWindow::ChartWindow(const ApsidesChartInput& input, std::string folder,
   column->addLayout(bar);
   panel_ = makeApsidesPanel(input, this);
   column->addWidget(panel_, 1);
-  connect(findChild<QPushButton*>(QStringLiteral("SavePng")), &QPushButton::clicked, this, [this] { save(".png"); });
-  connect(findChild<QPushButton*>(QStringLiteral("SaveSvg")), &QPushButton::clicked, this, [this] { save(".svg"); });
-  connect(findChild<QPushButton*>(QStringLiteral("ShowAll")), &QPushButton::clicked, this, [this] { panel_->resetZoom(); });
+  connect(findChild<QPushButton*>(QStringLiteral("SavePng")), &QPushButton::clicked, this,
+          [this] { save(".png"); });
+  connect(findChild<QPushButton*>(QStringLiteral("SaveSvg")), &QPushButton::clicked, this,
+          [this] { save(".svg"); });
+  connect(findChild<QPushButton*>(QStringLiteral("ShowAll")), &QPushButton::clicked, this,
+          [this] { panel_->resetZoom(); });
   resize(1100, 820);
 }
 
@@ -52,7 +55,8 @@ std::string ChartWindow::save(const std::string& ending) {
   for (int k = 2; QFileInfo::exists(QString::fromStdString(path)) && k < 10000; ++k)
     path = folder_ + base_ + "-" + std::to_string(k) + ending;
   std::string error;
-  const QSize size = panel_->size().isValid() && !panel_->size().isEmpty() ? panel_->size() : QSize(1100, 780);
+  const QSize size =
+      panel_->size().isValid() && !panel_->size().isEmpty() ? panel_->size() : QSize(1100, 780);
   if (!exportChart(*panel_, path, size, error)) {
     if (report_) report_("Cannot save the chart: " + error);
     return std::string();

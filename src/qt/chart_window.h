@@ -14,7 +14,8 @@ class ChartWindow : public QWidget {
  public:
   // folder: where Save PNG and Save SVG write, ending with the separator; report: shows a
   // message to the user.
-  ChartWindow(const ApsidesChartInput& input, std::string folder, std::function<void(const std::string&)> report);
+  ChartWindow(const ApsidesChartInput& input, std::string folder,
+              std::function<void(const std::string&)> report);
   ChartPanel& panel() const { return *panel_; }
   // Writes CHART<subtest>-<body>.png or .svg (then -2, -3, ...) and reports where; returns
   // the path, empty when nothing was written.

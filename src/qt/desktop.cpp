@@ -74,8 +74,8 @@ Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
   saveButton_ = new QPushButton(QStringLiteral("Save PNG"), display_.get());
   saveButton_->setObjectName(QStringLiteral("SavePicture"));
   saveButton_->setToolTip(QStringLiteral("Save the plot as a PNG file in the working directory"));
-  saveButton_->setGeometry(display_->px(kSaveLeft), display_->px(kSaveTop), display_->px(kSaveWidth),
-                           display_->px(kSaveHeight));
+  saveButton_->setGeometry(display_->px(kSaveLeft), display_->px(kSaveTop),
+                           display_->px(kSaveWidth), display_->px(kSaveHeight));
   QObject::connect(saveButton_, &QPushButton::clicked, saveButton_, [this] {
     if (!finished_) call([this] { savePicture(); });
   });
@@ -141,7 +141,8 @@ void Desktop::refreshHelp() {
 
 bool Desktop::inRunView() const {
   const FormDisplayModel& d = p_.FormDisplay;
-  return d.visible() && d.Picture1.visible() && !d.StartCommand.visible() && displayUse(d) == DisplayUse::Run;
+  return d.visible() && d.Picture1.visible() && !d.StartCommand.visible() &&
+         displayUse(d) == DisplayUse::Run;
 }
 
 void Desktop::runBegins() {
@@ -182,7 +183,8 @@ void Desktop::openChart(int body) {
   Program scratch(quiet);
   scratch.standardDirectory = p_.standardDirectory;
   ControlFormLoad(scratch);
-  if (p_.FormControl.CommandDB.caption() != scratch.FormControl.CommandDB.caption()) ControlCommandDBClick(scratch);
+  if (p_.FormControl.CommandDB.caption() != scratch.FormControl.CommandDB.caption())
+    ControlCommandDBClick(scratch);
   scratch.dirname = p_.dirname;
   scratch.subtest = p_.subtest;
   FILENAMES(scratch);
@@ -211,7 +213,8 @@ void Desktop::sync() {
   refreshHelp();
   if (runActive_ && depth_ > 0 && inRunView()) {
     display_->setStatus(runningText(p_));
-  } else if (!runActive_ && p_.FormDisplay.visible() && displayUse(p_.FormDisplay) != DisplayUse::Run) {
+  } else if (!runActive_ && p_.FormDisplay.visible() &&
+             displayUse(p_.FormDisplay) != DisplayUse::Run) {
     display_->setStatus(std::string());  // the results and figure views say nothing of a run
   }
   const FormDisplayModel& d = p_.FormDisplay;
@@ -223,7 +226,8 @@ void Desktop::sync() {
                          ((use == DisplayUse::Run && d.Picture1.visible()) ||
                           (use == DisplayUse::Figure && d.Picture2.visible())) &&
                          QFileInfo::exists(QString::fromStdString(trimmedPath(p_.oupath)));
-  if (displayChartButton_->isVisibleTo(display_.get()) != chartable) displayChartButton_->setVisible(chartable);
+  if (displayChartButton_->isVisibleTo(display_.get()) != chartable)
+    displayChartButton_->setVisible(chartable);
   if (finished_) return;
   // Hide first, so that the window shown last ends on top.
   for (FormView* v : views) v->syncVisibility(false);
@@ -382,7 +386,8 @@ bool Desktop::closeRequested(Form& form) {
     const bool running = p_.FormDisplay.StopCommand.caption() == "Stop";
     call([this] { DisplayStopCommandClick(p_); });
     // After a run the first click only turns Stop into Exit; the second one leaves.
-    if (running && p_.FormDisplay.visible() && !finished_) call([this] { DisplayStopCommandClick(p_); });
+    if (running && p_.FormDisplay.visible() && !finished_)
+      call([this] { DisplayStopCommandClick(p_); });
   }
   return false;
 }
@@ -413,7 +418,8 @@ void Desktop::finishQuit() {
   if (quitAction) {
     quitAction();
   } else if (QCoreApplication* app = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
   }
 }
 
@@ -443,7 +449,8 @@ std::string Desktop::savePicture(const PictureBox& picture) {
     drawFigureAxes(image, picture, p_.plotw, p_.ploth, 1);
   std::string error;
   if (!writePng(image, path, error)) {
-    tk_.message("Cannot write the picture to " + path + (error.empty() ? std::string() : ": " + error));
+    tk_.message("Cannot write the picture to " + path +
+                (error.empty() ? std::string() : ": " + error));
     return std::string();
   }
   tk_.message("Picture saved as " + path);
@@ -471,7 +478,8 @@ QImage Desktop::grabWindow(const Form& form) {
   // No text cursor or focus frame in the picture.
   if (QWidget* focused = v.focusWidget()) focused->clearFocus();
   for (const Control* c : form.controls())
-    if (c->kind() == ControlKind::PictureBox) v.pictureFor(*static_cast<const PictureBox*>(c))->refreshNow();
+    if (c->kind() == ControlKind::PictureBox)
+      v.pictureFor(*static_cast<const PictureBox*>(c))->refreshNow();
   const QImage content = v.grab().toImage();
   const int bar = v.px(330);
   QImage image(content.width(), content.height() + bar, QImage::Format_RGB32);
@@ -481,8 +489,8 @@ QImage Desktop::grabWindow(const Form& form) {
   font.setBold(true);
   painter.setFont(font);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(v.px(90), 0, image.width() - v.px(90), bar), Qt::AlignVCenter | Qt::AlignLeft,
-                   v.windowTitle());
+  painter.drawText(QRect(v.px(90), 0, image.width() - v.px(90), bar),
+                   Qt::AlignVCenter | Qt::AlignLeft, v.windowTitle());
   painter.drawImage(0, bar, content);
   painter.end();
   return image;

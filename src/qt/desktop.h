@@ -95,8 +95,8 @@ class Desktop {
   void runEnded();
   void refreshHelp();
 
-  std::string helpKey_;      // display use and Stop caption the tooltips were made for
-  bool runActive_ = false;   // a run started from the control form has not returned yet
+  std::string helpKey_;     // display use and Stop caption the tooltips were made for
+  bool runActive_ = false;  // a run started from the control form has not returned yet
 
   Program& p_;
   QtToolkit& tk_;
@@ -105,8 +105,8 @@ class Desktop {
   QPushButton* figureChartButton_ = nullptr;   // on the figure menu
   QPushButton* displayChartButton_ = nullptr;  // on the display form, after a run or a figure
   std::unique_ptr<ChartWindow> chart_;
-  int depth_ = 0;            // handlers running, nested ones included
-  bool holding_ = false;     // the outermost handler has yielded: a run or a figure holds control
+  int depth_ = 0;         // handlers running, nested ones included
+  bool holding_ = false;  // the outermost handler has yielded: a run or a figure holds control
   bool quitPending_ = false;
   bool finished_ = false;
   std::function<void()> deferred_;  // a display-form click to carry out after the run returns

@@ -53,9 +53,9 @@ class FormView : public QWidget {
   // Text boxes of this name take clicks: a mouse press calls onClick.
   void setClickableTextBoxes(const std::string& name);
 
-  std::function<void(Control&)> onClick;                      // button click, menu-line press
-  std::function<void(TextBox&, const std::string&)> onEdit;   // the user typed into a box
-  std::function<bool()> onClose;                              // true: the window may close
+  std::function<void(Control&)> onClick;                     // button click, menu-line press
+  std::function<void(TextBox&, const std::string&)> onEdit;  // the user typed into a box
+  std::function<bool()> onClose;                             // true: the window may close
   // The tooltip of a control (its meaning and unit); see refreshHelp().
   std::function<std::string(const Control&)> helpFor;
 
@@ -86,8 +86,9 @@ class FormView : public QWidget {
     Control* control;
     QWidget* widget;
     uint64_t seen;
-    std::string designText;  // a text box's initial text: shown blank until something else is written
-    bool edited = false;     // the user typed into the box
+    std::string
+        designText;       // a text box's initial text: shown blank until something else is written
+    bool edited = false;  // the user typed into the box
   };
   void apply(Entry& entry);
   void applyTextBox(const Entry& entry);

@@ -31,7 +31,9 @@ class Session {
     tk_.answers.push_back(answer);
     click(p_.FormMenu.Text1(line + 1));
   }
-  bool save(const Form& form, const QString& file) { return desktop_->grabWindow(form).save(file, "PNG"); }
+  bool save(const Form& form, const QString& file) {
+    return desktop_->grabWindow(form).save(file, "PNG");
+  }
   // The window with the tooltip of one of its boxes, as hovering over the box shows it.
   bool saveWithTooltip(const Form& form, const Control& box, const QString& file);
   // The chart window of the current sub test with a title bar like the forms'.
@@ -64,8 +66,13 @@ bool Session::saveWithTooltip(const Form& form, const Control& box, const QStrin
   painter.drawImage(at, tip->grab().toImage());
   // The pointer: a small arrow at the hovered spot.
   const QPoint tipOfArrow = widget->mapTo(window, hover) + QPoint(0, bar);
-  const QPoint arrow[] = {tipOfArrow, tipOfArrow + QPoint(0, 16), tipOfArrow + QPoint(4, 12), tipOfArrow + QPoint(7, 18),
-                          tipOfArrow + QPoint(9, 17), tipOfArrow + QPoint(6, 11), tipOfArrow + QPoint(11, 11)};
+  const QPoint arrow[] = {tipOfArrow,
+                          tipOfArrow + QPoint(0, 16),
+                          tipOfArrow + QPoint(4, 12),
+                          tipOfArrow + QPoint(7, 18),
+                          tipOfArrow + QPoint(9, 17),
+                          tipOfArrow + QPoint(6, 11),
+                          tipOfArrow + QPoint(11, 11)};
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(Qt::white);
@@ -88,7 +95,8 @@ bool Session::saveChart(const QString& file) {
   font.setBold(true);
   painter.setFont(font);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(6, 0, image.width() - 6, bar), Qt::AlignVCenter | Qt::AlignLeft, chart->windowTitle());
+  painter.drawText(QRect(6, 0, image.width() - 6, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                   chart->windowTitle());
   painter.drawImage(0, bar, content);
   painter.end();
   return image.save(file, "PNG");
@@ -129,7 +137,8 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
   // The run, until its end condition.
   s.click(p.FormControl.CommandStart);
   ok &= s.save(p.FormDisplay, out.filePath("display-form.png"));
-  ok &= s.saveWithTooltip(p.FormDisplay, p.FormDisplay.Thoek23[0], out.filePath("display-tooltip.png"));
+  ok &= s.saveWithTooltip(p.FormDisplay, p.FormDisplay.Thoek23[0],
+                          out.filePath("display-tooltip.png"));
   s.click(p.FormDisplay.StopCommand);  // the run ended by itself: Exit, back to the main menu
 
   // A stored command for sub test 7 (Sun and Mercury), with a far lower speed of gravity so

@@ -24,12 +24,16 @@ struct ColumnHelp {
 const ColumnHelp kColumns[] = {
     {&FormDisplayModel::Ti1, "Planet number (row r shows planet r + 1)"},
     {&FormDisplayModel::Tecc,
-     "Ecc: eccentricity from the latest aphelion and perihelion distances, (max - min) / (max + min)"},
-    {&FormDisplayModel::Trr1max, "Aphelion distance of the latest aphelion, km (refined between steps)"},
+     "Ecc: eccentricity from the latest aphelion and perihelion distances, (max - min) / (max + "
+     "min)"},
+    {&FormDisplayModel::Trr1max,
+     "Aphelion distance of the latest aphelion, km (refined between steps)"},
     {&FormDisplayModel::Trrt0, "Present distance from the Sun, km"},
-    {&FormDisplayModel::Trr1min, "Perihelion distance of the latest perihelion, km (refined between steps)"},
+    {&FormDisplayModel::Trr1min,
+     "Perihelion distance of the latest perihelion, km (refined between steps)"},
     {&FormDisplayModel::Tdate,
-     "Date of the latest apsidal passage: a = aphelion, p = perihelion, then day, month, year, hour, "
+     "Date of the latest apsidal passage: a = aphelion, p = perihelion, then day, month, year, "
+     "hour, "
      "minute"},
     {&FormDisplayModel::Ti2, "Planet number (row r shows planet r + 1)"},
     {&FormDisplayModel::Tomega,
@@ -54,15 +58,17 @@ const ColumnHelp kColumns[] = {
 // Planet 1's report grid, four boxes a row: the row's name, then three values.
 const char* const kGridRows[7][4] = {
     {"Report of planet 1 at its latest apsidal passage: the current step (t 0)",
-     "Simulated time of the current step, s", "Longitude in the orbital plane at the current step, degrees",
+     "Simulated time of the current step, s",
+     "Longitude in the orbital plane at the current step, degrees",
      "Distance from the Sun at the current step, km"},
     {"One step back (t -1)", "Simulated time one step back, s", "Longitude one step back, degrees",
      "Distance one step back, km"},
-    {"Two steps back (t -2)", "Simulated time two steps back, s", "Longitude two steps back, degrees",
-     "Distance two steps back, km"},
-    {"The refined aphelion (t max)", "Time of the aphelion, s", "Longitude of the aphelion, degrees",
-     "Aphelion distance, km"},
-    {"Turn over the last revolution (p03)", "Turn of the aphelion over the last revolution, degrees",
+    {"Two steps back (t -2)", "Simulated time two steps back, s",
+     "Longitude two steps back, degrees", "Distance two steps back, km"},
+    {"The refined aphelion (t max)", "Time of the aphelion, s",
+     "Longitude of the aphelion, degrees", "Aphelion distance, km"},
+    {"Turn over the last revolution (p03)",
+     "Turn of the aphelion over the last revolution, degrees",
      "Turning rate over the last revolution, degrees per century",
      "Turning rate over the last revolution, arcsec per century"},
     {"Since the first aphelion", "Longitude of the first aphelion, degrees",
@@ -120,19 +126,22 @@ const char* const kFigureHeader1[10] = {
 const char* const kRecordHeader2[4] = {
     "Longitude of the aphelion at this record in the orbital plane, degrees",
     "Apsidal turning rate since the first aphelion, arcsec per century",
-    "Fitted turn at this record: least-squares line of the turn against the revolution count, degrees",
+    "Fitted turn at this record: least-squares line of the turn against the revolution count, "
+    "degrees",
     "Fitted turning rate: the fitted turn over the simulated time, arcsec per century",
 };
 
 std::string stopButtonHelp(const std::string& caption) {
-  if (caption == "Stop") return "Stop the run after the current time step; then Exit returns to the main menu";
+  if (caption == "Stop")
+    return "Stop the run after the current time step; then Exit returns to the main menu";
   if (caption == "Stop F") return "Back to the figure menu";
   return "Back to the main menu";
 }
 
 // The test that runs: while a stored command executes, the command's test.
 int testOf(const Program& p) {
-  return p.test == p.choiceexec && p.choiceexec != 0 ? static_cast<int>(std::lround(p.cmd.Test)) : p.test;
+  return p.test == p.choiceexec && p.choiceexec != 0 ? static_cast<int>(std::lround(p.cmd.Test))
+                                                     : p.test;
 }
 
 // The name of body 1 of the run: test 1 puts the chosen planet (star2) in its place.
@@ -156,21 +165,23 @@ std::string oneDecimal(double v) {
 std::string revolutionsAndYears(const Program& p) {
   const double revolutions = p.endc[1];
   const long whole = std::isfinite(revolutions) ? std::lround(revolutions) : 0;
-  return std::to_string(whole) + (whole == 1 ? " revolution of " : " revolutions of ") + planetName(p) +
-         ", " + oneDecimal(p.tsim / kSecondsPerYear) + " years";
+  return std::to_string(whole) + (whole == 1 ? " revolution of " : " revolutions of ") +
+         planetName(p) + ", " + oneDecimal(p.tsim / kSecondsPerYear) + " years";
 }
 
 }  // namespace
 
 DisplayUse displayUse(const FormDisplayModel& d) {
   if (d.StopCommand.caption() == "Stop F") return DisplayUse::Figure;
-  if (d.StartCommand.visible() && d.StartCommand.caption() == "Continue") return DisplayUse::Results;
+  if (d.StartCommand.visible() && d.StartCommand.caption() == "Continue")
+    return DisplayUse::Results;
   return DisplayUse::Run;
 }
 
 std::string displayBoxHelp(const FormDisplayModel& d, const Control& c, DisplayUse use) {
   const int i = c.index();
-  if (&c == &d.Tdirname) return "Working folder: every file is read from and written to this folder";
+  if (&c == &d.Tdirname)
+    return "Working folder: every file is read from and written to this folder";
   if (&c == &d.Ttitle)
     return use == DisplayUse::Figure ? "The plotted body and figure" : "Title of the program";
   if (&c == &d.Tstop)
@@ -192,7 +203,8 @@ std::string displayBoxHelp(const FormDisplayModel& d, const Control& c, DisplayU
   }
   if (c.name() == "Trij2" && i >= 0 && i < 5) {
     if (use == DisplayUse::Run) return kRunHeader2[i];
-    if (i == 0 && use == DisplayUse::Figure) return "Aphelion distance at the latest record plotted, km";
+    if (i == 0 && use == DisplayUse::Figure)
+      return "Aphelion distance at the latest record plotted, km";
     return i < 4 ? kRecordHeader2[i] : "";
   }
   if (&c == &d.Label1) return "Column: aphelion distance, km";
@@ -252,7 +264,8 @@ std::string menuBoxHelp(const FormMenuModel& m, const Control& c) {
   };
   const int i = c.index();
   if (c.name() == "Text2") {
-    if (i == 0) return "Number of the chosen menu line; type a number and press Test, or click a line";
+    if (i == 0)
+      return "Number of the chosen menu line; type a number and press Test, or click a line";
     if (i >= 3 && i <= 15) return kValues[i - 3];
   }
   if (c.name() == "Text1") {
@@ -266,17 +279,22 @@ std::string menuBoxHelp(const FormMenuModel& m, const Control& c) {
 }
 
 std::string boxHelp(const Program& p, const Form& form, const Control& control) {
-  if (&form == &p.FormDisplay) return displayBoxHelp(p.FormDisplay, control, displayUse(p.FormDisplay));
+  if (&form == &p.FormDisplay)
+    return displayBoxHelp(p.FormDisplay, control, displayUse(p.FormDisplay));
   if (&form == &p.FormMenu) return menuBoxHelp(p.FormMenu, control);
   return "";
 }
 
 std::vector<std::string> designTexts(const Form& form) {
   std::unique_ptr<Form> fresh;
-  if (form.name() == "FormControl") fresh = std::make_unique<FormControlModel>();
-  else if (form.name() == "FormMenu") fresh = std::make_unique<FormMenuModel>();
-  else if (form.name() == "FormDisplay") fresh = std::make_unique<FormDisplayModel>();
-  else if (form.name() == "FormFigure") fresh = std::make_unique<FormFigureModel>();
+  if (form.name() == "FormControl")
+    fresh = std::make_unique<FormControlModel>();
+  else if (form.name() == "FormMenu")
+    fresh = std::make_unique<FormMenuModel>();
+  else if (form.name() == "FormDisplay")
+    fresh = std::make_unique<FormDisplayModel>();
+  else if (form.name() == "FormFigure")
+    fresh = std::make_unique<FormFigureModel>();
   std::vector<std::string> texts(form.controls().size());
   if (!fresh || fresh->controls().size() != texts.size()) return texts;
   for (size_t k = 0; k < texts.size(); ++k) {
@@ -287,8 +305,9 @@ std::vector<std::string> designTexts(const Form& form) {
 }
 
 std::string runningText(const Program& p) {
-  return "Running: test " + std::to_string(testOf(p)) + ", " + planetName(p) + " revolution " + std::to_string(std::lround(p.endc[1])) + ", " +
-         oneDecimal(p.tsim / kSecondsPerYear) + " years";
+  return "Running: test " + std::to_string(testOf(p)) + ", " + planetName(p) + " revolution " +
+         std::to_string(std::lround(p.endc[1])) + ", " + oneDecimal(p.tsim / kSecondsPerYear) +
+         " years";
 }
 
 std::string finishedText(const Program& p, bool stoppedByUser) {
@@ -296,7 +315,8 @@ std::string finishedText(const Program& p, bool stoppedByUser) {
 }
 
 std::string failedText(const Program& p) {
-  return "Run failed: " + (p.runErrorMessage.empty() ? std::string("run-time error") : p.runErrorMessage);
+  return "Run failed: " +
+         (p.runErrorMessage.empty() ? std::string("run-time error") : p.runErrorMessage);
 }
 
 }  // namespace travek5

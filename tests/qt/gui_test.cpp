@@ -3,26 +3,26 @@
 // answered from the toolkit's script; messages are recorded instead of opening dialogs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QFile>
-#include <QValueAxis>
-#include <QWheelEvent>
-#include <QXYSeries>
-#include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolTip>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <QXYSeries>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
@@ -43,8 +43,8 @@ namespace {
 
 std::string freshFolder() {
   static std::atomic<int> counter{0};
-  const fs::path dir = fs::temp_directory_path() /
-                       ("travek5-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  const fs::path dir = fs::temp_directory_path() / ("travek5-gui-" + std::to_string(::getpid()) +
+                                                    "-" + std::to_string(counter++));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string();
@@ -86,7 +86,9 @@ class Gui : public ::testing::Test {
   QWidget* window(const Form& f) { return desktop_->window(f); }
   bool shown(const Form& f) { return window(f)->isVisible(); }
   QLineEdit* edit(const TextBox& box) { return qobject_cast<QLineEdit*>(desktop_->widget(box)); }
-  QPushButton* button(const CommandButton& b) { return qobject_cast<QPushButton*>(desktop_->widget(b)); }
+  QPushButton* button(const CommandButton& b) {
+    return qobject_cast<QPushButton*>(desktop_->widget(b));
+  }
   QString text(const TextBox& box) { return edit(box)->text(); }
   QColor colour(const TextBox& box) { return edit(box)->palette().color(QPalette::Text); }
 
@@ -122,7 +124,8 @@ TEST_F(Gui, StartShowsTheMainMenuInBlack) {
   EXPECT_FALSE(shown(p().FormFigure));
   EXPECT_EQ(window(f)->windowTitle(), "Control Form");
   for (int i = 0; i < 14; ++i) {
-    EXPECT_EQ(text(f.Text1(i)).toStdString(), travek5::testing::kMenuAtStart[i]) << "Text1(" << i << ")";
+    EXPECT_EQ(text(f.Text1(i)).toStdString(), travek5::testing::kMenuAtStart[i])
+        << "Text1(" << i << ")";
     EXPECT_EQ(colour(f.Text1(i)), kQBlack) << "Text1(" << i << ")";
   }
   EXPECT_FALSE(button(f.CommandStart)->isVisible());
@@ -132,7 +135,8 @@ TEST_F(Gui, StartShowsTheMainMenuInBlack) {
   // Twips become pixels: 15 twips per pixel at 96 dpi.
   auto& view = desktop_->view(f);
   EXPECT_EQ(window(f)->size(), QSize(view.px(6240), view.px(6195)));
-  EXPECT_EQ(edit(f.Text1(4))->geometry(), QRect(view.px(240), view.px(1560), view.px(3495), view.px(285)));
+  EXPECT_EQ(edit(f.Text1(4))->geometry(),
+            QRect(view.px(240), view.px(1560), view.px(3495), view.px(285)));
   EXPECT_TRUE(tk_.messages.empty());
 }
 
@@ -200,8 +204,8 @@ TEST_F(Gui, ParameterMenuEditsAValueThroughThePrompt) {
 
 TEST_F(Gui, AShortRunDrawsOrbitsAndFillsTheTable) {
   openMenu();
-  menuLine(10, "1");    // one revolution of Mercury
-  menuLine(8, "100");   // a refresh every 100 steps
+  menuLine(10, "1");   // one revolution of Mercury
+  menuLine(8, "100");  // a refresh every 100 steps
   closeMenu();
   FormControlModel& f = p().FormControl;
   FormDisplayModel& d = p().FormDisplay;
@@ -212,7 +216,8 @@ TEST_F(Gui, AShortRunDrawsOrbitsAndFillsTheTable) {
   EXPECT_TRUE(shown(d));
   EXPECT_FALSE(shown(f));
   // The title and the status line say that the run has finished, and what it did.
-  EXPECT_EQ(window(d)->windowTitle().toStdString(), "Display Form - Run finished: 1 revolution of Mercury, 0.4 years");
+  EXPECT_EQ(window(d)->windowTitle().toStdString(),
+            "Display Form - Run finished: 1 revolution of Mercury, 0.4 years");
   EXPECT_EQ(desktop_->status(), "Run finished: 1 revolution of Mercury, 0.4 years");
   EXPECT_DOUBLE_EQ(p().endc[1], 1);
   EXPECT_GT(d.Picture1.pointsDrawn(), 100u);
@@ -371,7 +376,7 @@ TEST_F(Gui, CommandCreationExecutionResultsAndFigure) {
   openMenu();
   EXPECT_EQ(text(m.Text2(11)), "1000");  // the preset's end condition, in red
   EXPECT_EQ(colour(m.Text2(11)), kQRed);
-  menuLine(10, "2");                     // rewrites the command file
+  menuLine(10, "2");  // rewrites the command file
   closeMenu();
 
   click(f.Text1(11));  // 10 View commands
@@ -464,7 +469,8 @@ TEST_F(Gui, BoxesCarryTooltipsAndHideTheirDesignNames) {
   EXPECT_EQ(text(f.Tprogname), "TRAVEK5X");  // written at load: shown
   openMenu();
   EXPECT_EQ(text(m.Text2(0)), "");
-  EXPECT_TRUE(edit(m.Text2(4))->toolTip().contains("km/s")) << edit(m.Text2(4))->toolTip().toStdString();
+  EXPECT_TRUE(edit(m.Text2(4))->toolTip().contains("km/s"))
+      << edit(m.Text2(4))->toolTip().toStdString();
   EXPECT_TRUE(edit(m.Text1(5))->toolTip().contains("time step"));
   menuLine(10, "1");
   menuLine(8, "100");
@@ -577,7 +583,7 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   closeMenu();
   click(f.Text1(10));  // 9 Command creation
   openMenu();
-  menuLine(10, "6");   // six revolutions
+  menuLine(10, "6");  // six revolutions
   closeMenu();
   click(f.Text1(12));  // 11 Command execution
   QPushButton* chartButton = desktop_->displayChartButton();
@@ -602,8 +608,9 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   EXPECT_TRUE(chart->isVisible());
   EXPECT_EQ(chart->windowTitle(), "Chart - sub test 7, Mercury");
 
-  const std::string json = commandOutput(std::string(TRAVEK5_CLI_PATH) + " apsides --subtest 7 --json --dir '" +
-                                         dir_ + "' 2>/dev/null");
+  const std::string json =
+      commandOutput(std::string(TRAVEK5_CLI_PATH) + " apsides --subtest 7 --json --dir '" + dir_ +
+                    "' 2>/dev/null");
   const double rate = jsonSummaryNumber(json, "rate_arcsec_per_century");
   const double stderr_ = jsonSummaryNumber(json, "rate_stderr_arcsec_per_century");
   const double varpi = jsonSummaryNumber(json, "varpi_rate_arcsec_per_century");
@@ -613,7 +620,8 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   EXPECT_EQ(panel.apsidalFit.slope, rate);
   EXPECT_EQ(panel.apsidalFit.standardError, stderr_);
   EXPECT_EQ(panel.varpiFit.slope, varpi);
-  EXPECT_TRUE(panel.title().startsWith("Sub test 7, Mercury: test 1, ")) << panel.title().toStdString();
+  EXPECT_TRUE(panel.title().startsWith("Sub test 7, Mercury: test 1, "))
+      << panel.title().toStdString();
   ASSERT_EQ(panel.views().size(), 4u);
   // The first chart: one point per record of the run, and the fitted line whose legend entry
   // carries the rate with its standard error.
@@ -621,9 +629,9 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   const QList<QAbstractSeries*> series = turn->series();
   ASSERT_EQ(series.size(), 2);
   EXPECT_EQ(static_cast<QXYSeries*>(series[0])->count(), records);
-  EXPECT_EQ(series[1]->name().toStdString(), "least squares: " + QString::number(rate, 'g', 6).toStdString() +
-                                                 " \u00b1 " + QString::number(stderr_, 'g', 2).toStdString() +
-                                                 " arcsec/century");
+  EXPECT_EQ(series[1]->name().toStdString(),
+            "least squares: " + QString::number(rate, 'g', 6).toStdString() + " \u00b1 " +
+                QString::number(stderr_, 'g', 2).toStdString() + " arcsec/century");
   for (QAbstractAxis* axis : turn->axes()) EXPECT_FALSE(axis->titleText().isEmpty());
   // The points lie inside the autoscaled axes.
   auto* x = static_cast<QValueAxis*>(turn->axes(Qt::Horizontal).front());
@@ -636,8 +644,8 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   }
   // Zoom with the wheel, then Show all.
   const double span = x->max() - x->min();
-  QWheelEvent wheel(QPointF(50, 50), panel.views()[0]->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, 120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(50, 50), panel.views()[0]->mapToGlobal(QPoint(50, 50)), QPoint(),
+                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(panel.views()[0]->viewport(), &wheel);
   EXPECT_LT(x->max() - x->min(), span * 0.9);
   QTest::mouseClick(chart->findChild<QPushButton*>("ShowAll"), Qt::LeftButton);
@@ -658,7 +666,8 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   EXPECT_TRUE(drawing.contains("<text")) << "no text in the SVG";
   EXPECT_TRUE(drawing.contains("Apsidal turn since the first aphelion"));
   QTest::mouseClick(chart->findChild<QPushButton*>("SavePng"), Qt::LeftButton);
-  EXPECT_EQ(tk_.messages.back(), "Chart saved as " + dir_ + "/CHART7-1-2.png");  // never over the first
+  EXPECT_EQ(tk_.messages.back(),
+            "Chart saved as " + dir_ + "/CHART7-1-2.png");  // never over the first
 
   // The same chart from the figure menu; the old figure view is untouched by it.
   click(d.StopCommand);  // Exit
@@ -682,7 +691,9 @@ TEST_F(Gui, ChartWithoutRecordsSaysWhy) {
   QTest::mouseClick(desktop_->figureChartButton(), Qt::LeftButton);
   EXPECT_EQ(desktop_->chartWindow(), nullptr);
   ASSERT_FALSE(tk_.messages.empty());
-  EXPECT_EQ(tk_.messages.back().rfind("No chart of sub test 0: there is no revolution record file ", 0), 0u)
+  EXPECT_EQ(
+      tk_.messages.back().rfind("No chart of sub test 0: there is no revolution record file ", 0),
+      0u)
       << tk_.messages.back();
   EXPECT_TRUE(shown(p().FormFigure));
 }
@@ -694,8 +705,9 @@ TEST(GuiScreenshots, WritesThePicturesOfTheFourWindows) {
   if (out.isEmpty()) GTEST_SKIP() << "set TRAVEK5_SCREENSHOT_DIR to write the screenshots";
   std::string error;
   ASSERT_TRUE(travek5::qt::makeScreenshots(out.toStdString(), error)) << error;
-  for (const char* name : {"control-form.png", "menu-form.png", "display-form.png", "display-tooltip.png",
-                           "chart-view.png", "figure-form.png", "figure-view.png"}) {
+  for (const char* name :
+       {"control-form.png", "menu-form.png", "display-form.png", "display-tooltip.png",
+        "chart-view.png", "figure-form.png", "figure-view.png"}) {
     QImage image;
     EXPECT_TRUE(image.load(QString::fromStdString(out.toStdString() + "/" + name))) << name;
   }

@@ -64,13 +64,14 @@ class PlotCli : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static std::atomic<int> counter{0};
-    dir_ = new fs::path(fs::temp_directory_path() /
-                        ("travek5-plot-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)));
+    dir_ = new fs::path(fs::temp_directory_path() / ("travek5-plot-" + std::to_string(::getpid()) +
+                                                     "-" + std::to_string(counter++)));
     fs::remove_all(*dir_);
     fs::create_directories(*dir_);
     // Sun and Mercury with a slow gravity, a record at every revolution, for 12 revolutions.
-    const Result run = cli("run --test 1 --planet 1 --c 100 --dt 500 --save 1 --end 12 --disp -1 --subtest 7 --dir '" +
-                           dir_->string() + "'");
+    const Result run = cli(
+        "run --test 1 --planet 1 --c 100 --dt 500 --save 1 --end 12 --disp -1 --subtest 7 --dir '" +
+        dir_->string() + "'");
     ASSERT_EQ(run.status, 0) << run.output;
   }
   static void TearDownTestSuite() {
@@ -91,7 +92,8 @@ TEST_F(PlotCli, PngAndSvgOfASubTestHaveTheSizeAskedForAndHoldText) {
   for (const auto& c : cases) {
     const fs::path out = fs::path(dir()) / c.file;
     std::string words = "plot --subtest 7 --out '" + out.string() + "' --dir '" + dir() + "'";
-    if (c.width > 0) words += " --width " + std::to_string(c.width) + " --height " + std::to_string(c.height);
+    if (c.width > 0)
+      words += " --width " + std::to_string(c.width) + " --height " + std::to_string(c.height);
     const Result r = cli(words);
     ASSERT_EQ(r.status, 0) << c.file << ": " << r.output;
     ASSERT_TRUE(fs::exists(out)) << out;
@@ -105,8 +107,9 @@ TEST_F(PlotCli, PngAndSvgOfASubTestHaveTheSizeAskedForAndHoldText) {
       EXPECT_GT(darkPixels(image, 0, 30), 200) << out << ": no title text";
     } else {
       const std::string svg = readText(out);
-      EXPECT_NE(svg.find("viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\""),
-                std::string::npos)
+      EXPECT_NE(
+          svg.find("viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\""),
+          std::string::npos)
           << svg.substr(0, 300);
       EXPECT_NE(svg.find("<text"), std::string::npos);
       EXPECT_NE(svg.find("Apsidal turn since the first aphelion"), std::string::npos);
@@ -123,13 +126,15 @@ TEST_F(PlotCli, SweepSummaryAgainstAnOption) {
   fs::create_directories(sweep);
   std::ofstream(sweep / "summary.csv")
       << "status,test,planet,c,dt,ecc,v,phi,end,revolutions,rate_arcsec_per_century,"
-         "rate_stderr_arcsec_per_century,varpi_rate_arcsec_per_century,varpi_rate_stderr_arcsec_per_century\n"
+         "rate_stderr_arcsec_per_century,varpi_rate_arcsec_per_century,varpi_rate_stderr_arcsec_"
+         "per_century\n"
          "ok,1,1,100,500,0.2056,0,0,12,12,19.9,0.05,19.9,0.05\n"
          "ok,1,1,200,500,0.2056,0,0,12,12,5.0,0.02,5.0,0.02\n"
          "failed,1,1,300,500,0.2056,0,0,12,0,,,,\n"
          "ok,1,1,400,500,0.2056,0,0,12,12,1.25,0.01,1.25,0.01\n";
   const fs::path out = sweep / "rates.svg";
-  const Result r = cli("plot --sweep '" + sweep.string() + "' --x c --out '" + out.string() + "' --width 800 --height 600");
+  const Result r = cli("plot --sweep '" + sweep.string() + "' --x c --out '" + out.string() +
+                       "' --width 800 --height 600");
   ASSERT_EQ(r.status, 0) << r.output;
   const std::string svg = readText(out);
   EXPECT_NE(svg.find("viewBox=\"0 0 800 600\""), std::string::npos);
@@ -137,7 +142,8 @@ TEST_F(PlotCli, SweepSummaryAgainstAnOption) {
   EXPECT_NE(svg.find("speed of gravity (km/s)"), std::string::npos);
 
   const fs::path png = sweep / "rates.png";
-  ASSERT_EQ(cli("plot --sweep '" + sweep.string() + "' --x dt --out '" + png.string() + "'").status, 0);
+  ASSERT_EQ(cli("plot --sweep '" + sweep.string() + "' --x dt --out '" + png.string() + "'").status,
+            0);
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(png.string())));
   EXPECT_EQ(image.size(), QSize(1200, 900));
@@ -153,16 +159,21 @@ TEST_F(PlotCli, BadInputIsNamedAndWritesNothing) {
   } cases[] = {
       {"plot --subtest 7 --out '" + dir() + "/x.gif' --dir '" + dir() + "'", 2, ".png or .svg"},
       {"plot --subtest 7 --dir '" + dir() + "'", 2, "--out FILE is required"},
-      {"plot --subtest 7 --sweep '" + dir() + "' --out '" + out.string() + "'", 2, "--subtest K or --sweep DIR"},
+      {"plot --subtest 7 --sweep '" + dir() + "' --out '" + out.string() + "'", 2,
+       "--subtest K or --sweep DIR"},
       {"plot --subtest 7 --width 5 --out '" + out.string() + "' --dir '" + dir() + "'", 2, "width"},
-      {"plot --subtest 8 --out '" + out.string() + "' --dir '" + dir() + "'", 1, "no revolution record file"},
+      {"plot --subtest 8 --out '" + out.string() + "' --dir '" + dir() + "'", 1,
+       "no revolution record file"},
       {"plot --sweep '" + dir() + "/missing' --x c --out '" + out.string() + "'", 1, "cannot read"},
-      {"plot --sweep '" + dir() + "/sweep' --x speed --out '" + out.string() + "'", 1, "no column named speed"},
-      {"plot --subtest 7 --out '" + dir() + "/no-such-folder/x.png' --dir '" + dir() + "'", 1, "cannot write"},
+      {"plot --sweep '" + dir() + "/sweep' --x speed --out '" + out.string() + "'", 1,
+       "no column named speed"},
+      {"plot --subtest 7 --out '" + dir() + "/no-such-folder/x.png' --dir '" + dir() + "'", 1,
+       "cannot write"},
   };
   fs::create_directories(fs::path(dir()) / "sweep");
   if (!fs::exists(fs::path(dir()) / "sweep" / "summary.csv"))
-    std::ofstream(fs::path(dir()) / "sweep" / "summary.csv") << "c,rate_arcsec_per_century\n100,1\n";
+    std::ofstream(fs::path(dir()) / "sweep" / "summary.csv")
+        << "c,rate_arcsec_per_century\n100,1\n";
   for (const auto& c : cases) {
     const Result r = cli(c.words);
     EXPECT_EQ(r.status, c.status) << c.words << "\n" << r.output;
@@ -175,14 +186,16 @@ TEST_F(PlotCli, BadInputIsNamedAndWritesNothing) {
 // load, the other subcommands answer as ever and plot still draws.
 TEST_F(PlotCli, OnlyPlotStartsQtAndAlwaysOffscreen) {
   const std::string folder = " --dir '" + dir() + "'";
-  for (const std::string& words : {"apsides --subtest 7 --json" + folder, "records --subtest 7" + folder,
-                                   std::string("--help"), std::string("plot --help")}) {
+  for (const std::string& words :
+       {"apsides --subtest 7 --json" + folder, "records --subtest 7" + folder,
+        std::string("--help"), std::string("plot --help")}) {
     const Result r = cli(words, "no-such-platform");
     EXPECT_EQ(r.status, 0) << words << "\n" << r.output;
     EXPECT_EQ(r.output.find("platform plugin"), std::string::npos) << words << "\n" << r.output;
   }
   const fs::path out = fs::path(dir()) / "broken-platform.png";
-  const Result r = cli("plot --subtest 7 --out '" + out.string() + "'" + folder, "no-such-platform");
+  const Result r =
+      cli("plot --subtest 7 --out '" + out.string() + "'" + folder, "no-such-platform");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(fs::exists(out));
 }

@@ -2,6 +2,7 @@
 // views leave blank, and the one-line status texts of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/toolkit.h"
@@ -20,7 +21,9 @@ class NoToolkit : public Toolkit {
   double secondsSinceMidnight() override { return 0; }
 };
 
-bool mentions(const std::string& text, const std::string& word) { return text.find(word) != std::string::npos; }
+bool mentions(const std::string& text, const std::string& word) {
+  return text.find(word) != std::string::npos;
+}
 
 // Every box, button and picture of the display form explains itself in every use.
 TEST(BoxHelp, EveryControlOfTheDisplayFormHasHelpInEveryUse) {
@@ -29,7 +32,8 @@ TEST(BoxHelp, EveryControlOfTheDisplayFormHasHelpInEveryUse) {
     for (const Control* c : d.controls()) {
       const bool unused = (use == DisplayUse::Results && c->name() == "Trij1" && c->index() == 9) ||
                           (use != DisplayUse::Run && c->name() == "Trij2" && c->index() == 4) ||
-                          (use == DisplayUse::Figure && c->name() == "Trij1" && (c->index() == 7 || c->index() == 8));
+                          (use == DisplayUse::Figure && c->name() == "Trij1" &&
+                           (c->index() == 7 || c->index() == 8));
       if (unused) continue;  // the results and figure views leave these boxes empty
       EXPECT_FALSE(displayBoxHelp(d, *c, use).empty())
           << c->name() << "(" << c->index() << ") in use " << static_cast<int>(use);
@@ -44,17 +48,22 @@ TEST(BoxHelp, DisplayHelpGivesTheUnits) {
     DisplayUse use;
     const char* unit;
   } cases[] = {
-      {&d.Trr1max[0], DisplayUse::Run, "km"},          {&d.Tavgd[3], DisplayUse::Run, "AU"},
-      {&d.Tomega[1], DisplayUse::Run, "degrees"},      {&d.Thoek23[0], DisplayUse::Run, "arcsec per century"},
-      {&d.Ttt103[0], DisplayUse::Run, "s of simulated"}, {&d.Trij1[7], DisplayUse::Run, ", s"},
-      {&d.Trij1[9], DisplayUse::Run, "years per two minutes"}, {&d.Trij2[1], DisplayUse::Run, "km/s"},
-      {&d.Trij2[3], DisplayUse::Figure, "arcsec per century"}, {&d.Trij1[0], DisplayUse::Results, "record"},
+      {&d.Trr1max[0], DisplayUse::Run, "km"},
+      {&d.Tavgd[3], DisplayUse::Run, "AU"},
+      {&d.Tomega[1], DisplayUse::Run, "degrees"},
+      {&d.Thoek23[0], DisplayUse::Run, "arcsec per century"},
+      {&d.Ttt103[0], DisplayUse::Run, "s of simulated"},
+      {&d.Trij1[7], DisplayUse::Run, ", s"},
+      {&d.Trij1[9], DisplayUse::Run, "years per two minutes"},
+      {&d.Trij2[1], DisplayUse::Run, "km/s"},
+      {&d.Trij2[3], DisplayUse::Figure, "arcsec per century"},
+      {&d.Trij1[0], DisplayUse::Results, "record"},
       {&d.Trij30[27], DisplayUse::Run, "arcsec per century"},
   };
   for (const auto& c : cases)
     EXPECT_TRUE(mentions(displayBoxHelp(d, *c.box, c.use), c.unit))
-        << c.box->name() << "(" << c.box->index() << "): " << displayBoxHelp(d, *c.box, c.use) << " lacks "
-        << c.unit;
+        << c.box->name() << "(" << c.box->index() << "): " << displayBoxHelp(d, *c.box, c.use)
+        << " lacks " << c.unit;
 }
 
 TEST(BoxHelp, TheUseFollowsTheButtons) {
@@ -72,9 +81,11 @@ TEST(BoxHelp, TheUseFollowsTheButtons) {
 
 TEST(BoxHelp, EveryMenuLineAndValueBoxHasHelp) {
   FormMenuModel m;
-  for (int i = 0; i <= 15; ++i) EXPECT_FALSE(menuBoxHelp(m, m.Text1[i]).empty()) << "Text1(" << i << ")";
+  for (int i = 0; i <= 15; ++i)
+    EXPECT_FALSE(menuBoxHelp(m, m.Text1[i]).empty()) << "Text1(" << i << ")";
   EXPECT_FALSE(menuBoxHelp(m, m.Text2[0]).empty());
-  for (int i = 3; i <= 15; ++i) EXPECT_FALSE(menuBoxHelp(m, m.Text2[i]).empty()) << "Text2(" << i << ")";
+  for (int i = 3; i <= 15; ++i)
+    EXPECT_FALSE(menuBoxHelp(m, m.Text2[i]).empty()) << "Text2(" << i << ")";
   EXPECT_FALSE(menuBoxHelp(m, m.CommandTest).empty());
   EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[4]), "km/s"));     // line 3, speed of gravity
   EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[5]), ", s"));      // line 4, time step
@@ -83,19 +94,25 @@ TEST(BoxHelp, EveryMenuLineAndValueBoxHasHelp) {
   EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[6]), "plot scale"));
 }
 
+// The design text of one control of the form, as designTexts gives it.
+std::string designTextOf(const Form& form, const Control& control) {
+  const std::vector<std::string> texts = designTexts(form);
+  const auto& controls = form.controls();
+  const auto at = std::find(controls.begin(), controls.end(), &control);
+  if (texts.size() != controls.size() || at == controls.end()) return "(none)";
+  return texts[static_cast<size_t>(at - controls.begin())];
+}
+
 TEST(BoxHelp, DesignTextsAreThoseOfAFreshForm) {
   NoToolkit tk;
   Program p(tk);
-  p.FormControl.Text3.setText("Select sub test");
-  const std::vector<std::string> texts = designTexts(p.FormControl);
-  ASSERT_EQ(texts.size(), p.FormControl.controls().size());
-  for (size_t k = 0; k < texts.size(); ++k)
-    if (p.FormControl.controls()[k] == &p.FormControl.Text3) EXPECT_EQ(texts[k], "Message");
-  const std::vector<std::string> display = designTexts(p.FormDisplay);
-  for (size_t k = 0; k < display.size(); ++k) {
-    if (p.FormDisplay.controls()[k] == &p.FormDisplay.Trij1[9]) EXPECT_EQ(display[k], "factor");
-    if (p.FormDisplay.controls()[k] == &p.FormDisplay.Trij0[1]) EXPECT_EQ(display[k], "Trij0");
-  }
+  p.FormControl.Text3.setText("Select sub test");  // written since: the design text stays
+  EXPECT_EQ(designTextOf(p.FormControl, p.FormControl.Text3), "Message");
+  EXPECT_EQ(designTextOf(p.FormControl, p.FormControl.Tfname[2]), "fname");
+  EXPECT_EQ(designTextOf(p.FormDisplay, p.FormDisplay.Trij1[9]), "factor");
+  EXPECT_EQ(designTextOf(p.FormDisplay, p.FormDisplay.Trij0[1]), "Trij0");
+  EXPECT_EQ(designTextOf(p.FormMenu, p.FormMenu.Text2[0]), "Text2");
+  EXPECT_EQ(designTextOf(p.FormDisplay, p.FormDisplay.StopCommand), "");  // not a text box
 }
 
 TEST(BoxHelp, StatusTextsNameTheRun) {
