@@ -474,7 +474,7 @@ class ApsidesPanel : public ChartPanel {
       rates->addAxis(x, Qt::AlignBottom);
       rates->addAxis(y, Qt::AlignLeft);
       Range xr, yr;
-      QLineSeries* lsq = line(QStringLiteral("aphelion, least squares"), QColor(200, 0, 0));
+      QLineSeries* lsq = line(QStringLiteral("aphelion, least squares"), QColor(200, 0, 0), 4);
       QLineSeries* first =
           line(QStringLiteral("aphelion, since the first"), QColor(0, 0, 128), 1.5);
       QLineSeries* varpi = line(QStringLiteral("\u03d6, least squares"), QColor(0, 140, 0));
