@@ -39,7 +39,8 @@ const char kPlotUsage[] =
     "\n"
     "With --sweep: the fitted rates of a sweep (DIR/summary.csv, columns read by their\n"
     "names) with their standard errors as error bars, against the column OPTION (c, dt,\n"
-    "ecc, v, phi, end, test or planet). Rows without a rate are left out.\n"
+    "ecc, v, phi, end, test or planet). Only points whose status is done are drawn;\n"
+    "rows without a rate are left out too.\n"
     "\n"
     "Options:\n"
     "  --subtest K      sub test, 0 to 35\n"
@@ -98,6 +99,10 @@ int plotMain(const std::vector<std::string>& args) {
       return kExitRunError;
     }
     rates.folder = folder;
+    if (rates.leftOut > 0)
+      std::fprintf(stderr,
+                   "travek5-cli plot: %d row%s of %s left out (not done, or without a rate)\n",
+                   rates.leftOut, rates.leftOut == 1 ? "" : "s", path.c_str());
   } else {
     const long subtest = options.whole("subtest", 0, 0, 35);
     const int body = static_cast<int>(options.whole("body", 1, 1, 10));

@@ -76,8 +76,9 @@ QString rateText(const FittedLine& line) {
 
 // Axis range over the values, from a whole multiple of a 1, 2, 2.5 or 5 step to another,
 // with at most six steps, and labels with as many decimals as the step needs (a small span
-// around a single value).
-void fitAxis(QValueAxis* axis, double lo, double hi) {
+// around a single value). margin: a share of the span kept free at both ends, so that markers
+// do not sit on the frame.
+void fitAxis(QValueAxis* axis, double lo, double hi, double margin = 0) {
   if (!(lo <= hi)) {
     lo = 0;
     hi = 1;
@@ -87,6 +88,9 @@ void fitAxis(QValueAxis* axis, double lo, double hi) {
     lo -= half;
     hi += half;
   }
+  const double pad = (hi - lo) * margin;
+  lo -= pad;
+  hi += pad;
   constexpr int kMostSteps = 6;
   double magnitude = std::pow(10.0, std::floor(std::log10((hi - lo) / kMostSteps)));
   double step = magnitude, first = lo, last = hi;
@@ -189,8 +193,8 @@ FittedLine turnChart(QChart* chart, const std::vector<double>& t, const std::vec
     }
   }
   attach(chart, lsq, x, y);
-  fitAxis(x, xr.lo, xr.hi);
-  fitAxis(y, yr.lo, yr.hi);
+  fitAxis(x, xr.lo, xr.hi, 0.02);
+  fitAxis(y, yr.lo, yr.hi, 0.02);
   return fitted;
 }
 
@@ -284,6 +288,7 @@ bool readSweepSummary(const std::string& path, const std::string& option, SweepC
     const auto it = std::find(names.begin(), names.end(), name);
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());
   };
+  const int status = column("status");
   const int x = column(option), rate = column("rate_arcsec_per_century"),
             rateError = column("rate_stderr_arcsec_per_century"),
             varpi = column("varpi_rate_arcsec_per_century"),
@@ -302,17 +307,26 @@ bool readSweepSummary(const std::string& path, const std::string& option, SweepC
   while (std::getline(in, line)) {
     if (line.empty() || line == "\r") continue;
     const std::vector<std::string> fields = splitCsv(line);
+    // Only finished points: a stopped or running one has the rate of part of its run.
+    if (status >= 0 && (status >= static_cast<int>(fields.size()) ||
+                        fields[static_cast<size_t>(status)] != "done")) {
+      ++input.leftOut;
+      continue;
+    }
     SweepPoint point;
     point.x = fieldNumber(fields, x);
     point.rate = fieldNumber(fields, rate);
-    if (!std::isfinite(point.x) || !std::isfinite(point.rate)) continue;
+    if (!std::isfinite(point.x) || !std::isfinite(point.rate)) {
+      ++input.leftOut;
+      continue;
+    }
     point.rateError = fieldNumber(fields, rateError);
     point.varpiRate = fieldNumber(fields, varpi);
     point.varpiError = fieldNumber(fields, varpiError);
     input.points.push_back(point);
   }
   if (input.points.empty()) {
-    error = path + " holds no row with a number for " + option + " and a rate";
+    error = path + " holds no finished point with a number for " + option + " and a rate";
     return false;
   }
   std::sort(input.points.begin(), input.points.end(),
@@ -555,14 +569,23 @@ class SweepPanel : public ChartPanel {
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     Range xr, yr;
-    QScatterSeries* apsidal = points(QStringLiteral("apsidal angle"), QColor(200, 0, 0), 9);
-    QScatterSeries* varpi = points(QStringLiteral("\u03d6"), QColor(0, 140, 0), 7);
+    // The apsidal angle's marker is larger, so that it shows round varpi's when they agree.
+    QScatterSeries* apsidal = points(QStringLiteral("apsidal angle"), QColor(200, 0, 0), 13);
+    QScatterSeries* varpi = points(QStringLiteral("\u03d6"), QColor(0, 140, 0), 6);
+    Range spread;
+    for (const SweepPoint& point : input.points) spread.add(point.x);
+    const double cap = spread.hi > spread.lo ? (spread.hi - spread.lo) * 0.01
+                                             : std::max(std::abs(spread.hi) * 0.01, 0.01);
     std::vector<QLineSeries*> bars;
+    // An error bar with its caps, drawn as one line: bottom cap, the bar, top cap.
     auto bar = [&](double px, double value, double error, const QColor& colour) {
       if (!std::isfinite(error) || error <= 0) return;
       QLineSeries* series = line(QString(), colour, 1.2);
-      series->append(px, value - error);
-      series->append(px, value + error);
+      for (const QPointF& corner :
+           {QPointF(px - cap, value - error), QPointF(px + cap, value - error),
+            QPointF(px, value - error), QPointF(px, value + error),
+            QPointF(px - cap, value + error), QPointF(px + cap, value + error)})
+        series->append(corner);
       yr.add(value - error);
       yr.add(value + error);
       bars.push_back(series);
@@ -587,8 +610,8 @@ class SweepPanel : public ChartPanel {
     // The error bars carry no legend entry of their own.
     for (QLegendMarker* marker : chart->legend()->markers())
       if (marker->label().isEmpty()) marker->setVisible(false);
-    fitAxis(x, xr.lo, xr.hi);
-    fitAxis(y, yr.lo, yr.hi);
+    fitAxis(x, xr.lo, xr.hi, 0.04);
+    fitAxis(y, yr.lo, yr.hi, 0.04);
     addChart(chart, 0, 0);
   }
 

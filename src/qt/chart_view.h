@@ -47,15 +47,17 @@ struct SweepPoint {
   double varpiRate = 0, varpiError = 0;  // varpi, arcsec/cy (NaN: none)
 };
 struct SweepChartInput {
-  std::string option;  // the option along the x axis (c, dt, ecc, ...)
-  std::string folder;  // for the title
-  std::vector<SweepPoint> points;
+  std::string option;              // the option along the x axis (c, dt, ecc, ...)
+  std::string folder;              // for the title
+  std::vector<SweepPoint> points;  // in the order of x
+  int leftOut = 0;                 // rows not plotted: unfinished, failed, or without a rate
 };
 
 // Reads summary.csv of a sweep by its header names: the column named `option` and
 // rate_arcsec_per_century, rate_stderr_arcsec_per_century, varpi_rate_arcsec_per_century,
-// varpi_rate_stderr_arcsec_per_century (the last two may be missing). Rows whose option value
-// or rate is not a number (failed sub tests) are passed over. False with a message naming the
+// varpi_rate_stderr_arcsec_per_century (the last two may be missing). Rows whose status (when
+// there is a status column) is not "done", and rows whose option value or rate is not a
+// number, are passed over. False with a message naming the
 // file or the column when nothing can be plotted.
 bool readSweepSummary(const std::string& path, const std::string& option, SweepChartInput& input,
                       std::string& error);

@@ -22,10 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "qt/chart_view.h"
 #include "qt/chart_window.h"
 #include "qt/desktop.h"
 #include "qt/formview.h"
@@ -696,6 +698,36 @@ TEST_F(Gui, ChartWithoutRecordsSaysWhy) {
       0u)
       << tk_.messages.back();
   EXPECT_TRUE(shown(p().FormFigure));
+}
+
+// A sweep's summary is read by its header names; unfinished and failed points are left out.
+TEST(SweepSummary, ReadByHeaderNamesWithFinishedPointsOnly) {
+  const std::string folder = freshFolder();
+  const std::string path = folder + "/summary.csv";
+  std::ofstream(path) << "point,folder,status,dt,c,rate_stderr_arcsec_per_century,"
+                         "rate_arcsec_per_century,varpi_rate_arcsec_per_century,message\n"
+                         "p001,\"a,b\",done,100,300000,0.001,468.25,465.9,\n"
+                         "p002,x,failed,50,300000,,,,\"Run-time error 6: Overflow\"\n"
+                         "p003,x,stopped,75,300000,0.5,400,401,\n"
+                         "p004,x,done,25,300000,0.002,469.1,,\n";
+  qt::SweepChartInput input;
+  std::string error;
+  ASSERT_TRUE(qt::readSweepSummary(path, "dt", input, error)) << error;
+  ASSERT_EQ(input.points.size(), 2u);
+  EXPECT_EQ(input.leftOut, 2);
+  EXPECT_EQ(input.points[0].x, 25);  // in the order of the option
+  EXPECT_EQ(input.points[0].rate, 469.1);
+  EXPECT_EQ(input.points[0].rateError, 0.002);
+  EXPECT_TRUE(std::isnan(input.points[0].varpiRate));
+  EXPECT_EQ(input.points[1].x, 100);
+  EXPECT_EQ(input.points[1].varpiRate, 465.9);
+  EXPECT_TRUE(std::isnan(input.points[1].varpiError));  // no such column
+
+  EXPECT_FALSE(qt::readSweepSummary(path, "ecc", input, error));
+  EXPECT_EQ(error, path + " has no column named ecc");
+  EXPECT_FALSE(qt::readSweepSummary(folder + "/none.csv", "dt", input, error));
+  EXPECT_EQ(error, "cannot read " + folder + "/none.csv");
+  fs::remove_all(folder);
 }
 
 // Writes the user guide's pictures when TRAVEK5_SCREENSHOT_DIR names a folder; skipped

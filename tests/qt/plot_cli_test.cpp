@@ -128,10 +128,11 @@ TEST_F(PlotCli, SweepSummaryAgainstAnOption) {
       << "status,test,planet,c,dt,ecc,v,phi,end,revolutions,rate_arcsec_per_century,"
          "rate_stderr_arcsec_per_century,varpi_rate_arcsec_per_century,varpi_rate_stderr_arcsec_"
          "per_century\n"
-         "ok,1,1,100,500,0.2056,0,0,12,12,19.9,0.05,19.9,0.05\n"
-         "ok,1,1,200,500,0.2056,0,0,12,12,5.0,0.02,5.0,0.02\n"
+         "done,1,1,100,500,0.2056,0,0,12,12,19.9,0.05,19.9,0.05\n"
+         "done,1,1,200,500,0.2056,0,0,12,12,5.0,0.02,5.0,0.02\n"
          "failed,1,1,300,500,0.2056,0,0,12,0,,,,\n"
-         "ok,1,1,400,500,0.2056,0,0,12,12,1.25,0.01,1.25,0.01\n";
+         "stopped,1,1,350,500,0.2056,0,0,12,3,7.5,0.5,7.5,0.5\n"
+         "done,1,1,400,500,0.2056,0,0,12,12,1.25,0.01,1.25,0.01\n";
   const fs::path out = sweep / "rates.svg";
   const Result r = cli("plot --sweep '" + sweep.string() + "' --x c --out '" + out.string() +
                        "' --width 800 --height 600");
