@@ -135,24 +135,8 @@ int plotMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int plotSubcommand(const std::vector<std::string>& args) {
-  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-      std::find(args.begin(), args.end(), "-h") != args.end()) {
-    std::fputs(kPlotUsage, stdout);
-    return kExitOk;
-  }
-  try {
-    return plotMain(args);
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "travek5-cli plot: %s\n\n%s", error.what(), kPlotUsage);
-    return kExitUsage;
-  } catch (const RuntimeError& error) {
-    std::fprintf(stderr, "travek5-cli plot: %s\n", runtimeErrorMessage(error).c_str());
-    return kExitRunError;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "travek5-cli plot: %s\n", error.what());
-    return kExitRunError;
-  }
-}
+int plotSubcommand(const std::vector<std::string>& args) { return plotMain(args); }
+
+std::string plotHelp() { return kPlotUsage; }
 
 }  // namespace travek5::cli

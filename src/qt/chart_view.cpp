@@ -1,5 +1,7 @@
 #include "qt/chart_view.h"
 
+#include "qt/png_image.h"
+
 #include <QApplication>
 #include <QChart>
 #include <QCoreApplication>
@@ -659,14 +661,14 @@ bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::st
   if (panel.layout()) panel.layout()->activate();
   QCoreApplication::sendPostedEvents();
 
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) {
-    error = "cannot write " + path + ": " + out.errorString().toStdString();
-    panel.resize(shown);
-    return false;
-  }
-  bool drawn = true;
+  bool written = false;
   if (svg) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+      error = "cannot write " + path + ": " + out.errorString().toStdString();
+      panel.resize(shown);
+      return false;
+    }
     QSvgGenerator generator;
     generator.setOutputDevice(&out);
     generator.setSize(size);
@@ -675,26 +677,29 @@ bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::st
     generator.setTitle(panel.title());
     generator.setDescription(QStringLiteral("Travek5 chart"));
     QPainter painter;
-    drawn = painter.begin(&generator);
-    if (drawn) {
+    if (painter.begin(&generator)) {
       panel.render(&painter);
-      painter.end();
+      written = painter.end() && out.commit();
     }
+    if (!written)
+      error =
+          "cannot write " + path +
+          (out.errorString().isEmpty() ? std::string() : ": " + out.errorString().toStdString());
   } else {
+    // The same PNG writer as every other picture of the programs.
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     panel.render(&painter);
     painter.end();
-    drawn = image.convertToFormat(QImage::Format_RGB32).save(&out, "PNG");
+    std::string reason;
+    written = writePngImage(image, path, reason);
+    // The writer's reason names the file itself when it is about the file.
+    if (!written)
+      error = "cannot write " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason);
   }
   panel.resize(shown);
-  if (!drawn || !out.commit()) {
-    error = "cannot write " + path +
-            (out.errorString().isEmpty() ? std::string() : ": " + out.errorString().toStdString());
-    return false;
-  }
-  return true;
+  return written;
 }
 
 }  // namespace travek5::qt

@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 #include "qt/desktop.h"
+#include "qt/png_image.h"
 #include "setup/setup.h"
 
 namespace travek5::qt {
@@ -32,7 +33,8 @@ class Session {
     click(p_.FormMenu.Text1(line + 1));
   }
   bool save(const Form& form, const QString& file) {
-    return desktop_->grabWindow(form).save(file, "PNG");
+    std::string error;
+    return writePngImage(desktop_->grabWindow(form), file.toStdString(), error);
   }
   // The window with the tooltip of one of its boxes, as hovering over the box shows it.
   bool saveWithTooltip(const Form& form, const Control& box, const QString& file);
@@ -79,7 +81,8 @@ bool Session::saveWithTooltip(const Form& form, const Control& box, const QStrin
   painter.drawPolygon(arrow, 7);
   painter.end();
   QToolTip::hideText();
-  return image.save(file, "PNG");
+  std::string error;
+  return writePngImage(image, file.toStdString(), error);
 }
 
 bool Session::saveChart(const QString& file) {
@@ -99,7 +102,8 @@ bool Session::saveChart(const QString& file) {
                    chart->windowTitle());
   painter.drawImage(0, bar, content);
   painter.end();
-  return image.save(file, "PNG");
+  std::string error;
+  return writePngImage(image, file.toStdString(), error);
 }
 
 }  // namespace
