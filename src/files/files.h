@@ -13,6 +13,9 @@ void WRITECOM(Program& p);  // command file (slot 1)
 void READCOM(Program& p);
 void WRITEDOC(Program& p);  // parameter document (slot 2)
 
+// Closes every file slot; a failure to flush a file is reported with a message, not raised.
+void closeAllFiles(Program& p);
+
 // Sizes of the binary layouts.
 constexpr int kDatabaseBytes = 9142;
 constexpr int kRecordBytes = 188;

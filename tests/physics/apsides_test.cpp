@@ -12,6 +12,7 @@
 #include "files/files.h"
 #include "physics/apsides_runs.h"
 #include "platform/numtext.h"
+#include "sim/body_report.h"
 
 namespace travek5 {
 namespace {
