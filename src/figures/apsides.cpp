@@ -235,7 +235,14 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     const bool first = s.firstrev[body] == 1;
     previousSteps = r.tcnt;
     loadRecord(s, r);
-    const PassageReport aphelion = computeBodyReport(s, body, 1);
+    PassageReport aphelion;
+    try {
+      aphelion = computeBodyReport(s, body, 1);
+    } catch (const RuntimeError& error) {
+      // A damaged record (a revolution count the fit cannot take, say): the analysis ends here.
+      table.problem = "record " + std::to_string(recordNumber) + ": " + runtimeErrorMessage(error);
+      break;
+    }
 
     ApsidesRow row;
     row.record = recordNumber;
@@ -478,6 +485,10 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
   if (p.jd0 != 0) input.jd0 = p.jd0;
   input.tdelta = parameters.dt;
   table = apsidesOf(records, input);
+  if (!table.problem.empty()) {
+    error = oupath + ", " + table.problem;
+    return false;
+  }
   return true;
 }
 
