@@ -90,6 +90,9 @@ struct ApsidesTable {
   std::vector<ApsidesRow> rows;  // every record of the body, in file order
   int runs = 0;                  // runs found in the file (each restarts the history)
   ApsidesSummary summary;        // of the last run
+  // Empty, or why the analysis ended before the last record ("record 7: Run-time error 6:
+  // ..."); the rows and the summary hold the records before it.
+  std::string problem;
 };
 
 // The analysis of the records of input.body among `records` (records of other bodies are
@@ -117,7 +120,8 @@ struct ApsidesRunParameters {
 // run parameters from the command file, or, without one (or with one that cannot be read or
 // holds another time step, c, v or phi than the body's last run), from the records and the run
 // log's latest header (test and planet), and the masses of that set-up. Returns false with a
-// message naming the file in `error` when the records cannot be read or are of no use.
+// message naming the file in `error` when the records cannot be read or are of no use (the
+// table then holds what could be analysed).
 bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters& parameters,
                  std::string& error);
 

@@ -372,6 +372,31 @@ TEST(LoadApsides, TakesTheParametersFromTheCommandFileOrElseFromRecordsAndLog) {
   EXPECT_NE(damaged.note.find("cannot be read"), std::string::npos) << damaged.note;
 }
 
+// A record whose revolution count the fit cannot take ends the analysis with the record named;
+// the records before it are analysed.
+TEST(LoadApsides, EndsAtADamagedRecordAndNamesIt) {
+  TempFolder folder;
+  ASSERT_TRUE(copyShippedEphemeris(folder));
+  runWithRecords(folder, {.test = 1, .planet = 1, .c = 0, .end = 3, .subtest = 5});
+  std::string bytes = readFile(folder.file("TRAVEK5X.OU5"));
+  ASSERT_EQ(bytes.size(), 4u * kRecordBytes);
+  const int32_t endc = -40000;  // little-endian int32 at offset 10 of record 3
+  for (int k = 0; k < 4; ++k) bytes[2 * kRecordBytes + 10 + k] = static_cast<char>(endc >> (8 * k));
+  testing::writeFile(folder.file("TRAVEK5X.OU5"), bytes);
+
+  ScriptedToolkit tk;
+  auto p = startedProgram(tk, folder.dir(), 0);
+  p->subtest = 5;
+  FILENAMES(*p);
+  ApsidesTable table;
+  ApsidesRunParameters run;
+  std::string error;
+  EXPECT_FALSE(loadApsides(*p, 1, table, run, error));
+  EXPECT_NE(error.find("TRAVEK5X.OU5, record 3: Run-time error 6"), std::string::npos) << error;
+  EXPECT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.summary.records, 2);
+}
+
 TEST(LoadApsides, NamesWhatIsMissing) {
   TempFolder folder;
   ASSERT_TRUE(copyShippedEphemeris(folder));
