@@ -2,8 +2,11 @@
 // status lines of a run.
 #include "ui/box_help.h"
 
+#include "setup/parameters.h"
+
 #include "state/program.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -242,37 +245,41 @@ std::string displayBoxHelp(const FormDisplayModel& d, const Control& c, DisplayU
   return "";
 }
 
+namespace {
+
+// A parameter-menu value from the run parameter table: its meaning, unit and standard value.
+std::string parameterHelp(int line) {
+  const RunParameter* row = parameterOfMenuLine(line);
+  if (!row) return "";
+  std::string help = row->meaning;
+  if (!help.empty()) help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
+  if (*row->unit) help += std::string(" (") + row->unit + ")";
+  help += ".";
+  const std::string standard = standardText(*row);
+  if (!standard.empty()) help += " Standard value: " + standard + ".";
+  // What the table's words cannot say: the shipped ephemerides list every planet, so the
+  // synthetic outer orbit is replaced by the ephemeris and only sizes the orbit plot.
+  if (row->commandField == &Command::ec)
+    help +=
+        " The shipped ephemerides list every planet, so with them it sets only the scale of "
+        "the orbit plot.";
+  return help;
+}
+
+}  // namespace
+
 std::string menuBoxHelp(const FormMenuModel& m, const Control& c) {
-  // Meaning and unit of the value of menu lines 2 to 14 (value box k + 1 for line k).
-  static const char* const kValues[13] = {
-      "Working folder that holds every file the program reads or writes; it must end with the path "
-      "separator",
-      "Speed at which gravity propagates, km/s (the speed of light is 299792.458 km/s)",
-      "Integration time step, s",
-      "Eccentricity of the synthetic orbit that tests 3 to 7 give their outermost planet when the "
-      "ephemeris does not list it (with the shipped ephemerides it sets only the plot scale)",
-      "Speed added to every body at the start of a run (a drift of the whole system), km/s",
-      "Direction of that drift in the x-y plane, degrees from +x towards +y",
-      "The run display is refreshed every this many time steps",
-      "A revolution record is written every this many revolutions of planet 1 (0: none)",
-      "The run ends when planet 1 has completed this many revolutions (-1: runs until stopped)",
-      "Test number of the command being composed (red when it differs from the test chosen in the "
-      "main menu)",
-      "Sub test: selects the command, record, database and log files (0: none)",
-      "Number of step groups the run writes to the parameter document",
-      "The planet that tests 1 and 2 add to the Sun (body number, 10: the galaxy)",
-  };
   const int i = c.index();
   if (c.name() == "Text2") {
     if (i == 0)
       return "Number of the chosen menu line; type a number and press Test, or click a line";
-    if (i >= 3 && i <= 15) return kValues[i - 3];
+    if (i >= 3 && i <= 15) return parameterHelp(i - 1);  // value box k + 1 of menu line k
   }
   if (c.name() == "Text1") {
     if (i == 0) return "Title of the program";
     if (i == 1) return "Click to go back to the main menu";
     if (i == 2) return "Click to restore every standard value";
-    if (i >= 3 && i <= 15) return std::string("Click to enter a new value. ") + kValues[i - 3];
+    if (i >= 3 && i <= 15) return "Click to enter a new value. " + parameterHelp(i - 1);
   }
   if (&c == &m.CommandTest) return "Asks for a menu line number (0 to 14) and performs that line";
   return "";

@@ -473,7 +473,7 @@ TEST_F(Gui, BoxesCarryTooltipsAndHideTheirDesignNames) {
   EXPECT_EQ(text(m.Text2(0)), "");
   EXPECT_TRUE(edit(m.Text2(4))->toolTip().contains("km/s"))
       << edit(m.Text2(4))->toolTip().toStdString();
-  EXPECT_TRUE(edit(m.Text1(5))->toolTip().contains("time step"));
+  EXPECT_TRUE(edit(m.Text1(5))->toolTip().contains("Time step (s)"));
   menuLine(10, "1");
   menuLine(8, "100");
   EXPECT_EQ(text(m.Text2(0)), "8");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/toolkit.h"
+#include "setup/parameters.h"
 #include "state/program.h"
 #include "ui/box_help.h"
 
@@ -88,10 +89,20 @@ TEST(BoxHelp, EveryMenuLineAndValueBoxHasHelp) {
     EXPECT_FALSE(menuBoxHelp(m, m.Text2[i]).empty()) << "Text2(" << i << ")";
   EXPECT_FALSE(menuBoxHelp(m, m.CommandTest).empty());
   EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[4]), "km/s"));     // line 3, speed of gravity
-  EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[5]), ", s"));      // line 4, time step
+  EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[5]), "(s)"));      // line 4, time step
   EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[8]), "degrees"));  // line 7, drift direction
+  // The value boxes read the run parameter table: its meaning and unit, line by line.
+  for (int line = 2; line <= 14; ++line) {
+    const RunParameter* row = parameterOfMenuLine(line);
+    ASSERT_NE(row, nullptr) << line;
+    const std::string help = menuBoxHelp(m, m.Text2[line + 1]);
+    EXPECT_TRUE(mentions(help, std::string(row->meaning).substr(1))) << line << ": " << help;
+    if (*row->unit) {
+      EXPECT_TRUE(mentions(help, std::string("(") + row->unit + ")")) << line << ": " << help;
+    }
+  }
   // Line 5 says what the eccentricity does with the shipped ephemerides.
-  EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[6]), "plot scale"));
+  EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[6]), "only the scale of the orbit plot"));
 }
 
 // The design text of one control of the form, as designTexts gives it.
