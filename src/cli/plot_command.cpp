@@ -84,6 +84,8 @@ int plotMain(const std::vector<std::string>& args) {
   const long height = options.whole("height", 900, 100, 10000);
 
 #ifndef TRAVEK5_HAVE_CHARTS
+  (void)width;
+  (void)height;
   std::fprintf(stderr, "travek5-cli plot: this travek5-cli was built without Qt Charts\n");
   return kExitRunError;
 #else

@@ -342,10 +342,18 @@ ChartView::ChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
   setRenderHint(QPainter::Antialiasing);
   setRubberBand(QChartView::RectangleRubberBand);
   setFocusPolicy(Qt::StrongFocus);
+  for (QAbstractAxis* axis : chart->axes())
+    if (auto* value = qobject_cast<QValueAxis*>(axis))
+      ranges_.push_back({value, {value->min(), value->max()}});
   setToolTip(QStringLiteral(
       "Wheel or + and -: zoom. Drag with the left button: zoom into the rectangle. "
       "Drag with the right button, or Shift and the left button, or arrow keys: pan. "
       "Double click or Home: show everything."));
+}
+
+void ChartView::reset() {
+  chart()->zoomReset();
+  for (const auto& [axis, range] : ranges_) axis->setRange(range.first, range.second);
 }
 
 void ChartView::wheelEvent(QWheelEvent* event) {
@@ -389,7 +397,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ChartView::mouseDoubleClickEvent(QMouseEvent* event) {
-  chart()->zoomReset();
+  reset();
   event->accept();
 }
 
@@ -403,7 +411,7 @@ void ChartView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right: chart()->scroll(kStep, 0); break;
     case Qt::Key_Up: chart()->scroll(0, kStep); break;
     case Qt::Key_Down: chart()->scroll(0, -kStep); break;
-    case Qt::Key_Home: chart()->zoomReset(); break;
+    case Qt::Key_Home: reset(); break;
     default: QChartView::keyPressEvent(event); return;
   }
   event->accept();
@@ -440,7 +448,7 @@ void ChartPanel::addChart(QChart* chart, int row, int column) {
 }
 
 void ChartPanel::resetZoom() {
-  for (ChartView* v : views_) v->chart()->zoomReset();
+  for (ChartView* v : views_) v->reset();
 }
 
 QString apsidesTitle(const ApsidesChartInput& input) {

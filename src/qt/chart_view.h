@@ -17,8 +17,10 @@
 // click or Home shows everything again. exportChart() writes a panel as PNG (Qt's image
 // writer) or SVG (Qt SVG) at a given size.
 #include <QChartView>
+#include <QValueAxis>
 #include <QWidget>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "figures/apsides.h"
@@ -72,7 +74,10 @@ struct FittedLine {
 // A chart view that zooms and pans with the mouse and the keyboard (see above).
 class ChartView : public QChartView {
  public:
+  // The chart's axes are set: their ranges are what reset() goes back to.
   explicit ChartView(QChart* chart, QWidget* parent = nullptr);
+  // Undoes every zoom and pan.
+  void reset();
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -85,6 +90,7 @@ class ChartView : public QChartView {
  private:
   bool panning_ = false;
   QPointF last_;
+  std::vector<std::pair<QValueAxis*, std::pair<qreal, qreal>>> ranges_;  // axis: min, max
 };
 
 // A title line above a grid of charts.

@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -652,6 +653,22 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   EXPECT_LT(x->max() - x->min(), span * 0.9);
   QTest::mouseClick(chart->findChild<QPushButton*>("ShowAll"), Qt::LeftButton);
   EXPECT_NEAR(x->max() - x->min(), span, span * 1e-9);
+  // Pan with the arrow keys and by dragging with the right button: the span stays.
+  const double left = x->min();
+  QTest::keyClick(panel.views()[0], Qt::Key_Right);
+  EXPECT_GT(x->min(), left);
+  EXPECT_NEAR(x->max() - x->min(), span, span * 1e-9);
+  const double keyed = x->min();
+  QWidget* viewport = panel.views()[0]->viewport();
+  QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, QPoint(200, 100));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(150, 100), viewport->mapToGlobal(QPointF(150, 100)),
+                   Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drag);
+  QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, QPoint(150, 100));
+  EXPECT_GT(x->min(), keyed);  // dragged to the left: later times come into view
+  EXPECT_NEAR(x->max() - x->min(), span, span * 1e-9);
+  QTest::keyClick(panel.views()[0], Qt::Key_Home);
+  EXPECT_EQ(x->min(), left);
 
   // Export as PNG and SVG into the working folder.
   QTest::mouseClick(chart->findChild<QPushButton*>("SavePng"), Qt::LeftButton);
