@@ -89,5 +89,6 @@ int showSubcommand(const std::vector<std::string>& args);
 int execSubcommand(const std::vector<std::string>& args);
 int recordsSubcommand(const std::vector<std::string>& args);
 int figureSubcommand(const std::vector<std::string>& args);
+int sweepSubcommand(const std::vector<std::string>& args);
 
 }  // namespace travek5::cli

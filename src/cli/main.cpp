@@ -24,6 +24,8 @@ const char* const kGeneralHelp =
     "  exec     execute the stored command of a sub test, resuming from its snapshot\n"
     "  records  list the stored revolution records of a sub test\n"
     "  figure   plot the stored results of a sub test into a PNG image\n"
+    "  sweep    a parameter study: one stored command per point, run here, on GNU parallel\n"
+    "           or as a Slurm job array; 'sweep collect' gathers the rates\n"
     "\n"
     "Every subcommand takes --dir DIR (working folder; standard: the per-user data folder)\n"
     "and --database 0|1 (EPHEM7.DB with TRAVEK5X files, or EPHEM1.DB with TRAVEK5Y files),\n"
@@ -40,6 +42,7 @@ Subcommand find(const std::string& name) {
   if (name == "exec") return execSubcommand;
   if (name == "records") return recordsSubcommand;
   if (name == "figure") return figureSubcommand;
+  if (name == "sweep") return sweepSubcommand;
   return nullptr;
 }
 
