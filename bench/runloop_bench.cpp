@@ -85,7 +85,7 @@ void RunLoopTest7StepOnly(benchmark::State& state) {
   }
   Program& p = *run.p;
   for (auto _ : state) {
-    p.step(p.nstars, p.c);
+    stepIntegrator(p, p.nstars, p.c);
     benchmark::DoNotOptimize(p.xt0[1]);
   }
   state.SetItemsProcessed(state.iterations());

@@ -77,11 +77,12 @@ int figureMain(const std::vector<std::string>& args) {
     return kExitRunError;
   }
   if (points == 0)
-    std::fprintf(stderr,
-                 "travek5-cli figure: no points were drawn: sub test %ld has no stored record of "
-                 "body %ld%s\n",
-                 subtest, body,
-                 subtest > 14 ? " that a figure plots (points are drawn for sub tests 1 to 14)" : "");
+    std::fprintf(
+        stderr,
+        "travek5-cli figure: no points were drawn: sub test %ld has no stored record of "
+        "body %ld%s\n",
+        subtest, body,
+        subtest > 14 ? " that a figure plots (points are drawn for sub tests 1 to 14)" : "");
   std::printf("%s: figure %ld, body %ld, %llu points, %d x %d pixels\n", png.c_str(), subtest, body,
               static_cast<unsigned long long>(points), image.width, image.height);
   return kExitOk;

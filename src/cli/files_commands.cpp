@@ -246,10 +246,11 @@ int execMain(const std::vector<std::string>& args) {
 
   const bool finished = p.endmax >= 0 && p.endc[1] >= static_cast<double>(p.endmax);
   const std::string of = p.endmax >= 0 ? " of " + plain(p.endmax) : "";
-  std::printf("sub test %ld: body 1 has completed %s%s revolutions after %s steps "
-              "(%s years simulated)\n",
-              subtest, plain(p.endc[1]).c_str(), of.c_str(), plain(p.tcnt).c_str(),
-              plain(p.tcnt * p.tdelta / 31557600.0).c_str());
+  std::printf(
+      "sub test %ld: body 1 has completed %s%s revolutions after %s steps "
+      "(%s years simulated)\n",
+      subtest, plain(p.endc[1]).c_str(), of.c_str(), plain(p.tcnt).c_str(),
+      plain(p.tcnt * p.tdelta / 31557600.0).c_str());
   std::printf("%s\n", finished ? "finished: the end condition is reached"
                                : "stopped: exec again to continue from the latest snapshot");
   std::printf("revolution records: %s\nresults database: %s\n", trimmedPath(p.oupath).c_str(),
@@ -328,9 +329,9 @@ int recordsMain(const std::vector<std::string>& args) {
     std::printf("\n");
   } else {
     std::printf("%s\n", path.c_str());
-    std::printf("%7s %5s %11s %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n", "record",
-                "body", "revolutions", "steps", "tdelta_s", "c_kms", "tsim_s", "body_x_km",
-                "body_y_km", "body_z_km", "sun_x_km", "sun_y_km", "sun_z_km");
+    std::printf("%7s %5s %11s %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n", "record", "body",
+                "revolutions", "steps", "tdelta_s", "c_kms", "tsim_s", "body_x_km", "body_y_km",
+                "body_z_km", "sun_x_km", "sun_y_km", "sun_z_km");
   }
   long damaged = 0;
   long count = 0;
@@ -353,7 +354,8 @@ int recordsMain(const std::vector<std::string>& args) {
     if (csv) {
       std::printf("%s,%d,%ld", plain(p.recno).c_str(), static_cast<int>(r.pl),
                   static_cast<long>(r.endc));
-      for (const Column& column : kRecordColumns) std::printf(",%s", exact(column.value(r)).c_str());
+      for (const Column& column : kRecordColumns)
+        std::printf(",%s", exact(column.value(r)).c_str());
       std::printf("\n");
     } else {
       std::printf("%7s %5d %11ld %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n",

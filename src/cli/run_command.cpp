@@ -76,10 +76,14 @@ int runSubcommand(const std::vector<std::string>& args) {
     double Program::*member;
   };
   const Value numbers[] = {
-      {"c", &Program::menuc},           {"dt", &Program::menutdelta},
-      {"ecc", &Program::menuec},        {"v", &Program::menuv},
-      {"phi", &Program::menuphi},       {"disp", &Program::menudispcond},
-      {"save", &Program::menusavecond}, {"end", &Program::menuend},
+      {"c", &Program::menuc},
+      {"dt", &Program::menutdelta},
+      {"ecc", &Program::menuec},
+      {"v", &Program::menuv},
+      {"phi", &Program::menuphi},
+      {"disp", &Program::menudispcond},
+      {"save", &Program::menusavecond},
+      {"end", &Program::menuend},
       {"print-lines", &Program::printlines},
   };
   for (const Value& n : numbers) options.number(n.name, 0);

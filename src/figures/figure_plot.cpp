@@ -29,8 +29,10 @@ void layOutFigureView(Program& p) {
   d.Trij1(8).setWidth(800);
   for (int k = 0; k <= 3; ++k) d.Trij2(k).setWidth(2000);
   for (int k = 0; k <= 2; ++k) d.Trij0(k).setVisible(false);
-  for (int k = 1; k <= 8; ++k) d.Trij1(k).setLeft(d.Trij1(k - 1).left() + d.Trij1(k - 1).width() + 105);
-  for (int k = 1; k <= 4; ++k) d.Trij2(k).setLeft(d.Trij2(k - 1).left() + d.Trij2(k - 1).width() + 105);
+  for (int k = 1; k <= 8; ++k)
+    d.Trij1(k).setLeft(d.Trij1(k - 1).left() + d.Trij1(k - 1).width() + 105);
+  for (int k = 1; k <= 4; ++k)
+    d.Trij2(k).setLeft(d.Trij2(k - 1).left() + d.Trij2(k - 1).width() + 105);
   d.Picture2.setTop(1300);
   d.Picture2.setWidth(8000);
   d.Picture2.setHeight(5500);
@@ -90,7 +92,8 @@ void writeTitle(Program& p, int icom, int target) {
     return;
   }
   // Figures 13 to 27 have no line in the figure menu: they are named by their number.
-  const std::string line = icom <= 12 ? p.FormFigure.Text1(icom + 1).text() : "Figure " + plain(icom);
+  const std::string line =
+      icom <= 12 ? p.FormFigure.Text1(icom + 1).text() : "Figure " + plain(icom);
   d.Ttitle.setText(line);
   d.Ttitle.setWidth(3200);
   d.Tdirname.setText(p.dirname);

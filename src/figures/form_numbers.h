@@ -23,7 +23,9 @@ inline std::optional<Integer> wholeNumber(double v) {
 
 // The number at the start of a text rounded to a 16-bit whole number (0 when the text holds no
 // number), or nothing when it does not fit.
-inline std::optional<Integer> wholeNumberOf(const std::string& text) { return wholeNumber(Val(text)); }
+inline std::optional<Integer> wholeNumberOf(const std::string& text) {
+  return wholeNumber(Val(text));
+}
 
 // Index into the body tables (0 to 10) of a planet choice, or nothing when it rounds outside.
 inline std::optional<int> bodyIndex(double v) {

@@ -40,7 +40,8 @@ Image pictureImage(const PictureBox& box, int scale) {
   Image image;
   image.width = box.rasterWidth() * scale;
   image.height = box.rasterHeight() * scale;
-  image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), box.backColour());
+  image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height),
+                      box.backColour());
   for (int py = 0; py < box.rasterHeight(); ++py)
     for (int px = 0; px < box.rasterWidth(); ++px) {
       const Colour c = box.pixel(px, py);
@@ -51,7 +52,9 @@ Image pictureImage(const PictureBox& box, int scale) {
 }
 
 void drawFigureAxes(Image& image, const PictureBox& box, double plotw, double ploth, int scale) {
-  if (scale < 1 || image.width != box.rasterWidth() * scale || image.height != box.rasterHeight() * scale) return;
+  if (scale < 1 || image.width != box.rasterWidth() * scale ||
+      image.height != box.rasterHeight() * scale)
+    return;
   auto mark = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
     if (box.drawn(x / scale, y / scale)) return;  // points stay on top
@@ -111,7 +114,8 @@ std::vector<uint8_t> encodePng(const Image& image) {
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) {
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) !=
+      Z_OK) {
     out.clear();
     return out;
   }

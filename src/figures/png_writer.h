@@ -13,8 +13,12 @@ namespace travek5 {
 struct Image {
   int width = 0, height = 0;
   std::vector<Colour> pixels;  // row by row, 0xRRGGBB
-  Colour at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-  Colour& at(int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  Colour at(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
+  Colour& at(int x, int y) {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
 };
 
 // The raster of a picture box, each pixel repeated scale × scale times (scale 1 to 8).

@@ -28,8 +28,13 @@ void WRITECOM(Program& p) {
 
   const Command& cmd = p.cmd;
   fileStep(p.fileerr, [&] {
-    p.files.writeLine(
-        kSlot, WrittenLine().number(cmd.phi).number(cmd.v).number(cmd.end).number(cmd.tdelta).number(cmd.c).str());
+    p.files.writeLine(kSlot, WrittenLine()
+                                 .number(cmd.phi)
+                                 .number(cmd.v)
+                                 .number(cmd.end)
+                                 .number(cmd.tdelta)
+                                 .number(cmd.c)
+                                 .str());
   });
   fileStep(p.fileerr, [&] {
     p.files.writeLine(kSlot, WrittenLine()
@@ -56,9 +61,8 @@ void READCOM(Program& p) {
   // An item that is missing (62) or not a number (13) keeps the field's previous value; the
   // items after it are still read.
   Command& cmd = p.cmd;
-  double* const fields[] = {&cmd.phi,      &cmd.v,    &cmd.end, &cmd.tdelta, &cmd.c,
-                            &cmd.dispcond, &cmd.Test, &cmd.ec,  &cmd.save,   &cmd.spec,
-                            &p.star2};
+  double* const fields[] = {&cmd.phi,  &cmd.v,  &cmd.end,  &cmd.tdelta, &cmd.c,  &cmd.dispcond,
+                            &cmd.Test, &cmd.ec, &cmd.save, &cmd.spec,   &p.star2};
   for (double* field : fields) fileStep(p.fileerr, [&] { *field = p.files.readNumber(kSlot); });
   fileStep(p.fileerr, [&] { p.files.closeAll(); });
 

@@ -5,9 +5,9 @@
 
 namespace travek5 {
 
-void WRITEDB(Program& p);   // results database snapshot (slot 2)
+void WRITEDB(Program& p);  // results database snapshot (slot 2)
 void READDB(Program& p);
-void WRITEOU(Program& p);   // revolution record of body p.pl (slot 1), then WRITEDB when dbsave
+void WRITEOU(Program& p);  // revolution record of body p.pl (slot 1), then WRITEDB when dbsave
 void READOU(Program& p);
 void WRITECOM(Program& p);  // command file (slot 1)
 void READCOM(Program& p);

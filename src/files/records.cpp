@@ -29,11 +29,11 @@ void checkBody(int pl) {
 // three steps, then body pl's; each with the live table it comes from.
 struct PositionField {
   double RevolutionRecord::*field;
-  double (Integrator::*table)[kPadded];
+  double (IntegratorState::*table)[kPadded];
   bool ofBody;  // false: body 0's entry of the table, true: body pl's
 };
 using R = RevolutionRecord;
-using I = Integrator;
+using I = IntegratorState;
 constexpr PositionField kPositions[18] = {
     {&R::xt0s, &I::xt0, false}, {&R::xt1s, &I::xt1, false}, {&R::xt2s, &I::xt2, false},
     {&R::xt0p, &I::xt0, true},  {&R::xt1p, &I::xt1, true},  {&R::xt2p, &I::xt2, true},

@@ -126,7 +126,8 @@ void PictureBox::clear() {
 
 Colour PictureBox::pixel(int px, int py) const {
   if (!drawn(px, py)) return back_;
-  return raster_[static_cast<size_t>(py) * static_cast<size_t>(rasterWidth_) + static_cast<size_t>(px)];
+  return raster_[static_cast<size_t>(py) * static_cast<size_t>(rasterWidth_) +
+                 static_cast<size_t>(px)];
 }
 
 bool PictureBox::drawn(int px, int py) const {
@@ -152,7 +153,8 @@ void PictureBox::geometryChanged() {
 
 // ---- Form ---------------------------------------------------------------------------------------
 
-Form::Form(std::string name, std::string caption) : name_(std::move(name)), caption_(std::move(caption)) {}
+Form::Form(std::string name, std::string caption)
+    : name_(std::move(name)), caption_(std::move(caption)) {}
 
 void Form::show() {
   visible_ = true;

@@ -61,7 +61,8 @@ class Control {
 
 class TextBox : public Control {
  public:
-  explicit TextBox(std::string name, int index = -1) : Control(ControlKind::TextBox, std::move(name), index) {}
+  explicit TextBox(std::string name, int index = -1)
+      : Control(ControlKind::TextBox, std::move(name), index) {}
   const std::string& text() const { return text_; }
   void setText(std::string t);  // fires the change handler when the text changes
   Colour foreColour() const { return fore_; }
@@ -93,7 +94,8 @@ class CommandButton : public Control {
 
 class Label : public Control {
  public:
-  explicit Label(std::string name, int index = -1) : Control(ControlKind::Label, std::move(name), index) {}
+  explicit Label(std::string name, int index = -1)
+      : Control(ControlKind::Label, std::move(name), index) {}
   const std::string& caption() const { return caption_; }
   void setCaption(std::string c);
 

@@ -37,10 +37,10 @@ bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // The extent of the number at the start of a text.
 struct NumberScan {
-  size_t begin = 0;         // first character of the number (the sign, if any)
+  size_t begin = 0;  // first character of the number (the sign, if any)
   bool negative = false;
-  size_t mantissaBegin = 0; // first digit or point after the sign
-  size_t mantissaEnd = 0;   // end of digits and point
+  size_t mantissaBegin = 0;  // first digit or point after the sign
+  size_t mantissaEnd = 0;    // end of digits and point
   size_t pointPos = std::string_view::npos;
   bool hasDigits = false;
   bool hasExponent = false;
@@ -72,8 +72,7 @@ NumberScan scanNumber(std::string_view s) {
     }
   }
   n.mantissaEnd = i;
-  if (n.hasDigits && i < s.size() &&
-      (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+  if (n.hasDigits && i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
     size_t j = i + 1;
     bool expNegative = false;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) {

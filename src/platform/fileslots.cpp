@@ -70,8 +70,7 @@ int errorNumberFromErrno(int err, std::string_view path, bool opening, bool forI
         return forInput ? errFileNotFound : errPathNotFound;
       }
       return errDeviceIO;
-    case ENOTDIR:
-      return errPathNotFound;
+    case ENOTDIR: return errPathNotFound;
     case ENXIO:
     case EACCES:
     case EPERM:
@@ -79,23 +78,18 @@ int errorNumberFromErrno(int err, std::string_view path, bool opening, bool forI
     case EROFS:
     case ETXTBSY:
     case EBUSY:
-    case ELOOP:
-      return errPathFileAccess;
+    case ELOOP: return errPathFileAccess;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
-    case EFBIG:
-      return errDiskFull;
+    case EFBIG: return errDiskFull;
     case ENAMETOOLONG:
     case EINVAL:
-    case EILSEQ:
-      return errBadFileNameOrNumber;
-    case EEXIST:
-      return errFileAlreadyExists;
+    case EILSEQ: return errBadFileNameOrNumber;
+    case EEXIST: return errFileAlreadyExists;
     case EIO:
-    default:
-      return errDeviceIO;
+    default: return errDeviceIO;
   }
 }
 
@@ -134,7 +128,8 @@ namespace {
 // Checks a name and opens it with open(2) flags; the stream or a raised error. The open does
 // not wait (a FIFO without a partner would block it); anything but a plain file is refused.
 std::FILE* openStream(const std::string& name, int flags, const char* fmode, bool forInput) {
-  if (name.empty() || name.find('\0') != std::string::npos) raiseError(errBadFileNameOrNumber, name);
+  if (name.empty() || name.find('\0') != std::string::npos)
+    raiseError(errBadFileNameOrNumber, name);
   const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) raiseFromErrno(errno, name, true, forInput);
   struct stat st;
@@ -229,7 +224,9 @@ void FileSlots::openAs(int slot, std::string_view path, FileMode mode, int recor
   s.mode = mode;
 }
 
-void FileSlots::openInput(int slot, std::string_view path) { openAs(slot, path, FileMode::Input, 0); }
+void FileSlots::openInput(int slot, std::string_view path) {
+  openAs(slot, path, FileMode::Input, 0);
+}
 void FileSlots::openOutput(int slot, std::string_view path) {
   openAs(slot, path, FileMode::Output, 0);
 }
@@ -325,8 +322,12 @@ void FileSlots::writeLine(int slot, std::string_view line) {
   });
 }
 
-std::string FileSlots::readItem(int slot) { return openSlot(slot, FileMode::Input).reader.nextItem(); }
-double FileSlots::readNumber(int slot) { return openSlot(slot, FileMode::Input).reader.nextNumber(); }
+std::string FileSlots::readItem(int slot) {
+  return openSlot(slot, FileMode::Input).reader.nextItem();
+}
+double FileSlots::readNumber(int slot) {
+  return openSlot(slot, FileMode::Input).reader.nextNumber();
+}
 int16_t FileSlots::readInteger(int slot) {
   return openSlot(slot, FileMode::Input).reader.nextInteger();
 }

@@ -33,8 +33,8 @@ size_t format(char* out, double v, int digits, int fixedLimit, bool strForm) {
 
   // Correctly rounded scientific form: d.ddddde[+-]xx
   char sci[48];
-  const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific,
-                                 digits - 1);
+  const auto res =
+      std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, digits - 1);
   const char* end = res.ptr;
   char mant[24];
   int nd = 0;

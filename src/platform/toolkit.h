@@ -34,13 +34,13 @@ class ScriptedToolkit : public Toolkit {
   void endProgram() override { ++endProgramCalls; }
   double secondsSinceMidnight() override { return clock; }
 
-  std::deque<std::string> answers;   // next prompt answers, front first
-  std::vector<std::string> prompts;  // every prompt shown
-  std::vector<std::string> messages; // every message shown
-  long yields = 0;                   // number of yields so far
+  std::deque<std::string> answers;    // next prompt answers, front first
+  std::vector<std::string> prompts;   // every prompt shown
+  std::vector<std::string> messages;  // every message shown
+  long yields = 0;                    // number of yields so far
   int endProgramCalls = 0;
-  double clock = 0;                  // seconds since midnight
-  double clockStepPerYield = 0;      // added to the clock at every yield
+  double clock = 0;              // seconds since midnight
+  double clockStepPerYield = 0;  // added to the clock at every yield
   // Called at every yield with the yield's number (1 for the first).
   std::function<void(long)> onYield;
 };

@@ -57,8 +57,8 @@ Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
   saveButton_ = new QPushButton(QStringLiteral("Save PNG"), display_.get());
   saveButton_->setObjectName(QStringLiteral("SavePicture"));
   saveButton_->setToolTip(QStringLiteral("Save the plot as a PNG file in the working directory"));
-  saveButton_->setGeometry(display_->px(kSaveLeft), display_->px(kSaveTop), display_->px(kSaveWidth),
-                           display_->px(kSaveHeight));
+  saveButton_->setGeometry(display_->px(kSaveLeft), display_->px(kSaveTop),
+                           display_->px(kSaveWidth), display_->px(kSaveHeight));
   QObject::connect(saveButton_, &QPushButton::clicked, saveButton_, [this] {
     if (!finished_) call([this] { savePicture(); });
   });
@@ -239,7 +239,8 @@ bool Desktop::closeRequested(Form& form) {
     const bool running = p_.FormDisplay.StopCommand.caption() == "Stop";
     call([this] { DisplayStopCommandClick(p_); });
     // After a run the first click only turns Stop into Exit; the second one leaves.
-    if (running && p_.FormDisplay.visible() && !finished_) call([this] { DisplayStopCommandClick(p_); });
+    if (running && p_.FormDisplay.visible() && !finished_)
+      call([this] { DisplayStopCommandClick(p_); });
   }
   return false;
 }
@@ -269,7 +270,8 @@ void Desktop::finishQuit() {
   if (quitAction) {
     quitAction();
   } else if (QCoreApplication* app = QCoreApplication::instance()) {
-    QMetaObject::invokeMethod(app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
   }
 }
 
@@ -299,7 +301,8 @@ std::string Desktop::savePicture(const PictureBox& picture) {
     drawFigureAxes(image, picture, p_.plotw, p_.ploth, 1);
   std::string error;
   if (!writePng(image, path, error)) {
-    tk_.message("Cannot write the picture to " + path + (error.empty() ? std::string() : ": " + error));
+    tk_.message("Cannot write the picture to " + path +
+                (error.empty() ? std::string() : ": " + error));
     return std::string();
   }
   tk_.message("Picture saved as " + path);
@@ -327,7 +330,8 @@ QImage Desktop::grabWindow(const Form& form) {
   // No text cursor or focus frame in the picture.
   if (QWidget* focused = v.focusWidget()) focused->clearFocus();
   for (const Control* c : form.controls())
-    if (c->kind() == ControlKind::PictureBox) v.pictureFor(*static_cast<const PictureBox*>(c))->refreshNow();
+    if (c->kind() == ControlKind::PictureBox)
+      v.pictureFor(*static_cast<const PictureBox*>(c))->refreshNow();
   const QImage content = v.grab().toImage();
   const int bar = v.px(330);
   QImage image(content.width(), content.height() + bar, QImage::Format_RGB32);
@@ -337,8 +341,8 @@ QImage Desktop::grabWindow(const Form& form) {
   font.setBold(true);
   painter.setFont(font);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(v.px(90), 0, image.width() - v.px(90), bar), Qt::AlignVCenter | Qt::AlignLeft,
-                   QString::fromStdString(form.caption()));
+  painter.drawText(QRect(v.px(90), 0, image.width() - v.px(90), bar),
+                   Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(form.caption()));
   painter.drawImage(0, bar, content);
   painter.end();
   return image;

@@ -81,8 +81,8 @@ class Desktop {
   QtToolkit& tk_;
   std::unique_ptr<FormView> control_, menu_, display_, figure_;
   QPushButton* saveButton_ = nullptr;
-  int depth_ = 0;            // handlers running, nested ones included
-  bool holding_ = false;     // the outermost handler has yielded: a run or a figure holds control
+  int depth_ = 0;         // handlers running, nested ones included
+  bool holding_ = false;  // the outermost handler has yielded: a run or a figure holds control
   bool quitPending_ = false;
   bool finished_ = false;
   std::function<void()> deferred_;  // a display-form click to carry out after the run returns

@@ -37,7 +37,8 @@ QImage pictureImage(const PictureBox& picture) {
   return image;
 }
 
-PictureView::PictureView(const PictureBox& model, QWidget* parent) : QWidget(parent), model_(model) {
+PictureView::PictureView(const PictureBox& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   pending_.setSingleShot(true);
   connect(&pending_, &QTimer::timeout, this, [this] { update(); });
@@ -72,15 +73,18 @@ void PictureView::paintEvent(QPaintEvent*) {
 }
 
 FormView::FormView(Form& form, double scale)
-    : QWidget(nullptr), form_(form), scale_(scale), baseFontPixels_(std::max(1, static_cast<int>(std::lround(kBaseFontPixels * scale)))) {
+    : QWidget(nullptr),
+      form_(form),
+      scale_(scale),
+      baseFontPixels_(std::max(1, static_cast<int>(std::lround(kBaseFontPixels * scale)))) {
   setObjectName(QString::fromStdString(form.name()));
   setAutoFillBackground(true);
   // The old interface font was MS Sans Serif; Arial-like faces keep the menu lines inside their
   // boxes better than the wider default sans-serif faces.
   QFont font = QApplication::font();
   font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                    QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                    QStringLiteral("Helvetica"), font.family()});
+                    QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                    QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"), font.family()});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(baseFontPixels_);
   setFont(font);
@@ -106,9 +110,7 @@ FormView::FormView(Form& form, double scale)
         widget = button;
         break;
       }
-      case ControlKind::Label:
-        widget = new QLabel(this);
-        break;
+      case ControlKind::Label: widget = new QLabel(this); break;
       case ControlKind::PictureBox:
         widget = new PictureView(*static_cast<PictureBox*>(control), this);
         break;
@@ -138,8 +140,8 @@ bool FormView::eventFilter(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const auto it = clickable_.find(watched);
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (it != clickable_.end() && mouse->button() == Qt::LeftButton && widget && widget->isEnabled() &&
-        onClick) {
+    if (it != clickable_.end() && mouse->button() == Qt::LeftButton && widget &&
+        widget->isEnabled() && onClick) {
       onClick(*it->second);
     }
   }
@@ -206,12 +208,11 @@ void FormView::apply(Entry& entry) {
   const Control& c = *entry.control;
   QWidget* w = entry.widget;
   switch (c.kind()) {
-    case ControlKind::TextBox:
-      applyTextBox(static_cast<const TextBox&>(c), w);
-      break;
+    case ControlKind::TextBox: applyTextBox(static_cast<const TextBox&>(c), w); break;
     case ControlKind::CommandButton: {
       auto* button = static_cast<QPushButton*>(w);
-      const QString caption = QString::fromStdString(static_cast<const CommandButton&>(c).caption());
+      const QString caption =
+          QString::fromStdString(static_cast<const CommandButton&>(c).caption());
       if (button->text() != caption) button->setText(caption);
       break;
     }
@@ -221,11 +222,10 @@ void FormView::apply(Entry& entry) {
       if (label->text() != caption) label->setText(caption);
       break;
     }
-    case ControlKind::PictureBox:
-      static_cast<PictureView*>(w)->modelChanged();
-      break;
+    case ControlKind::PictureBox: static_cast<PictureView*>(w)->modelChanged(); break;
   }
-  const QRect geometry(px(c.left()), px(c.top()), std::max(px(c.width()), 0), std::max(px(c.height()), 0));
+  const QRect geometry(px(c.left()), px(c.top()), std::max(px(c.width()), 0),
+                       std::max(px(c.height()), 0));
   if (w->geometry() != geometry) w->setGeometry(geometry);
   if (w->isVisibleTo(this) != c.visible()) w->setVisible(c.visible());
 }
@@ -240,7 +240,8 @@ void FormView::applyTextBox(const TextBox& box, QWidget* widget) {
   const QColor fore = toQColor(box.foreColour());
   if (edit->palette().color(QPalette::Active, QPalette::Text) != fore) {
     QPalette pal = edit->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) pal.setColor(group, QPalette::Text, fore);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      pal.setColor(group, QPalette::Text, fore);
     edit->setPalette(pal);
   }
   if (edit->isReadOnly() != box.locked()) edit->setReadOnly(box.locked());
@@ -248,8 +249,9 @@ void FormView::applyTextBox(const TextBox& box, QWidget* widget) {
   const int height = px(box.height());
   const bool framed = height >= static_cast<int>(std::lround(kFramelessBelow * scale_));
   if (edit->hasFrame() != framed) edit->setFrame(framed);
-  int pixels = box.fontPoints() > 0 ? static_cast<int>(std::lround(box.fontPoints() * 96.0 / 72.0 * scale_))
-                                    : baseFontPixels_;
+  int pixels = box.fontPoints() > 0
+                   ? static_cast<int>(std::lround(box.fontPoints() * 96.0 / 72.0 * scale_))
+                   : baseFontPixels_;
   if (!framed) pixels = std::min(pixels, std::max(6, height - 3));
   if (edit->font().pixelSize() != pixels) {
     QFont font = edit->font();

@@ -53,9 +53,9 @@ class FormView : public QWidget {
   // Text boxes of this name take clicks: a mouse press calls onClick.
   void setClickableTextBoxes(const std::string& name);
 
-  std::function<void(Control&)> onClick;                      // button click, menu-line press
-  std::function<void(TextBox&, const std::string&)> onEdit;   // the user typed into a box
-  std::function<bool()> onClose;                              // true: the window may close
+  std::function<void(Control&)> onClick;                     // button click, menu-line press
+  std::function<void(TextBox&, const std::string&)> onEdit;  // the user typed into a box
+  std::function<bool()> onClose;                             // true: the window may close
 
   // Copies the changed controls into their widgets and the caption and size into the window.
   void syncControls();

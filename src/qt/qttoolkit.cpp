@@ -29,9 +29,9 @@ std::string QtToolkit::inputBox(const std::string& prompt) {
   }
   if (desktop_) desktop_->sync();
   bool ok = false;
-  const QString text = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Travek5"),
-                                             QString::fromStdString(prompt), QLineEdit::Normal,
-                                             QString(), &ok);
+  const QString text =
+      QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Travek5"),
+                            QString::fromStdString(prompt), QLineEdit::Normal, QString(), &ok);
   clearFloatingPointFaults();
   return ok ? text.toStdString() : std::string();
 }

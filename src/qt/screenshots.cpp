@@ -28,7 +28,9 @@ class Session {
     tk_.answers.push_back(answer);
     click(p_.FormMenu.Text1(line + 1));
   }
-  bool save(const Form& form, const QString& file) { return desktop_->grabWindow(form).save(file, "PNG"); }
+  bool save(const Form& form, const QString& file) {
+    return desktop_->grabWindow(form).save(file, "PNG");
+  }
   const std::vector<std::string>& messages() const { return tk_.messages; }
 
  private:

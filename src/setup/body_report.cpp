@@ -62,7 +62,8 @@ bool toSingle(double v, float& out) {
 
 }  // namespace
 
-double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const double* Z, double& sq) {
+double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const double* Z,
+                  double& sq) {
   checkBody(i);
   // Position relative to the Sun.
   const double dx = X[i] - X[0];

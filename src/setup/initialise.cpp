@@ -122,18 +122,10 @@ void readEphemeris(Program& p) {
     const int number = error.number();
     std::string what;
     switch (number) {
-      case errFileNotFound:
-        what = "start ephemeris not found";
-        break;
-      case errInputPastEnd:
-        what = "the file ends before " + where;
-        break;
-      case errTypeMismatch:
-        what = where + " is not a number";
-        break;
-      case errOverflow:
-        what = where + " is out of range";
-        break;
+      case errFileNotFound: what = "start ephemeris not found"; break;
+      case errInputPastEnd: what = "the file ends before " + where; break;
+      case errTypeMismatch: what = where + " is not a number"; break;
+      case errOverflow: what = where + " is out of range"; break;
       default:
         what = std::string(errorText(number)) + (opened ? " in " + where : std::string());
         break;

@@ -121,7 +121,6 @@ void analyseStep(Program& p, RunState& rs) {
   int last = every40 ? n : every10 ? 4 : 1;
   if (last > n) last = n;
   for (int i = 1; i <= last; ++i) {
-
     // New sample: the distance from body 0.
     p.rrt3[i] = p.rrt2[i];
     p.rrt2[i] = p.rrt1[i];

@@ -175,7 +175,8 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
     ShownValue* row = shown.rows[r];
     p.ecc[i] = (p.rr1max[i] - p.rr1min[i]) / (p.rr1max[i] + p.rr1min[i]);
     show(d.Ti1(r), row[0], i, 0, [&] { return plainText(i); });
-    show(d.Tecc(r), row[1], p.ecc[i], 0, [&] { return labelFormatted("Ecc ", p.ecc[i], 12, scratch); });
+    show(d.Tecc(r), row[1], p.ecc[i], 0,
+         [&] { return labelFormatted("Ecc ", p.ecc[i], 12, scratch); });
     const double rmax = Int(p.rr1max[i]), rnow = Int(p.rrt0[i]), rmin = Int(p.rr1min[i]);
     show(d.Trr1max(r), row[2], rmax, 0, [&] { return plainText(rmax); });
     show(d.Trrt0(r), row[3], rnow, 0, [&] { return plainText(rnow); });

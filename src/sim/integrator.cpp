@@ -41,7 +41,7 @@ void checkBodies(int nstars) {
 // The portable step: the double loop over ordered pairs, i outer, j ascending. Returns false
 // when a new position is not finite.
 
-bool stepPortable(Integrator& g, const int n, const double c) {
+bool stepPortable(IntegratorState& g, const int n, const double c) {
   const double dt = g.dt;
   // 1. Forces from the retarded differences.
   for (int i = 0; i <= n; ++i) {
@@ -58,13 +58,20 @@ bool stepPortable(Integrator& g, const int n, const double c) {
         const double tau = g.delay(i, j);
         const double h = tau / 2;
         g.dxr(i, j) = (((-3 * g.asumx[j] + g.asumprevx[j]) * dt + g.minus2vx[j]) +
-                       (g.asumx[j] - g.asumprevx[j]) * tau) * h + g.dx(i, j);
+                       (g.asumx[j] - g.asumprevx[j]) * tau) *
+                          h +
+                      g.dx(i, j);
         g.dyr(i, j) = (((-3 * g.asumy[j] + g.asumprevy[j]) * dt + g.minus2vy[j]) +
-                       (g.asumy[j] - g.asumprevy[j]) * tau) * h + g.dy(i, j);
+                       (g.asumy[j] - g.asumprevy[j]) * tau) *
+                          h +
+                      g.dy(i, j);
         g.dzr(i, j) = (((-3 * g.asumz[j] + g.asumprevz[j]) * dt + g.minus2vz[j]) +
-                       (g.asumz[j] - g.asumprevz[j]) * tau) * h + g.dz(i, j);
+                       (g.asumz[j] - g.asumprevz[j]) * tau) *
+                          h +
+                      g.dz(i, j);
       }
-      const double r2 = g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j);
+      const double r2 =
+          g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j);
       const double d = std::sqrt(r2);
       const double d3 = r2 * d;
       g.delay(i, j) = c != 0 ? d / c : 0;
@@ -98,15 +105,19 @@ bool stepPortable(Integrator& g, const int n, const double c) {
     g.xt0[i] = dt * (dt * g.wsumx[i] + g.vsumx[i]) + g.x[i];
     g.yt0[i] = dt * (dt * g.wsumy[i] + g.vsumy[i]) + g.y[i];
     g.zt0[i] = dt * (dt * g.wsumz[i] + g.vsumz[i]) + g.z[i];
-    finite = finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
+    finite =
+        finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
   }
   // 3. Differences from the sums; the lower triangle by antisymmetry.
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (i < j) {
-        g.dx(i, j) = (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
-        g.dy(i, j) = (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
-        g.dz(i, j) = (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
+        g.dx(i, j) =
+            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) =
+            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) =
+            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
       } else if (j < i) {
         g.dx(i, j) = -g.dx(j, i);
         g.dy(i, j) = -g.dy(j, i);
@@ -117,7 +128,7 @@ bool stepPortable(Integrator& g, const int n, const double c) {
   return finite;
 }
 
-using StepForm = bool (*)(Integrator&, double);
+using StepForm = bool (*)(IntegratorState&, double);
 
 }  // namespace
 
@@ -203,7 +214,7 @@ void transpose(V (&r)[W]) {
 // so every lane mask and every choice between the plain and the masked form of a block is a
 // constant. Returns false when a new position is not finite.
 template <int N, bool kRetarded>
-bool stepAvx2(Integrator& g, const double c) {
+bool stepAvx2(IntegratorState& g, const double c) {
   static_assert(N >= 1 && N <= kBodySlots && kPadded % W == 0, "bad lane layout");
   constexpr int NB = (N + W - 1) / W;      // lane blocks
   constexpr int kLast = N - (NB - 1) * W;  // bodies in the last block
@@ -216,7 +227,9 @@ bool stepAvx2(Integrator& g, const double c) {
   const V dtv = set1(dt), cv = set1(c);
 
   // Per-body blocks: a load gives 0 in the slots above nstars, a store leaves them as they are.
-  auto loadBodies = [&](const double* a, int b) { return blendLanes(zero, load(a + b * W), bodyLanes(b)); };
+  auto loadBodies = [&](const double* a, int b) {
+    return blendLanes(zero, load(a + b * W), bodyLanes(b));
+  };
   auto storeBodies = [&](double* a, int b, V v) {
     store(a + b * W, bodyLanes(b) == kFull ? v : blendLanes(load(a + b * W), v, bodyLanes(b)));
   };
@@ -245,10 +258,10 @@ bool stepAvx2(Integrator& g, const double c) {
   // stack pointer run much slower on current x86 processors (which forward stack accesses by
   // renaming) than the same reloads through any other register.
   alignas(32) double terms[2][3][kPadded];
-  double (*termsAt)[3][kPadded] = terms;
+  double(*termsAt)[3][kPadded] = terms;
   asm("" : "+r"(termsAt));
-  double (*const r0)[kPadded] = termsAt[0];
-  double (*const r1)[kPadded] = termsAt[1];
+  double(*const r0)[kPadded] = termsAt[0];
+  double(*const r1)[kPadded] = termsAt[1];
   if constexpr (kRetarded) {
     const V minus3 = set1(-3.0);
     TRAVEK5_UNROLL
@@ -347,7 +360,7 @@ bool stepAvx2(Integrator& g, const double c) {
     }
     double* const table = diffT[a];
     TRAVEK5_UNROLL
-    for (int rb = 0; rb < NB; ++rb) {     // block of rows j
+    for (int rb = 0; rb < NB; ++rb) {  // block of rows j
       TRAVEK5_UNROLL
       for (int lb = 0; lb <= rb; ++lb) {  // block of lanes i
         V r[W];
@@ -370,7 +383,8 @@ bool stepAvx2(Integrator& g, const double c) {
           }
           transpose(r);
           TRAVEK5_UNROLL
-          for (int k = 0; k < W; ++k) storeBodies(table + (lb * W + k) * kPadded, rb, xorv(r[k], sign));
+          for (int k = 0; k < W; ++k)
+            storeBodies(table + (lb * W + k) * kPadded, rb, xorv(r[k], sign));
         } else {
           // A block on the diagonal: row k takes its lanes below k from r[k] and its lanes above
           // k from the negated transpose; its diagonal lane and its slots above nstars keep
@@ -398,9 +412,10 @@ bool stepAvx2(Integrator& g, const double c) {
 // The AVX2 step for 1 to 11 bodies, indexed by nstars: with and without retardation.
 template <bool kRetarded>
 constexpr StepForm kAvx2Steps[kBodySlots] = {
-    &stepAvx2<1, kRetarded>, &stepAvx2<2, kRetarded>, &stepAvx2<3, kRetarded>, &stepAvx2<4, kRetarded>,
-    &stepAvx2<5, kRetarded>, &stepAvx2<6, kRetarded>, &stepAvx2<7, kRetarded>, &stepAvx2<8, kRetarded>,
-    &stepAvx2<9, kRetarded>, &stepAvx2<10, kRetarded>, &stepAvx2<11, kRetarded>};
+    &stepAvx2<1, kRetarded>,  &stepAvx2<2, kRetarded>, &stepAvx2<3, kRetarded>,
+    &stepAvx2<4, kRetarded>,  &stepAvx2<5, kRetarded>, &stepAvx2<6, kRetarded>,
+    &stepAvx2<7, kRetarded>,  &stepAvx2<8, kRetarded>, &stepAvx2<9, kRetarded>,
+    &stepAvx2<10, kRetarded>, &stepAvx2<11, kRetarded>};
 
 }  // namespace
 #pragma GCC pop_options
@@ -416,8 +431,7 @@ bool Integrator::pathAvailable(Path path) {
 #else
       return false;
 #endif
-    case Path::Portable:
-      return true;
+    case Path::Portable: return true;
   }
   return false;
 }
@@ -432,33 +446,36 @@ bool Integrator::selectPath(Path path) {
   return true;
 }
 
-void Integrator::setup(int nstars, double gconst, const double* mass, double tdelta, double c) {
+void setupIntegrator(IntegratorState& g, int nstars, double gconst, const double* mass,
+                     double tdelta, double c) {
   checkBodies(nstars);
   clearFloatingPointFaults();
   const int n = nstars;
   // 1, 2.
   for (int i = 0; i <= n; ++i) {
-    gm[i] = gconst * mass[i];
-    xt0[i] = x[i];
-    yt0[i] = y[i];
-    zt0[i] = z[i];
-    ax0[i] = 0;
-    ay0[i] = 0;
-    az0[i] = 0;
-    axprev[i] = 0;
-    ayprev[i] = 0;
-    azprev[i] = 0;
+    g.gm[i] = gconst * mass[i];
+    g.xt0[i] = g.x[i];
+    g.yt0[i] = g.y[i];
+    g.zt0[i] = g.z[i];
+    g.ax0[i] = 0;
+    g.ay0[i] = 0;
+    g.az0[i] = 0;
+    g.axprev[i] = 0;
+    g.ayprev[i] = 0;
+    g.azprev[i] = 0;
   }
-  dt = tdelta;
+  g.dt = tdelta;
+  const double dt = tdelta;
   // 3. Instantaneous differences and the first delays.
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (j == i) continue;
-      dx(i, j) = x[j] - x[i];
-      dy(i, j) = y[j] - y[i];
-      dz(i, j) = z[j] - z[i];
-      const double d = std::sqrt(dx(i, j) * dx(i, j) + dy(i, j) * dy(i, j) + dz(i, j) * dz(i, j));
-      delay(i, j) = c != 0 ? d / c : 0;
+      g.dx(i, j) = g.x[j] - g.x[i];
+      g.dy(i, j) = g.y[j] - g.y[i];
+      g.dz(i, j) = g.z[j] - g.z[i];
+      const double d =
+          std::sqrt(g.dx(i, j) * g.dx(i, j) + g.dy(i, j) * g.dy(i, j) + g.dz(i, j) * g.dz(i, j));
+      g.delay(i, j) = c != 0 ? d / c : 0;
     }
   }
   // 4. Start acceleration (instantaneous pull, d^3 = r^2 d as in the step), velocity and
@@ -466,41 +483,41 @@ void Integrator::setup(int nstars, double gconst, const double* mass, double tde
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (j == i) continue;
-      const double r2 = dx(i, j) * dx(i, j) + dy(i, j) * dy(i, j) + dz(i, j) * dz(i, j);
+      const double r2 = g.dx(i, j) * g.dx(i, j) + g.dy(i, j) * g.dy(i, j) + g.dz(i, j) * g.dz(i, j);
       const double d = std::sqrt(r2);
-      const double f = gm[j] / (r2 * d);
-      ax0[i] = ax0[i] + f * dx(i, j);
-      ay0[i] = ay0[i] + f * dy(i, j);
-      az0[i] = az0[i] + f * dz(i, j);
+      const double f = g.gm[j] / (r2 * d);
+      g.ax0[i] = g.ax0[i] + f * g.dx(i, j);
+      g.ay0[i] = g.ay0[i] + f * g.dy(i, j);
+      g.az0[i] = g.az0[i] + f * g.dz(i, j);
     }
-    vxt1[i] = vx[i] - ax0[i] * dt;
-    vyt1[i] = vy[i] - ay0[i] * dt;
-    vzt1[i] = vz[i] - az0[i] * dt;
-    xt1[i] = x[i] - dt * (vx[i] - ax0[i] * dt);
-    yt1[i] = y[i] - dt * (vy[i] - ay0[i] * dt);
-    zt1[i] = z[i] - dt * (vz[i] - az0[i] * dt);
+    g.vxt1[i] = g.vx[i] - g.ax0[i] * dt;
+    g.vyt1[i] = g.vy[i] - g.ay0[i] * dt;
+    g.vzt1[i] = g.vz[i] - g.az0[i] * dt;
+    g.xt1[i] = g.x[i] - dt * (g.vx[i] - g.ax0[i] * dt);
+    g.yt1[i] = g.y[i] - dt * (g.vy[i] - g.ay0[i] * dt);
+    g.zt1[i] = g.z[i] - dt * (g.vz[i] - g.az0[i] * dt);
   }
   // 5. Acceleration one step before the start, from the differences of that time; velocity
   // and position two steps before the start.
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (j == i) continue;
-      const double px = dx(i, j) - dt * ((vx[j] - vx[i]) - dt * (ax0[j] - ax0[i]));
-      const double py = dy(i, j) - dt * ((vy[j] - vy[i]) - dt * (ay0[j] - ay0[i]));
-      const double pz = dz(i, j) - dt * ((vz[j] - vz[i]) - dt * (az0[j] - az0[i]));
+      const double px = g.dx(i, j) - dt * ((g.vx[j] - g.vx[i]) - dt * (g.ax0[j] - g.ax0[i]));
+      const double py = g.dy(i, j) - dt * ((g.vy[j] - g.vy[i]) - dt * (g.ay0[j] - g.ay0[i]));
+      const double pz = g.dz(i, j) - dt * ((g.vz[j] - g.vz[i]) - dt * (g.az0[j] - g.az0[i]));
       const double r2 = px * px + py * py + pz * pz;
       const double d = std::sqrt(r2);
-      const double f = gm[j] / (r2 * d);
-      axprev[i] = axprev[i] + f * px;
-      ayprev[i] = ayprev[i] + f * py;
-      azprev[i] = azprev[i] + f * pz;
+      const double f = g.gm[j] / (r2 * d);
+      g.axprev[i] = g.axprev[i] + f * px;
+      g.ayprev[i] = g.ayprev[i] + f * py;
+      g.azprev[i] = g.azprev[i] + f * pz;
     }
-    vxt2[i] = vx[i] - (ax0[i] + axprev[i]) * dt;
-    vyt2[i] = vy[i] - (ay0[i] + ayprev[i]) * dt;
-    vzt2[i] = vz[i] - (az0[i] + azprev[i]) * dt;
-    xt2[i] = x[i] - dt * (2 * vx[i] - dt * (2 * ax0[i] + axprev[i]));
-    yt2[i] = y[i] - dt * (2 * vy[i] - dt * (2 * ay0[i] + ayprev[i]));
-    zt2[i] = z[i] - dt * (2 * vz[i] - dt * (2 * az0[i] + azprev[i]));
+    g.vxt2[i] = g.vx[i] - (g.ax0[i] + g.axprev[i]) * dt;
+    g.vyt2[i] = g.vy[i] - (g.ay0[i] + g.ayprev[i]) * dt;
+    g.vzt2[i] = g.vz[i] - (g.az0[i] + g.azprev[i]) * dt;
+    g.xt2[i] = g.x[i] - dt * (2 * g.vx[i] - dt * (2 * g.ax0[i] + g.axprev[i]));
+    g.yt2[i] = g.y[i] - dt * (2 * g.vy[i] - dt * (2 * g.ay0[i] + g.ayprev[i]));
+    g.zt2[i] = g.z[i] - dt * (2 * g.vz[i] - dt * (2 * g.az0[i] + g.azprev[i]));
   }
   // 7. Light time: ten passes, each pair starting from the delay of the previous pass, with
   // j's motion from its velocities one and two steps before the start.
@@ -508,60 +525,73 @@ void Integrator::setup(int nstars, double gconst, const double* mass, double tde
     for (int i = 0; i <= n; ++i) {
       for (int j = 0; j <= n; ++j) {
         if (j == i) continue;
-        const double tau = delay(i, j);
+        const double tau = g.delay(i, j);
         const double h = tau / 2;
-        dxr(i, j) = (-3 * vxt1[j] + vxt2[j] + tau / dt * (vxt1[j] - vxt2[j])) * h + dx(i, j);
-        dyr(i, j) = (-3 * vyt1[j] + vyt2[j] + tau / dt * (vyt1[j] - vyt2[j])) * h + dy(i, j);
-        dzr(i, j) = (-3 * vzt1[j] + vzt2[j] + tau / dt * (vzt1[j] - vzt2[j])) * h + dz(i, j);
-        const double d =
-            std::sqrt(dxr(i, j) * dxr(i, j) + dyr(i, j) * dyr(i, j) + dzr(i, j) * dzr(i, j));
-        delay(i, j) = c != 0 ? d / c : 0;
+        g.dxr(i, j) =
+            (-3 * g.vxt1[j] + g.vxt2[j] + tau / dt * (g.vxt1[j] - g.vxt2[j])) * h + g.dx(i, j);
+        g.dyr(i, j) =
+            (-3 * g.vyt1[j] + g.vyt2[j] + tau / dt * (g.vyt1[j] - g.vyt2[j])) * h + g.dy(i, j);
+        g.dzr(i, j) =
+            (-3 * g.vzt1[j] + g.vzt2[j] + tau / dt * (g.vzt1[j] - g.vzt2[j])) * h + g.dz(i, j);
+        const double d = std::sqrt(g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) +
+                                   g.dzr(i, j) * g.dzr(i, j));
+        g.delay(i, j) = c != 0 ? d / c : 0;
       }
     }
   }
   // 8. Sums.
   for (int i = 0; i <= n; ++i) {
-    vsumx[i] = 0;
-    vsumy[i] = 0;
-    vsumz[i] = 0;
-    wsumx[i] = 0;
-    wsumy[i] = 0;
-    wsumz[i] = 0;
-    asumx[i] = 0;
-    asumy[i] = 0;
-    asumz[i] = 0;
-    asumprevx[i] = -ax0[i];
-    asumprevy[i] = -ay0[i];
-    asumprevz[i] = -az0[i];
-    minus2vx[i] = -2 * vx[i];
-    minus2vy[i] = -2 * vy[i];
-    minus2vz[i] = -2 * vz[i];
+    g.vsumx[i] = 0;
+    g.vsumy[i] = 0;
+    g.vsumz[i] = 0;
+    g.wsumx[i] = 0;
+    g.wsumy[i] = 0;
+    g.wsumz[i] = 0;
+    g.asumx[i] = 0;
+    g.asumy[i] = 0;
+    g.asumz[i] = 0;
+    g.asumprevx[i] = -g.ax0[i];
+    g.asumprevy[i] = -g.ay0[i];
+    g.asumprevz[i] = -g.az0[i];
+    g.minus2vx[i] = -2 * g.vx[i];
+    g.minus2vy[i] = -2 * g.vy[i];
+    g.minus2vz[i] = -2 * g.vz[i];
   }
   // 9. Differences from the sums (all 0 here), the lower triangle by antisymmetry.
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (i < j) {
-        dx(i, j) = (x[j] - x[i]) + dt * ((vsumx[j] - vsumx[i]) + (wsumx[j] - wsumx[i]) * dt);
-        dy(i, j) = (y[j] - y[i]) + dt * ((vsumy[j] - vsumy[i]) + (wsumy[j] - wsumy[i]) * dt);
-        dz(i, j) = (z[j] - z[i]) + dt * ((vsumz[j] - vsumz[i]) + (wsumz[j] - wsumz[i]) * dt);
+        g.dx(i, j) =
+            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) =
+            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) =
+            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
       } else if (j < i) {
-        dx(i, j) = -dx(j, i);
-        dy(i, j) = -dy(j, i);
-        dz(i, j) = -dz(j, i);
+        g.dx(i, j) = -g.dx(j, i);
+        g.dy(i, j) = -g.dy(j, i);
+        g.dz(i, j) = -g.dz(j, i);
       }
     }
   }
   raiseOnFloatingPointFault();
 }
 
-void Integrator::step(int nstars, double c) {
+void Integrator::setup(int nstars, double gconst, const double* mass, double tdelta, double c) {
+  setupIntegrator(*this, nstars, gconst, mass, tdelta, c);
+}
+
+namespace {
+
+void stepWith(IntegratorState& g, int nstars, double c, Integrator::Path path) {
   checkBodies(nstars);
 #if defined(TRAVEK5_AVX2_STEP)
-  const bool finite = path_ != Path::Avx2 ? stepPortable(*this, nstars, c)
-                      : c != 0            ? kAvx2Steps<true>[nstars](*this, c)
-                                          : kAvx2Steps<false>[nstars](*this, c);
+  const bool finite = path != Integrator::Path::Avx2 ? stepPortable(g, nstars, c)
+                      : c != 0                       ? kAvx2Steps<true>[nstars](g, c)
+                                                     : kAvx2Steps<false>[nstars](g, c);
 #else
-  const bool finite = stepPortable(*this, nstars, c);
+  (void)path;
+  const bool finite = stepPortable(g, nstars, c);
 #endif
 #if defined(TRAVEK5_AVX2_STEP)
   // The fault flags that raiseOnFloatingPointFault turns into errors (invalid operation,
@@ -572,6 +602,15 @@ void Integrator::step(int nstars, double c) {
 #endif
   // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on silently.
   if (!finite) raiseError(errOverflow);
+}
+
+}  // namespace
+
+void Integrator::step(int nstars, double c) { stepWith(*this, nstars, c, path_); }
+
+void stepIntegrator(IntegratorState& g, int nstars, double c) {
+  static const Integrator::Path fastest = Integrator::fastestPath();
+  stepWith(g, nstars, c, fastest);
 }
 
 }  // namespace travek5

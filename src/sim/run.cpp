@@ -101,7 +101,7 @@ bool runStart(Program& p, RunState& rs) {
 
   // 8. Integrator set-up, then the first distance samples of every planet from the start
   // position and the positions one and two steps before it.
-  p.Integrator::setup(p.nstars, p.gconst, p.mass, p.tdelta, p.c);
+  setupIntegrator(p, p.nstars, p.gconst, p.mass, p.tdelta, p.c);
   for (int i = 0; i <= p.nstars; ++i) {
     p.tcntlast[i] = 0;
     p.tlast[i] = 0;
@@ -163,7 +163,7 @@ bool runStep(Program& p, RunState& rs) {
 
   if (p.printcount < p.printlines) WRITEDOC(p);
 
-  p.step(p.nstars, p.c);
+  stepIntegrator(p, p.nstars, p.c);
 
   analyseStep(p, rs);
   writeDueSnapshot(p, rs);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/integrator.h"
 #include "state/program.h"
 
 namespace travek5 {
@@ -16,18 +17,18 @@ struct ShownValue {
   uint64_t bits = 0, bits2 = 0;
 };
 struct DisplayCache {
-  ShownValue header[5];     // Trij2(0..4)
-  ShownValue rows[8][18];   // per result row: the eighteen boxes of the three blocks
+  ShownValue header[5];    // Trij2(0..4)
+  ShownValue rows[8][18];  // per result row: the eighteen boxes of the three blocks
 };
 
 // What a run keeps for itself while it lasts (the driver's local variables).
 struct RunState {
-  Integer Testloc = 0;     // test number shown on the display and in the log header
-  Integer dispflag = 0;    // 1: refresh the display at the end of this step
-  double stopval = 0;      // numeric value of the Tstop text at the start of this step
-  std::string stopipath;   // trace file: dirname & "stopi.txt"
-  double wallref = 0;      // wall clock at the last speed-factor update, s since midnight
-  double simref = 0;       // jd0 + tlast(1) at the last speed-factor update
+  Integer Testloc = 0;    // test number shown on the display and in the log header
+  Integer dispflag = 0;   // 1: refresh the display at the end of this step
+  double stopval = 0;     // numeric value of the Tstop text at the start of this step
+  std::string stopipath;  // trace file: dirname & "stopi.txt"
+  double wallref = 0;     // wall clock at the last speed-factor update, s since midnight
+  double simref = 0;      // jd0 + tlast(1) at the last speed-factor update
   // The numeric value of the Tstop text is read again only when the box has changed.
   bool tstopKnown = false;
   uint64_t tstopChanges = 0;

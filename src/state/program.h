@@ -2,14 +2,15 @@
 // The program's module-level state: one aggregate, owned by the entry point and passed by
 // reference to every procedure. Members are grouped by concern in plain structs; Program
 // inherits them all so that procedures use the plain names (p.tdelta, p.rr1max[i], p.dx(i, j)).
+// The integrator's own storage is in state/integrator_state.h; its set-up and step in sim/.
 // Two Program objects never share anything.
 #include <cstdint>
 #include <string>
 
 #include "platform/fileslots.h"
 #include "platform/toolkit.h"
-#include "sim/integrator.h"
 #include "state/forms.h"
+#include "state/integrator_state.h"
 
 namespace travek5 {
 
@@ -20,8 +21,8 @@ using Single = float;
 // Run parameters in their three layers (standard, menu, run value) and the run-wide choices.
 struct RunParameters {
   // Standard values (set by SETSTANDARD).
-  double stdtdelta = 0, stdc = 0, stdec = 0, stdphi = 0, stdv = 0, stddispcond = 0,
-         stdsavecond = 0, stdend = 0, stdprintlines = 0, stdplanet = 0;
+  double stdtdelta = 0, stdc = 0, stdec = 0, stdphi = 0, stdv = 0, stddispcond = 0, stdsavecond = 0,
+         stdend = 0, stdprintlines = 0, stdplanet = 0;
   Integer stdsubtest = 0;
   std::string stddirname;
   // Menu values.
@@ -158,7 +159,7 @@ struct RunOutcome {
 
 struct Program : RunParameters,
                  BodyConstants,
-                 Integrator,
+                 IntegratorState,
                  AnalysisTables,
                  ReportTables,
                  RunClock,

@@ -16,9 +16,9 @@ struct Preset {
   double test, end, star2;
 };
 constexpr Preset kPresets[14] = {
-    {2, 1000, 2}, {2, 1000, 3}, {2, 1000, 4}, {2, 1000, 5}, {2, 1000, 6}, {2, 1500, 7},
-    {1, 1000, 1}, {3, 1000, 0}, {4, 1000, 0}, {5, 1000, 0}, {6, 5000, 0}, {7, 5000, 0},
-    {1, 1000, 2}, {1, 1000, 3},
+    {2, 1000, 2}, {2, 1000, 3}, {2, 1000, 4}, {2, 1000, 5}, {2, 1000, 6},
+    {2, 1500, 7}, {1, 1000, 1}, {3, 1000, 0}, {4, 1000, 0}, {5, 1000, 0},
+    {6, 5000, 0}, {7, 5000, 0}, {1, 1000, 2}, {1, 1000, 3},
 };
 
 void reportFileError(Program& p, const std::string& what) {
@@ -53,7 +53,8 @@ void createCommand(Program& p) {
   p.menutest = CInt(cmd.Test);
   p.menuec = cmd.ec;
   WRITECOM(p);
-  if (p.fileerr > 0) reportFileError(p, "The command file " + trimmedPath(p.cmpath) + " was not written");
+  if (p.fileerr > 0)
+    reportFileError(p, "The command file " + trimmedPath(p.cmpath) + " was not written");
 }
 
 void viewCommand(Program& p) {
@@ -84,8 +85,10 @@ void layOutRecordHeader(FormDisplayModel& d) {
   d.Trij1(7).setWidth(1000);
   d.Trij1(8).setWidth(800);
   for (int k = 0; k <= 3; ++k) d.Trij2(k).setWidth(2000);
-  for (int k = 1; k <= 8; ++k) d.Trij1(k).setLeft(d.Trij1(k - 1).left() + d.Trij1(k - 1).width() + 105);
-  for (int k = 1; k <= 4; ++k) d.Trij2(k).setLeft(d.Trij2(k - 1).left() + d.Trij2(k - 1).width() + 105);
+  for (int k = 1; k <= 8; ++k)
+    d.Trij1(k).setLeft(d.Trij1(k - 1).left() + d.Trij1(k - 1).width() + 105);
+  for (int k = 1; k <= 4; ++k)
+    d.Trij2(k).setLeft(d.Trij2(k - 1).left() + d.Trij2(k - 1).width() + 105);
 }
 
 // The results view: shows the next stored revolution record of body 1 on the display form.
@@ -146,7 +149,14 @@ void dispatch(Program& p, int n) {
     f.Text3.setText(" Sub test = " + Str(p.subtest));
   }
   switch (n) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 13:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 13:
       p.test = static_cast<Integer>(n);
       f.Text3.setText("");
       if ((n == 1 && p.star2 == 0) || (n == 2 && p.star2 <= 1)) {
@@ -168,12 +178,8 @@ void dispatch(Program& p, int n) {
       f.Text3.setText("");
       FIGURES(p);
       break;
-    case 9:
-      createCommand(p);
-      break;
-    case 10:
-      viewCommand(p);
-      break;
+    case 9: createCommand(p); break;
+    case 10: viewCommand(p); break;
     case 11:
       p.test = 11;
       READCOM(p);
@@ -181,11 +187,8 @@ void dispatch(Program& p, int n) {
       p.recno = 0;
       f.CommandStart.setVisible(true);
       break;
-    case 12:
-      viewResults(p);
-      break;
-    default:
-      break;
+    case 12: viewResults(p); break;
+    default: break;
   }
 }
 

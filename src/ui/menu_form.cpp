@@ -38,10 +38,16 @@ constexpr MenuLine kLines[15] = {
 bool fileNameCharacter(int code) {
   if (code < 33 || code > 126) return false;
   switch (code) {
-    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-      return false;
-    default:
-      return true;
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|': return false;
+    default: return true;
   }
 }
 
@@ -71,8 +77,7 @@ std::string refusal(int k, double value) {
                "a value above 0.5, 0, or a negative value.";
       break;
     case 10:
-      if (!wholeNumber(value))
-        return "The end condition must lie between -32768 and 32767.";
+      if (!wholeNumber(value)) return "The end condition must lie between -32768 and 32767.";
       break;
     case 11:
       if (!wholeNumber(value)) return "The test number must lie between -32768 and 32767.";
@@ -88,14 +93,14 @@ std::string refusal(int k, double value) {
       if (!bodyIndex(value))
         return "Planet numbers are 0 to 10 (0 none, 1 Mercury ... 8 Neptunus, 10 the galaxy).";
       break;
-    default:
-      break;
+    default: break;
   }
   return std::string();
 }
 
 void store(Program& p, int k, const std::string& answer, double value) {
   Command& cmd = p.cmd;
+  // clang-format off
   switch (k) {
     case 2:
       p.dirname = answer;
@@ -131,6 +136,7 @@ void store(Program& p, int k, const std::string& answer, double value) {
     case 14: p.menuplanet = value; p.star2 = value; break;
     default: break;  // line 1 and numbers without a line store nothing
   }
+  // clang-format on
 }
 
 // Back to the control form, which redraws the main menu.
@@ -154,6 +160,7 @@ void MENU(Program& p) {
     TextBox& box = f.Text2(k + 1);
     bool red = false;
     std::string value;
+    // clang-format off
     switch (k) {
       case 2: red = p.dirname != p.stddirname; value = p.dirname; break;
       case 3: red = p.menuc != p.stdc; value = plain(p.menuc); break;
@@ -175,6 +182,7 @@ void MENU(Program& p) {
       }
       default: break;
     }
+    // clang-format on
     setRed(box, red);
     box.setText(value);
   }
@@ -185,7 +193,8 @@ void MENU1(Program& p) {
   // value and stores nothing.
   const int k = wholeNumberOf(p.FormMenu.Text2(0).text()).value_or(-1);
   if (k == 1) SETSTANDARD(p);
-  const std::string prompt = std::string(k >= 2 && k <= 14 ? kLines[k].label : "") + " Enter Value ";
+  const std::string prompt =
+      std::string(k >= 2 && k <= 14 ? kLines[k].label : "") + " Enter Value ";
   for (;;) {
     const std::string answer = p.tk->inputBox(prompt);
     const double value = Val(answer);

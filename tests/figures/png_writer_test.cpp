@@ -53,7 +53,8 @@ Decoded decode(const std::vector<uint8_t>& png) {
       d.error = "chunk past the end";
       return d;
     }
-    const std::string type(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8);
+    const std::string type(png.begin() + static_cast<long>(at) + 4,
+                           png.begin() + static_cast<long>(at) + 8);
     const uint8_t* data = &png[at + 8];
     if (referenceCrc(&png[at + 4], 4 + length) != bigEndian32(data + length)) {
       d.error = "CRC of " + type;
@@ -78,7 +79,8 @@ Decoded decode(const std::vector<uint8_t>& png) {
   const size_t stride = 1 + 3 * size_t{d.width};
   std::vector<uint8_t> raw(stride * d.height + 1);
   uLongf rawSize = raw.size();
-  if (uncompress(raw.data(), &rawSize, idat.data(), idat.size()) != Z_OK || rawSize != stride * d.height) {
+  if (uncompress(raw.data(), &rawSize, idat.data(), idat.size()) != Z_OK ||
+      rawSize != stride * d.height) {
     d.error = "image data";
     return d;
   }
@@ -92,7 +94,8 @@ Decoded decode(const std::vector<uint8_t>& png) {
       return d;
     }
     for (uint32_t x = 0; x < d.width; ++x)
-      d.image.at(static_cast<int>(x), static_cast<int>(y)) = rgb(row[1 + 3 * x], row[2 + 3 * x], row[3 + 3 * x]);
+      d.image.at(static_cast<int>(x), static_cast<int>(y)) =
+          rgb(row[1 + 3 * x], row[2 + 3 * x], row[3 + 3 * x]);
   }
   d.ok = true;
   return d;
@@ -103,7 +106,8 @@ TEST(PngWriter, ImageSurvivesEncodeAndDecode) {
   image.width = 37;  // odd sizes catch stride mistakes
   image.height = 5;
   for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) image.pixels.push_back(rgb(x * 7 % 256, y * 50, (x * y) % 256));
+    for (int x = 0; x < image.width; ++x)
+      image.pixels.push_back(rgb(x * 7 % 256, y * 50, (x * y) % 256));
   const Decoded d = decode(encodePng(image));
   ASSERT_TRUE(d.ok) << d.error;
   EXPECT_EQ(d.chunkTypes, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
@@ -168,7 +172,8 @@ TEST(PngWriter, FileIsWrittenWholeOrNotAtAll) {
   const std::string path = (dir / "figure.png").string();
   ASSERT_TRUE(writePng(image, path, error)) << error;
   std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
   EXPECT_EQ(bytes, encodePng(image));
   EXPECT_FALSE(fs::exists(path + ".tmp"));
 

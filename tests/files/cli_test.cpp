@@ -76,9 +76,9 @@ TEST_F(FilesCli, CreateWritesThePresetAndShowReadsItBack) {
 
 TEST_F(FilesCli, UsageErrorsAndHelp) {
   for (const std::string& args :
-       std::vector<std::string>{"create", "create --subtest 0", "create --subtest 15", "show --subtest 36",
-        "exec --subtest 2.5", "records --subtest -1", "records --subtest 3 --bogus 1",
-        "show --subtest x"}) {
+       std::vector<std::string>{"create", "create --subtest 0", "create --subtest 15",
+                                "show --subtest 36", "exec --subtest 2.5", "records --subtest -1",
+                                "records --subtest 3 --bogus 1", "show --subtest x"}) {
     const Result r = cli(args + " " + dirOption(), scratch);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("Usage: travek5-cli"), std::string::npos) << args;
@@ -126,7 +126,8 @@ TEST_F(FilesCli, ExecRunsToTheEndAndRecordsReadBackExactly) {
   ASSERT_EQ(lines.size(), 4u);
   const std::vector<std::string> header = split(lines[0], ',');
   ASSERT_EQ(header.size(), 27u);
-  EXPECT_EQ(lines[0].rfind("record,body,revolutions,steps,tdelta_s,phi_deg,v_kms,c_kms,tsim_s,", 0), 0u);
+  EXPECT_EQ(lines[0].rfind("record,body,revolutions,steps,tdelta_s,phi_deg,v_kms,c_kms,tsim_s,", 0),
+            0u);
   for (size_t r = 0; r < 3; ++r) {
     const std::vector<std::string> f = split(lines[r + 1], ',');
     ASSERT_EQ(f.size(), 27u);
@@ -140,7 +141,8 @@ TEST_F(FilesCli, ExecRunsToTheEndAndRecordsReadBackExactly) {
     EXPECT_EQ(std::stol(f[6]), le16(records, at + 30));
     EXPECT_EQ(std::strtod(f[7].c_str(), nullptr), leSingle(records, at + 32));
     for (size_t k = 0; k < 19; ++k)  // tsim and the eighteen positions
-      EXPECT_EQ(bitsOf(std::strtod(f[8 + k].c_str(), nullptr)), bitsOf(leDouble(records, at + 36 + 8 * k)))
+      EXPECT_EQ(bitsOf(std::strtod(f[8 + k].c_str(), nullptr)),
+                bitsOf(leDouble(records, at + 36 + 8 * k)))
           << "record " << r + 1 << " field " << header[8 + k];
   }
   EXPECT_EQ(std::stol(split(lines[3], ',')[2]), 2);  // the last record: two revolutions

@@ -35,8 +35,16 @@ TEST(Command, RoundTripGivesBackEveryField) {
   TestProgram t(dir.dir(), 12);
   Program& w = t.p;
   w.cmdtag = -7;
-  w.cmd = {2.5, 0.1, -12.75, 123456789012345, 1e-05, 299792.458, 1.5e15, 0.000123456789012345,
-           0.2056317524914, -3.5};
+  w.cmd = {2.5,
+           0.1,
+           -12.75,
+           123456789012345,
+           1e-05,
+           299792.458,
+           1.5e15,
+           0.000123456789012345,
+           0.2056317524914,
+           -3.5};
   w.star2 = 7;
   WRITECOM(w);
   ASSERT_EQ(w.fileerr, 0);
@@ -49,10 +57,10 @@ TEST(Command, RoundTripGivesBackEveryField) {
   EXPECT_EQ(p.subtest, 12);
   EXPECT_EQ(p.cmdtag, -7);
   EXPECT_EQ(p.star2, 7);
-  const double written[] = {w.cmd.Test, w.cmd.phi, w.cmd.v, w.cmd.end, w.cmd.tdelta,
-                            w.cmd.c, w.cmd.dispcond, w.cmd.save, w.cmd.ec, w.cmd.spec};
-  const double read[] = {p.cmd.Test, p.cmd.phi, p.cmd.v, p.cmd.end, p.cmd.tdelta,
-                         p.cmd.c, p.cmd.dispcond, p.cmd.save, p.cmd.ec, p.cmd.spec};
+  const double written[] = {w.cmd.Test, w.cmd.phi,      w.cmd.v,    w.cmd.end, w.cmd.tdelta,
+                            w.cmd.c,    w.cmd.dispcond, w.cmd.save, w.cmd.ec,  w.cmd.spec};
+  const double read[] = {p.cmd.Test, p.cmd.phi,      p.cmd.v,    p.cmd.end, p.cmd.tdelta,
+                         p.cmd.c,    p.cmd.dispcond, p.cmd.save, p.cmd.ec,  p.cmd.spec};
   for (int k = 0; k < 10; ++k) EXPECT_EQ(read[k], written[k]) << k;
   // The menu values follow the command; the test number rounds halves to even.
   EXPECT_EQ(p.menutest, 2);
@@ -118,13 +126,13 @@ TEST(Command, WordsInsteadOfNumbersKeepTheOldValues) {
   READCOM(p);
   EXPECT_EQ(p.fileerr, 13);
   EXPECT_EQ(p.subtest, 3);
-  EXPECT_EQ(p.cmd.v, 5);        // "zero": kept
-  EXPECT_EQ(p.cmd.Test, 9);     // "two": kept
-  EXPECT_EQ(p.cmd.end, 1000);   // the items after a bad one are still read
+  EXPECT_EQ(p.cmd.v, 5);       // "zero": kept
+  EXPECT_EQ(p.cmd.Test, 9);    // "two": kept
+  EXPECT_EQ(p.cmd.end, 1000);  // the items after a bad one are still read
   EXPECT_EQ(p.cmd.dispcond, -1);
   EXPECT_EQ(p.cmd.save, 1);
   EXPECT_EQ(p.star2, 4);
-  EXPECT_EQ(p.menuv, 5);        // the menu copy still happens
+  EXPECT_EQ(p.menuv, 5);  // the menu copy still happens
   EXPECT_EQ(p.menutest, 9);
   EXPECT_FALSE(p.files.isOpen(1));
 }
@@ -165,7 +173,8 @@ TEST(Command, LinesAfterTheFourthAreNeverRead) {
   TempFolder dir;
   TestProgram t(dir.dir());
   Program& p = t.p;
-  writeText(trimmed(p.cmpath), "3,14\r\n0,0,1000,50,0\r\n-1,2,0,1,0\r\n4\r\nnot a number,\"x\r\n\x01\x02");
+  writeText(trimmed(p.cmpath),
+            "3,14\r\n0,0,1000,50,0\r\n-1,2,0,1,0\r\n4\r\nnot a number,\"x\r\n\x01\x02");
   READCOM(p);
   EXPECT_EQ(p.fileerr, 0);
   EXPECT_EQ(p.star2, 4);

@@ -1,8 +1,8 @@
 // The results database: byte layout, round trip, atomic replacement, damaged files.
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 
 #include "files/files.h"
 #include "files/files_support.h"
@@ -18,33 +18,33 @@ struct Slot {
   double* (*table)(Program&);
 };
 const std::vector<Slot> kSlots = {
-    {0, [](Program& p) { return p.gm; }},          {1, [](Program& p) { return p.x; }},
-    {2, [](Program& p) { return p.xt0; }},         {3, [](Program& p) { return p.xt1; }},
-    {4, [](Program& p) { return p.xt2; }},         {5, [](Program& p) { return p.vx; }},
-    {7, [](Program& p) { return p.minus2vx; }},    {8, [](Program& p) { return p.vsumx; }},
-    {9, [](Program& p) { return p.asumx; }},       {10, [](Program& p) { return p.wsumx; }},
-    {11, [](Program& p) { return p.asumprevx; }},  {12, [](Program& p) { return p.y; }},
-    {13, [](Program& p) { return p.yt0; }},        {14, [](Program& p) { return p.yt1; }},
-    {15, [](Program& p) { return p.yt2; }},        {16, [](Program& p) { return p.vy; }},
-    {18, [](Program& p) { return p.minus2vy; }},   {19, [](Program& p) { return p.vsumy; }},
-    {20, [](Program& p) { return p.asumy; }},      {21, [](Program& p) { return p.wsumy; }},
-    {22, [](Program& p) { return p.asumprevy; }},  {23, [](Program& p) { return p.z; }},
-    {24, [](Program& p) { return p.zt0; }},        {25, [](Program& p) { return p.zt1; }},
-    {26, [](Program& p) { return p.zt2; }},        {27, [](Program& p) { return p.vz; }},
-    {29, [](Program& p) { return p.minus2vz; }},   {30, [](Program& p) { return p.vsumz; }},
-    {31, [](Program& p) { return p.asumz; }},      {32, [](Program& p) { return p.wsumz; }},
-    {33, [](Program& p) { return p.asumprevz; }},  {34, [](Program& p) { return p.rrt0; }},
-    {35, [](Program& p) { return p.rrt1; }},       {36, [](Program& p) { return p.rrt2; }},
-    {37, [](Program& p) { return p.rrt3; }},       {38, [](Program& p) { return p.ecc; }},
-    {39, [](Program& p) { return p.firstrev; }},   {40, [](Program& p) { return p.tcntlast; }},
-    {41, [](Program& p) { return p.rr1max; }},     {42, [](Program& p) { return p.rr1min; }},
-    {43, [](Program& p) { return p.hoeki; }},      {44, [](Program& p) { return p.hoek03; }},
-    {45, [](Program& p) { return p.hoekrate; }},   {46, [](Program& p) { return p.hoek23; }},
-    {47, [](Program& p) { return p.tt103i; }},     {48, [](Program& p) { return p.tt103; }},
-    {49, [](Program& p) { return p.tlast; }},      {50, [](Program& p) { return p.endc; }},
-    {52, [](Program& p) { return p.omega; }},      {53, [](Program& p) { return p.phiend; }},
-    {54, [](Program& p) { return p.incl; }},       {55, [](Program& p) { return p.hoekprev; }},
-    {56, [](Program& p) { return p.ttprev; }},     {57, [](Program& p) { return p.nodelong; }},
+    {0, [](Program& p) { return p.gm; }},         {1, [](Program& p) { return p.x; }},
+    {2, [](Program& p) { return p.xt0; }},        {3, [](Program& p) { return p.xt1; }},
+    {4, [](Program& p) { return p.xt2; }},        {5, [](Program& p) { return p.vx; }},
+    {7, [](Program& p) { return p.minus2vx; }},   {8, [](Program& p) { return p.vsumx; }},
+    {9, [](Program& p) { return p.asumx; }},      {10, [](Program& p) { return p.wsumx; }},
+    {11, [](Program& p) { return p.asumprevx; }}, {12, [](Program& p) { return p.y; }},
+    {13, [](Program& p) { return p.yt0; }},       {14, [](Program& p) { return p.yt1; }},
+    {15, [](Program& p) { return p.yt2; }},       {16, [](Program& p) { return p.vy; }},
+    {18, [](Program& p) { return p.minus2vy; }},  {19, [](Program& p) { return p.vsumy; }},
+    {20, [](Program& p) { return p.asumy; }},     {21, [](Program& p) { return p.wsumy; }},
+    {22, [](Program& p) { return p.asumprevy; }}, {23, [](Program& p) { return p.z; }},
+    {24, [](Program& p) { return p.zt0; }},       {25, [](Program& p) { return p.zt1; }},
+    {26, [](Program& p) { return p.zt2; }},       {27, [](Program& p) { return p.vz; }},
+    {29, [](Program& p) { return p.minus2vz; }},  {30, [](Program& p) { return p.vsumz; }},
+    {31, [](Program& p) { return p.asumz; }},     {32, [](Program& p) { return p.wsumz; }},
+    {33, [](Program& p) { return p.asumprevz; }}, {34, [](Program& p) { return p.rrt0; }},
+    {35, [](Program& p) { return p.rrt1; }},      {36, [](Program& p) { return p.rrt2; }},
+    {37, [](Program& p) { return p.rrt3; }},      {38, [](Program& p) { return p.ecc; }},
+    {39, [](Program& p) { return p.firstrev; }},  {40, [](Program& p) { return p.tcntlast; }},
+    {41, [](Program& p) { return p.rr1max; }},    {42, [](Program& p) { return p.rr1min; }},
+    {43, [](Program& p) { return p.hoeki; }},     {44, [](Program& p) { return p.hoek03; }},
+    {45, [](Program& p) { return p.hoekrate; }},  {46, [](Program& p) { return p.hoek23; }},
+    {47, [](Program& p) { return p.tt103i; }},    {48, [](Program& p) { return p.tt103; }},
+    {49, [](Program& p) { return p.tlast; }},     {50, [](Program& p) { return p.endc; }},
+    {52, [](Program& p) { return p.omega; }},     {53, [](Program& p) { return p.phiend; }},
+    {54, [](Program& p) { return p.incl; }},      {55, [](Program& p) { return p.hoekprev; }},
+    {56, [](Program& p) { return p.ttprev; }},    {57, [](Program& p) { return p.nodelong; }},
 };
 
 size_t blockAt(int b) { return 166 + 816 * static_cast<size_t>(b); }
@@ -116,8 +116,8 @@ TEST(Database, SnapshotFieldsLieAtTheirOffsets) {
   EXPECT_EQ(le16(b, 8), 3);
   EXPECT_EQ(le16(b, 10), 0);
   EXPECT_EQ(le16(b, 12), 4);
-  const double header[] = {p.tcnt, p.tdelta, p.dt, p.phi, p.v, p.c, 0.0,
-                           p.xscale, p.yscale, p.plotcx, p.plotcy};
+  const double header[] = {p.tcnt, p.tdelta, p.dt,     p.phi,    p.v,     p.c,
+                           0.0,    p.xscale, p.yscale, p.plotcx, p.plotcy};
   for (int k = 0; k < 11; ++k) EXPECT_EQ(bitsOf(leDouble(b, 14 + 8 * k)), bitsOf(header[k])) << k;
   for (size_t at = 102; at < 158; ++at) EXPECT_EQ(b[at], 0) << "reserved byte " << at;
   EXPECT_EQ(leDouble(b, 158), 1.75);
@@ -158,13 +158,18 @@ TEST(Database, RoundTripRestoresEveryTableBitForBit) {
   EXPECT_EQ(p.test, 11);
   EXPECT_EQ(p.subtest, 3);
   EXPECT_EQ(p.nstars, 4);
-  for (auto [mine, theirs] : {std::pair{p.tcnt, w.tcnt}, {p.tdelta, w.tdelta}, {p.dt, w.dt},
-                              {p.phi, w.phi}, {p.v, w.v}, {p.c, w.c}})
+  for (auto [mine, theirs] : {std::pair{p.tcnt, w.tcnt},
+                              {p.tdelta, w.tdelta},
+                              {p.dt, w.dt},
+                              {p.phi, w.phi},
+                              {p.v, w.v},
+                              {p.c, w.c}})
     EXPECT_EQ(bitsOf(mine), bitsOf(theirs));
   EXPECT_EQ(p.zoom, 1.75f);
   for (int b = 0; b < kBodySlots; ++b) {
     for (const Slot& s : kSlots)
-      EXPECT_EQ(bitsOf(s.table(p)[b]), bitsOf(s.table(writer.p)[b])) << "body " << b << " slot " << s.slot;
+      EXPECT_EQ(bitsOf(s.table(p)[b]), bitsOf(s.table(writer.p)[b]))
+          << "body " << b << " slot " << s.slot;
     EXPECT_EQ(p.lastkind[b], w.lastkind[b]);
     for (int k = 0; k < kBodySlots; ++k) {
       EXPECT_EQ(bitsOf(p.delay(b, k)), bitsOf(w.delay(b, k)));
@@ -302,7 +307,7 @@ TEST(Database, KnownSnapshotIsRestored) {
   EXPECT_EQ(p.fileerr, 0);
   EXPECT_EQ(p.star2, 3);
   EXPECT_EQ(p.dispcond, -1);
-  EXPECT_EQ(p.test, 11);    // the stored test and sub test replace the live ones
+  EXPECT_EQ(p.test, 11);  // the stored test and sub test replace the live ones
   EXPECT_EQ(p.subtest, 7);
   EXPECT_EQ(p.nstars, 1);
   EXPECT_EQ(p.tcnt, 12345);

@@ -22,7 +22,8 @@ std::vector<uint8_t> mutate(const std::vector<uint8_t>& valid, std::mt19937& gen
       break;
     case 1: {  // a few flipped bits
       const int flips = 1 + static_cast<int>(pick(7));
-      for (int k = 0; k < flips && !b.empty(); ++k) b[pick(b.size() - 1)] ^= static_cast<uint8_t>(1u << pick(7));
+      for (int k = 0; k < flips && !b.empty(); ++k)
+        b[pick(b.size() - 1)] ^= static_cast<uint8_t>(1u << pick(7));
       break;
     }
     case 2: {  // random bytes over a stretch

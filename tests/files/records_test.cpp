@@ -66,7 +66,9 @@ TEST(Records, RoundingsOfTheCompactFields) {
     int16_t storedV;
     int32_t storedEndc;
   };
-  const Case cases[] = {{12.5, 2.5, 12, 2}, {13.5, 3.5, 14, 4}, {-12.5, 1e9, -12, 1000000000},
+  const Case cases[] = {{12.5, 2.5, 12, 2},
+                        {13.5, 3.5, 14, 4},
+                        {-12.5, 1e9, -12, 1000000000},
                         {32767.4, 0.49, 32767, 0}};
   for (const Case& c : cases) {
     TempFolder dir;
@@ -94,9 +96,9 @@ TEST(Records, OverflowKeepsThePreviousValueAndStillWritesTheRecord) {
   p.c = 300000;
   WRITEOU(p);
   ASSERT_EQ(p.fileerr, 0);
-  p.v = 40000;       // beyond 16 bits
-  p.endc[1] = 3e9;   // beyond 32 bits
-  p.c = 1e39;        // beyond single precision
+  p.v = 40000;      // beyond 16 bits
+  p.endc[1] = 3e9;  // beyond 32 bits
+  p.c = 1e39;       // beyond single precision
   p.tcnt = 99;
   WRITEOU(p);
   EXPECT_EQ(p.fileerr, 6);
@@ -140,8 +142,8 @@ TEST(Records, WrittenRecordsReadBack) {
     EXPECT_EQ(p.pl, k);
     EXPECT_EQ(p.tcnt, 1000.0 * k);
     EXPECT_EQ(p.endc[k], k);
-    EXPECT_EQ(p.tdelta, 100);                        // exact in single precision
-    EXPECT_EQ(p.phi, static_cast<double>(0.1f));     // the nearest single
+    EXPECT_EQ(p.tdelta, 100);                     // exact in single precision
+    EXPECT_EQ(p.phi, static_cast<double>(0.1f));  // the nearest single
     EXPECT_EQ(p.c, static_cast<double>(299792.458f));
     EXPECT_EQ(p.v, 30);
     EXPECT_EQ(p.tsim, 1000.0 * k * 100);

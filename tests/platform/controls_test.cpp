@@ -69,8 +69,14 @@ TEST(PlatformPictureBox, RasterAndPoints) {
   pic.pset(15, 89.9f, 0x00FF00);
   pic.pset(149.9f, 30);  // fore colour
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (auto [x, y] : {std::pair{-0.1f, 0.f}, {0.f, -1.f}, {150.f, 0.f}, {0.f, 90.f}, {nan, 0.f},
-                      {0.f, nan}, {1e30f, 0.f}, {-1e30f, -1e30f}})
+  for (auto [x, y] : {std::pair{-0.1f, 0.f},
+                      {0.f, -1.f},
+                      {150.f, 0.f},
+                      {0.f, 90.f},
+                      {nan, 0.f},
+                      {0.f, nan},
+                      {1e30f, 0.f},
+                      {-1e30f, -1e30f}})
     pic.pset(x, y, kRed);
   EXPECT_EQ(pic.pointsDrawn(), 3u);
   EXPECT_EQ(pic.changes(), before + 3);
@@ -202,8 +208,8 @@ TEST(PlatformFloatingPointFlags, OddInputsLeaveTheFaultFlagsClear) {
     (void)plain(v);
     (void)Str(v);
     (void)StrSingle(static_cast<float>(1e-45));
-    for (auto conversion : {+[](double x) { CInt(x); }, +[](double x) { CLng(x); },
-                            +[](double x) { CSng(x); }}) {
+    for (auto conversion :
+         {+[](double x) { CInt(x); }, +[](double x) { CLng(x); }, +[](double x) { CSng(x); }}) {
       try {
         conversion(v);
       } catch (const RuntimeError&) {

@@ -25,11 +25,13 @@ int errorOf(F&& f) {
 }
 
 TEST(PlatformConvert, CIntRoundsHalvesToEven) {
+  // clang-format off
   const struct { double in; int16_t out; } cases[] = {
       {2.5, 2},   {3.5, 4},       {-2.5, -2},      {-3.5, -4},       {0.5, 0},
       {1.5, 2},   {-0.5, 0},      {2.4999999, 2},  {2.5000001, 3},   {-7.7, -8},
       {32767.4, 32767}, {-32768.5, -32768}, {0, 0},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(CInt(c.in), c.out) << c.in;
 }
 
@@ -64,6 +66,7 @@ TEST(PlatformConvert, IntIsFloor) {
 }
 
 TEST(PlatformConvert, ValReadsTheLeadingNumber) {
+  // clang-format off
   const struct { const char* in; double out; } cases[] = {
       {"  12.5abc", 12.5}, {"abc", 0},      {"-.5", -0.5},     {"1E-05", 1e-05}, {"1E", 1},
       {".", 0},            {"", 0},         {"-", 0},          {"+7", 7},        {"\t-3e2x", -300},
@@ -72,6 +75,7 @@ TEST(PlatformConvert, ValReadsTheLeadingNumber) {
       {"0.1", 0.1},        {"123.456789012345", 123.456789012345},
       {"1E-400", 0},       {"-0", 0},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(Val(c.in), c.out) << '"' << c.in << '"';
   EXPECT_EQ(Val("1E400"), kInf);
   EXPECT_EQ(Val("-1E400"), -kInf);
@@ -88,14 +92,17 @@ TEST(PlatformConvert, ValNeverReadsPastTheText) {
 }
 
 TEST(PlatformConvert, StartsWithNumber) {
+  // clang-format off
   const struct { const char* in; bool out; } cases[] = {
       {"  .5", true}, {"-1x", true}, {".", false}, {"-x", false}, {"E5", false}, {"", false},
       {"  ", false},  {"7", true},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(startsWithNumber(c.in), c.out) << '"' << c.in << '"';
 }
 
 TEST(PlatformErrors, TextsAndMessages) {
+  // clang-format off
   const struct { int n; const char* text; } cases[] = {
       {6, "Overflow"},
       {9, "Subscript out of range"},
@@ -114,6 +121,7 @@ TEST(PlatformErrors, TextsAndMessages) {
       {75, "Path/File access error"},
       {76, "Path not found"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_STREQ(errorText(c.n), c.text) << c.n;
   EXPECT_EQ(runtimeErrorMessage(RuntimeError(11)), "Run-time error 11: Division by zero");
   EXPECT_EQ(runtimeErrorMessage(RuntimeError(53, "/x/EPHEM7.DB")),
@@ -124,11 +132,17 @@ TEST(PlatformErrors, TextsAndMessages) {
 TEST(PlatformErrors, FileStepStoresTheNumberAndGoesOn) {
   int16_t fileerr = 0;
   int steps = 0;
-  fileStep(fileerr, [&] { ++steps; raiseError(errFileNotFound); });
+  fileStep(fileerr, [&] {
+    ++steps;
+    raiseError(errFileNotFound);
+  });
   EXPECT_EQ(fileerr, 53);
   fileStep(fileerr, [&] { ++steps; });
   EXPECT_EQ(fileerr, 53);  // a later success leaves the number
-  fileStep(fileerr, [&] { ++steps; CInt(1e6); });
+  fileStep(fileerr, [&] {
+    ++steps;
+    CInt(1e6);
+  });
   EXPECT_EQ(fileerr, 6);  // a later error overwrites it
   EXPECT_EQ(steps, 3);
 }

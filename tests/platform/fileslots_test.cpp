@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <cmath>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -156,15 +156,18 @@ TEST_F(PlatformFileSlotsTest, OpenErrors) {
   fs::create_directory(dir_ / "folder");
   const std::string missingFolder = file("nofolder/x.txt");
   const std::string longName = file(std::string(300, 'n'));
-  const struct { const char* what; int error; std::function<void()> open; } cases[] = {
+  const struct {
+    const char* what;
+    int error;
+    std::function<void()> open;
+  } cases[] = {
       {"missing input file", errFileNotFound, [&] { slots_.openInput(1, file("none.txt")); }},
       {"input in missing folder", errPathNotFound, [&] { slots_.openInput(1, missingFolder); }},
       {"output in missing folder", errPathNotFound, [&] { slots_.openOutput(1, missingFolder); }},
       {"append in missing folder", errPathNotFound, [&] { slots_.openAppend(1, missingFolder); }},
       {"random in missing folder", errPathNotFound,
        [&] { slots_.openRandom(1, missingFolder, 8); }},
-      {"file used as folder", errPathNotFound,
-       [&] { slots_.openOutput(1, file("exists.txt/x")); }},
+      {"file used as folder", errPathNotFound, [&] { slots_.openOutput(1, file("exists.txt/x")); }},
       {"input of a folder", errPathFileAccess, [&] { slots_.openInput(1, file("folder")); }},
       {"output onto a folder", errPathFileAccess, [&] { slots_.openOutput(1, file("folder")); }},
       {"binary onto a folder", errPathFileAccess, [&] { slots_.openBinary(1, file("folder")); }},
@@ -207,7 +210,10 @@ TEST_F(PlatformFileSlotsTest, WrongModeOrClosedSlotIsError54) {
   slots_.openRandom(3, file("r.OU"), 4);
   slots_.openBinary(4, file("b.DB"));
   char buf[4] = {};
-  const struct { const char* what; std::function<void()> op; } cases[] = {
+  const struct {
+    const char* what;
+    std::function<void()> op;
+  } cases[] = {
       {"write to input", [&] { slots_.writeLine(1, "x"); }},
       {"read from output", [&] { slots_.readItem(2); }},
       {"eof of output", [&] { slots_.eof(2); }},
@@ -233,7 +239,11 @@ TEST_F(PlatformFileSlotsTest, RecordAndByteLimits) {
   slots_.openRandom(1, file("r.OU"), 4);
   slots_.openBinary(2, file("b.DB"));
   char buf[8] = {};
-  const struct { const char* what; int error; std::function<void()> op; } cases[] = {
+  const struct {
+    const char* what;
+    int error;
+    std::function<void()> op;
+  } cases[] = {
       {"record 0", errBadRecordNumber, [&] { slots_.putRecord(1, 0, buf, 4); }},
       {"record -1", errBadRecordNumber, [&] { slots_.getRecord(1, -1, buf, 4); }},
       {"record 1.5", errBadRecordNumber, [&] { slots_.getRecord(1, 1.5, buf, 4); }},
@@ -319,7 +329,12 @@ TEST_F(PlatformFileSlotsTest, TwoSlotSetsAreIndependent) {
 
 TEST(PlatformFileErrors, ErrnoMapping) {
   const std::string tmp = fs::temp_directory_path().string();
-  const struct { int err; std::string path; bool opening, forInput; int number; } cases[] = {
+  const struct {
+    int err;
+    std::string path;
+    bool opening, forInput;
+    int number;
+  } cases[] = {
       {ENOSPC, "x", false, false, errDiskFull},
       {EDQUOT, "x", false, false, errDiskFull},
       {EIO, "x", false, false, errDeviceIO},

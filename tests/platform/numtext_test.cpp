@@ -57,7 +57,11 @@ TEST(PlatformNumberText, DoubleForms) {
 }
 
 TEST(PlatformNumberText, SingleForms) {
-  const struct { float v; const char* plainText; const char* strText; } cases[] = {
+  const struct {
+    float v;
+    const char* plainText;
+    const char* strText;
+  } cases[] = {
       {CSng(0.1), "0.1", " .1"},
       {12345678.0f, "12345680", " 12345680"},
       {1.5e15f, "1.5E+15", " 1.5E+15"},

@@ -35,7 +35,9 @@ TEST(PlatformPrintedLine, StrNumbersWithBlankAndDirectJoins) {
 }
 
 TEST(PlatformPrintedLine, NextZoneAlwaysMovesToTheFollowingZone) {
-  const struct { size_t before, after; } cases[] = {
+  const struct {
+    size_t before, after;
+  } cases[] = {
       {0, 14}, {1, 14}, {13, 14}, {14, 28}, {15, 28}, {27, 28}, {28, 42},
   };
   for (const auto& c : cases) {
@@ -53,7 +55,10 @@ std::vector<std::string> allItems(ItemReader& r) {
 }
 
 TEST(PlatformItemReader, SeparatorsQuotesAndLineEnds) {
-  const struct { const char* data; std::vector<std::string> items; } cases[] = {
+  const struct {
+    const char* data;
+    std::vector<std::string> items;
+  } cases[] = {
       {"1, 2.5 ,\"a,b\", x \r\n-3\n4\r5", {"1", "2.5", "a,b", "x", "-3", "4", "5"}},
       {"\"TRAVEK5X\",3,\"tag\"\r\n", {"TRAVEK5X", "3", "tag"}},
       {"a,,b", {"a", "", "b"}},
@@ -80,7 +85,10 @@ TEST(PlatformItemReader, NumbersInEitherForm) {
 }
 
 TEST(PlatformItemReader, NumberErrors) {
-  const struct { const char* data; int error; } cases[] = {
+  const struct {
+    const char* data;
+    int error;
+  } cases[] = {
       {"abc", errTypeMismatch}, {"\"x\"", errTypeMismatch}, {"-", errTypeMismatch},
       {".", errTypeMismatch},   {"1E400", errOverflow},     {"", errInputPastEnd},
   };

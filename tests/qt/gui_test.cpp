@@ -3,13 +3,13 @@
 // answered from the toolkit's script; messages are recorded instead of opening dialogs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
@@ -29,8 +29,8 @@ namespace {
 
 std::string freshFolder() {
   static std::atomic<int> counter{0};
-  const fs::path dir = fs::temp_directory_path() /
-                       ("travek5-gui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  const fs::path dir = fs::temp_directory_path() / ("travek5-gui-" + std::to_string(::getpid()) +
+                                                    "-" + std::to_string(counter++));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string();
@@ -72,7 +72,9 @@ class Gui : public ::testing::Test {
   QWidget* window(const Form& f) { return desktop_->window(f); }
   bool shown(const Form& f) { return window(f)->isVisible(); }
   QLineEdit* edit(const TextBox& box) { return qobject_cast<QLineEdit*>(desktop_->widget(box)); }
-  QPushButton* button(const CommandButton& b) { return qobject_cast<QPushButton*>(desktop_->widget(b)); }
+  QPushButton* button(const CommandButton& b) {
+    return qobject_cast<QPushButton*>(desktop_->widget(b));
+  }
   QString text(const TextBox& box) { return edit(box)->text(); }
   QColor colour(const TextBox& box) { return edit(box)->palette().color(QPalette::Text); }
 
@@ -108,7 +110,8 @@ TEST_F(Gui, StartShowsTheMainMenuInBlack) {
   EXPECT_FALSE(shown(p().FormFigure));
   EXPECT_EQ(window(f)->windowTitle(), "Control Form");
   for (int i = 0; i < 14; ++i) {
-    EXPECT_EQ(text(f.Text1(i)).toStdString(), travek5::testing::kMenuAtStart[i]) << "Text1(" << i << ")";
+    EXPECT_EQ(text(f.Text1(i)).toStdString(), travek5::testing::kMenuAtStart[i])
+        << "Text1(" << i << ")";
     EXPECT_EQ(colour(f.Text1(i)), kQBlack) << "Text1(" << i << ")";
   }
   EXPECT_FALSE(button(f.CommandStart)->isVisible());
@@ -118,7 +121,8 @@ TEST_F(Gui, StartShowsTheMainMenuInBlack) {
   // Twips become pixels: 15 twips per pixel at 96 dpi.
   auto& view = desktop_->view(f);
   EXPECT_EQ(window(f)->size(), QSize(view.px(6240), view.px(6195)));
-  EXPECT_EQ(edit(f.Text1(4))->geometry(), QRect(view.px(240), view.px(1560), view.px(3495), view.px(285)));
+  EXPECT_EQ(edit(f.Text1(4))->geometry(),
+            QRect(view.px(240), view.px(1560), view.px(3495), view.px(285)));
   EXPECT_TRUE(tk_.messages.empty());
 }
 
@@ -186,8 +190,8 @@ TEST_F(Gui, ParameterMenuEditsAValueThroughThePrompt) {
 
 TEST_F(Gui, AShortRunDrawsOrbitsAndFillsTheTable) {
   openMenu();
-  menuLine(10, "1");    // one revolution of Mercury
-  menuLine(8, "100");   // a refresh every 100 steps
+  menuLine(10, "1");   // one revolution of Mercury
+  menuLine(8, "100");  // a refresh every 100 steps
   closeMenu();
   FormControlModel& f = p().FormControl;
   FormDisplayModel& d = p().FormDisplay;
@@ -357,7 +361,7 @@ TEST_F(Gui, CommandCreationExecutionResultsAndFigure) {
   openMenu();
   EXPECT_EQ(text(m.Text2(11)), "1000");  // the preset's end condition, in red
   EXPECT_EQ(colour(m.Text2(11)), kQRed);
-  menuLine(10, "2");                     // rewrites the command file
+  menuLine(10, "2");  // rewrites the command file
   closeMenu();
 
   click(f.Text1(11));  // 10 View commands
@@ -442,8 +446,8 @@ TEST(GuiScreenshots, WritesThePicturesOfTheFourWindows) {
   if (out.isEmpty()) GTEST_SKIP() << "set TRAVEK5_SCREENSHOT_DIR to write the screenshots";
   std::string error;
   ASSERT_TRUE(travek5::qt::makeScreenshots(out.toStdString(), error)) << error;
-  for (const char* name : {"control-form.png", "menu-form.png", "display-form.png", "figure-form.png",
-                           "figure-view.png"}) {
+  for (const char* name : {"control-form.png", "menu-form.png", "display-form.png",
+                           "figure-form.png", "figure-view.png"}) {
     QImage image;
     EXPECT_TRUE(image.load(QString::fromStdString(out.toStdString() + "/" + name))) << name;
   }

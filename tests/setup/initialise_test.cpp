@@ -297,17 +297,17 @@ TEST_F(Initialise, MutatedEphemerisNeverCrashes) {
   for (int round = 0; round < 300; ++round) {
     std::string text = valid;
     switch (round % 4) {
-      case 0:
-        text.resize(pick(text.size()));
-        break;
+      case 0: text.resize(pick(text.size())); break;
       case 1:
-        for (int k = 0; k < 4; ++k) text[pick(text.size() - 1)] = kAlphabet[pick(sizeof kAlphabet - 2)];
+        for (int k = 0; k < 4; ++k)
+          text[pick(text.size() - 1)] = kAlphabet[pick(sizeof kAlphabet - 2)];
         break;
       case 2:
         for (int k = 0; k < 3; ++k) text[pick(text.size() - 1)] = static_cast<char>(gen());
         break;
       default:
-        text.insert(pick(text.size()), std::string(1 + pick(20), kAlphabet[pick(sizeof kAlphabet - 2)]));
+        text.insert(pick(text.size()),
+                    std::string(1 + pick(20), kAlphabet[pick(sizeof kAlphabet - 2)]));
         break;
     }
     writeEphemeris(text);
@@ -315,7 +315,8 @@ TEST_F(Initialise, MutatedEphemerisNeverCrashes) {
     const int error = run(7, 0);
     if (error != 0) {
       ++failures;
-      EXPECT_NE(lastError.find(dir + "EPHEM7.DB"), std::string::npos) << "round " << round << ": " << lastError;
+      EXPECT_NE(lastError.find(dir + "EPHEM7.DB"), std::string::npos)
+          << "round " << round << ": " << lastError;
     }
     ASSERT_FALSE(p.files.isOpen(1)) << "round " << round;
   }

@@ -1,12 +1,12 @@
 // travek5-cli as a user calls it: help texts, usage errors, a short run, a run-time error and
 // Ctrl-C. Every run works in a temporary folder given with --dir.
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 #include <fcntl.h>
 
@@ -37,8 +37,10 @@ Outcome runCli(const std::vector<std::string>& args, const TempFolder& scratch,
   const std::string outPath = scratch.file("cli.out"), errPath = scratch.file("cli.err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::vector<std::string> argv = {TRAVEK5_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
@@ -90,17 +92,17 @@ TEST_F(Cli, HelpOfTheProgramAndOfEverySubcommand) {
 
 TEST_F(Cli, UsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"run"},                                  // no test
-      {"run", "--test", "8"},                   // not a simulation test
-      {"run", "--test", "0"},                   //
-      {"run", "--test", "2.5"},                 // not whole
-      {"run", "--test", "1", "--planet", "11"}, // no such body
+      {"run"},                                   // no test
+      {"run", "--test", "8"},                    // not a simulation test
+      {"run", "--test", "0"},                    //
+      {"run", "--test", "2.5"},                  // not whole
+      {"run", "--test", "1", "--planet", "11"},  // no such body
       {"run", "--test", "1", "--planet", "1.5"},
-      {"run", "--test", "3", "--c", "fast"},    // not a number
+      {"run", "--test", "3", "--c", "fast"},  // not a number
       {"run", "--test", "3", "--subtest", "36"},
       {"run", "--test", "3", "--database", "2"},
-      {"run", "--test", "3", "--speed", "1"},   // unknown option
-      {"run", "--test"},                        // missing value
+      {"run", "--test", "3", "--speed", "1"},  // unknown option
+      {"run", "--test"},                       // missing value
   };
   for (const auto& args : bad) {
     const Outcome o = runCli(args, scratch);
@@ -126,9 +128,9 @@ TEST_F(Cli, ShortRunWritesItsLog) {
 }
 
 TEST_F(Cli, MenuValuesReachTheRun) {
-  const Outcome o = runCli({"run", "--test", "3", "--end", "0", "--c", "0", "--dt", "50", "--v", "10",
-                            "--phi", "90", "--disp", "500", "--save", "2", "--subtest", "23",
-                            "--dir", work.dir()},
+  const Outcome o = runCli({"run",  "--test", "3",   "--end",     "0",     "--c",   "0",
+                            "--dt", "50",     "--v", "10",        "--phi", "90",    "--disp",
+                            "500",  "--save", "2",   "--subtest", "23",    "--dir", work.dir()},
                            scratch);
   EXPECT_EQ(o.status, 0) << o.err;
   // Sub test 23: the run log suffix is "N".
@@ -141,19 +143,17 @@ TEST_F(Cli, MenuValuesReachTheRun) {
 
 TEST_F(Cli, SecondDatabaseUsesItsOwnNames) {
   ASSERT_TRUE(copyShippedEphemeris(work, "EPHEM1.DB"));
-  const Outcome o = runCli(
-      {"run", "--test", "3", "--end", "0", "--database", "1", "--dir", work.dir()}, scratch);
+  const Outcome o =
+      runCli({"run", "--test", "3", "--end", "0", "--database", "1", "--dir", work.dir()}, scratch);
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(crlfLines(readFile(work.file("TRAVEK5Y.TX0"))).size(), 1u);
 }
 
 TEST_F(Cli, RunTimeErrorExitsWithOne) {
   // A working folder that cannot be created (its parent is a file): path not found.
-  {
-    std::ofstream(work.file("plain-file")) << "x";
-  }
-  Outcome o = runCli({"run", "--test", "3", "--end", "0", "--dir", work.file("plain-file") + "/sub"},
-                     scratch);
+  { std::ofstream(work.file("plain-file")) << "x"; }
+  Outcome o = runCli(
+      {"run", "--test", "3", "--end", "0", "--dir", work.file("plain-file") + "/sub"}, scratch);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(contains(o.err, "Run-time error 76")) << o.err;
   // A display condition that rounds to 0 divides by zero.

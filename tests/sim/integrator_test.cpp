@@ -32,9 +32,9 @@ uint64_t bitsOf(double v) {
 std::vector<uint64_t> stateBits(const Integrator& g, int nstars) {
   std::vector<uint64_t> bits;
   const double* const bodyTables[] = {
-      g.xt0, g.yt0, g.zt0, g.xt1, g.yt1, g.zt1, g.xt2, g.yt2, g.zt2,
-      g.vsumx, g.vsumy, g.vsumz, g.asumx, g.asumy, g.asumz,
-      g.asumprevx, g.asumprevy, g.asumprevz, g.wsumx, g.wsumy, g.wsumz, g.ax, g.ay, g.az};
+      g.xt0,       g.yt0,       g.zt0,   g.xt1,   g.yt1,   g.zt1,   g.xt2,   g.yt2,
+      g.zt2,       g.vsumx,     g.vsumy, g.vsumz, g.asumx, g.asumy, g.asumz, g.asumprevx,
+      g.asumprevy, g.asumprevz, g.wsumx, g.wsumy, g.wsumz, g.ax,    g.ay,    g.az};
   for (const double* table : bodyTables) {
     for (int i = 0; i <= nstars; ++i) bits.push_back(bitsOf(table[i]));
   }
@@ -93,12 +93,13 @@ TEST(Integrator, FastStepGivesTheBitsOfThePlainDoubleLoop) {
   };
   // Sun and seven planets with and without retardation, Sun and one planet, Sun and two
   // planets, and every other body count for a shorter stretch (each has its own lane layout).
-  std::vector<Case> cases = {{7, 300000, 5000}, {7, 0, 5000}, {1, 300000, 5000}, {1, 0, 3000},
-                             {2, 300000, 5000}, {2, 0, 3000}};
+  std::vector<Case> cases = {{7, 300000, 5000}, {7, 0, 5000},      {1, 300000, 5000},
+                             {1, 0, 3000},      {2, 300000, 5000}, {2, 0, 3000}};
   for (int n : {0, 3, 4, 5, 6, 8, 9, 10}) cases.push_back({n, 300000, 400});
   for (Path path : availablePaths()) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << nameOf(path) << " step, nstars " << c.nstars << ", c " << c.c);
+      SCOPED_TRACE(testing::Message()
+                   << nameOf(path) << " step, nstars " << c.nstars << ", c " << c.c);
       Runs r = startBoth(c.nstars, c.c, 100, path);
       ASSERT_EQ(stateBits(*r.fast, c.nstars), stateBits(*r.reference, c.nstars)) << "after set-up";
       for (int s = 0; s < c.steps; ++s) {
@@ -181,8 +182,7 @@ TEST(Integrator, FaultsBecomeRunTimeErrors) {
       g->minus2vx[1] = g->minus2vy[1] = g->minus2vz[1] = 0;
       g->asumx[1] = g->asumy[1] = g->asumz[1] = 0;
       g->asumprevx[1] = g->asumprevy[1] = g->asumprevz[1] = 0;
-      EXPECT_EQ(errorOf([&] { g->step(2, c); }),
-                errDivisionByZero);
+      EXPECT_EQ(errorOf([&] { g->step(2, c); }), errDivisionByZero);
 
       // A velocity far beyond any orbit: the set-up overflows.
       g = std::make_unique<Integrator>();
@@ -206,8 +206,7 @@ TEST(Integrator, FaultsBecomeRunTimeErrors) {
       g->setup(2, reference::kGconst, mass, 100, c);
       clearFloatingPointFaults();
       g->vsumx[1] = std::numeric_limits<double>::quiet_NaN();
-      EXPECT_EQ(errorOf([&] { g->step(2, c); }),
-                errOverflow);
+      EXPECT_EQ(errorOf([&] { g->step(2, c); }), errOverflow);
     }
   }
   // A body count beyond the tables.

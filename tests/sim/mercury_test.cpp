@@ -29,7 +29,9 @@ constexpr double kStartJd = 2440400.5;
 struct Vec {
   double x, y, z;
 };
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec cross(Vec a, Vec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Mercury's heliocentric start state, straight from the ephemeris file (body group 1).

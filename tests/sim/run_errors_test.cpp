@@ -25,7 +25,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 // The shipped ephemeris with one change, written into the folder.
-void damagedEphemeris(const TempFolder& folder, const std::function<std::string(std::string)>& edit) {
+void damagedEphemeris(const TempFolder& folder,
+                      const std::function<std::string(std::string)>& edit) {
   writeFile(folder.file("EPHEM7.DB"), edit(readFile(shippedEphemeris())));
 }
 
@@ -45,7 +46,8 @@ const BadRun kBadRuns[] = {
      62},
     {"BodyNumber11", 3,
      [](const TempFolder& f, Program&) {
-       damagedEphemeris(f, [](std::string t) { return t + "11, 0, 0\r\n11, 1, 2, 3, 4, 5, 6\r\n"; });
+       damagedEphemeris(f,
+                        [](std::string t) { return t + "11, 0, 0\r\n11, 1, 2, 3, 4, 5, 6\r\n"; });
      },
      9},
     {"TextInsteadOfNumber", 3,

@@ -59,7 +59,8 @@ inline void writeFile(const std::string& path, const std::string& contents) {
 
 inline bool copyShippedEphemeris(const TempFolder& folder, const std::string& name = "EPHEM7.DB") {
   std::error_code ec;
-  fs::copy_file(shippedEphemeris(name), folder.file(name), fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(shippedEphemeris(name), folder.file(name), fs::copy_options::overwrite_existing,
+                ec);
   return !ec;
 }
 

@@ -38,8 +38,8 @@ inline void setup(Integrator& g, int nstars, double gconst, const double* mass, 
       g.dx(i, j) = g.x[j] - g.x[i];
       g.dy(i, j) = g.y[j] - g.y[i];
       g.dz(i, j) = g.z[j] - g.z[i];
-      const double d = std::sqrt(g.dx(i, j) * g.dx(i, j) + g.dy(i, j) * g.dy(i, j) +
-                                 g.dz(i, j) * g.dz(i, j));
+      const double d =
+          std::sqrt(g.dx(i, j) * g.dx(i, j) + g.dy(i, j) * g.dy(i, j) + g.dz(i, j) * g.dz(i, j));
       if (c != 0) {
         g.delay(i, j) = d / c;
       } else {
@@ -92,12 +92,15 @@ inline void setup(Integrator& g, int nstars, double gconst, const double* mass, 
       for (int j = 0; j <= n; ++j) {
         if (j == i) continue;
         const double h = g.delay(i, j) / 2;
-        g.dxr(i, j) = (-3 * g.vxt1[j] + g.vxt2[j] + g.delay(i, j) / dt * (g.vxt1[j] - g.vxt2[j])) * h +
-                      g.dx(i, j);
-        g.dyr(i, j) = (-3 * g.vyt1[j] + g.vyt2[j] + g.delay(i, j) / dt * (g.vyt1[j] - g.vyt2[j])) * h +
-                      g.dy(i, j);
-        g.dzr(i, j) = (-3 * g.vzt1[j] + g.vzt2[j] + g.delay(i, j) / dt * (g.vzt1[j] - g.vzt2[j])) * h +
-                      g.dz(i, j);
+        g.dxr(i, j) =
+            (-3 * g.vxt1[j] + g.vxt2[j] + g.delay(i, j) / dt * (g.vxt1[j] - g.vxt2[j])) * h +
+            g.dx(i, j);
+        g.dyr(i, j) =
+            (-3 * g.vyt1[j] + g.vyt2[j] + g.delay(i, j) / dt * (g.vyt1[j] - g.vyt2[j])) * h +
+            g.dy(i, j);
+        g.dzr(i, j) =
+            (-3 * g.vzt1[j] + g.vzt2[j] + g.delay(i, j) / dt * (g.vzt1[j] - g.vzt2[j])) * h +
+            g.dz(i, j);
         const double d = std::sqrt(g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) +
                                    g.dzr(i, j) * g.dzr(i, j));
         if (c != 0) {
@@ -130,9 +133,12 @@ inline void setup(Integrator& g, int nstars, double gconst, const double* mass, 
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (i < j) {
-        g.dx(i, j) = (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
-        g.dy(i, j) = (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
-        g.dz(i, j) = (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
+        g.dx(i, j) =
+            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) =
+            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) =
+            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
       } else if (j < i) {
         g.dx(i, j) = -g.dx(j, i);
         g.dy(i, j) = -g.dy(j, i);
@@ -160,13 +166,20 @@ inline void step(Integrator& g, int nstars, double c) {
         const double tau = g.delay(i, j);
         const double h = tau / 2;
         g.dxr(i, j) = (((-3 * g.asumx[j] + g.asumprevx[j]) * dt + g.minus2vx[j]) +
-                       (g.asumx[j] - g.asumprevx[j]) * tau) * h + g.dx(i, j);
+                       (g.asumx[j] - g.asumprevx[j]) * tau) *
+                          h +
+                      g.dx(i, j);
         g.dyr(i, j) = (((-3 * g.asumy[j] + g.asumprevy[j]) * dt + g.minus2vy[j]) +
-                       (g.asumy[j] - g.asumprevy[j]) * tau) * h + g.dy(i, j);
+                       (g.asumy[j] - g.asumprevy[j]) * tau) *
+                          h +
+                      g.dy(i, j);
         g.dzr(i, j) = (((-3 * g.asumz[j] + g.asumprevz[j]) * dt + g.minus2vz[j]) +
-                       (g.asumz[j] - g.asumprevz[j]) * tau) * h + g.dz(i, j);
+                       (g.asumz[j] - g.asumprevz[j]) * tau) *
+                          h +
+                      g.dz(i, j);
       }
-      const double r2 = g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j);
+      const double r2 =
+          g.dxr(i, j) * g.dxr(i, j) + g.dyr(i, j) * g.dyr(i, j) + g.dzr(i, j) * g.dzr(i, j);
       const double d = std::sqrt(r2);
       const double d3 = r2 * d;
       if (c != 0) {
@@ -208,9 +221,12 @@ inline void step(Integrator& g, int nstars, double c) {
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       if (i < j) {
-        g.dx(i, j) = (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
-        g.dy(i, j) = (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
-        g.dz(i, j) = (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
+        g.dx(i, j) =
+            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) =
+            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) =
+            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
       } else if (j < i) {
         g.dx(i, j) = -g.dx(j, i);
         g.dy(i, j) = -g.dy(j, i);
@@ -228,17 +244,28 @@ struct BodyState {
 };
 
 inline constexpr BodyState kSolarSystem[kBodySlots] = {
-    {-524363.221651, 923988.851679, 58322.1558841, -0.0143284726929, -0.00361527062813, -0.00026055311087, 1.9891e+30},
-    {20983805.2797, 53969500.7257, 659394.646291, -45.957281767, 17.8659187756, 0.218284235231, 3.3022e+23},
-    {-54628690.6991, 93378795.0873, 2282128.59596, -31.590599748, -18.4701777842, -0.451401422072, 4.869e+24},
-    {-148100920.276, 21097095.7484, 773595.38263, -4.26626703355, -29.9088402294, -1.09670738462, 5.9742e+24},
-    {-165468418.51, -156581697.997, -7658122.648, 17.0932584304, -18.0202736214, -0.881338415081, 6.4191e+23},
-    {68100315.4001, -773867166.785, -47331743.569, 13.5934804933, 1.19176812141, 0.072891660917, 1.8988e+27},
-    {1193133557.39, -785032783.37, -57649203.9904, 5.38579783072, 8.14170872149, 0.597889714746, 5.685e+26},
-    {2731955395.11, 892419956.006, 76507378.5964, -2.18015528234, 6.62539091938, 0.567996365396, 8.6625e+25},
-    {1561401377.35, 4205008714.25, 412304709.312, -5.32052601993, 1.95680197444, 0.191866111125, 1.0278e+26},
-    {-3072007300.73, 5025104158.69, 554776664.001, -4.10844992972, -2.48138312068, -0.273947246928, 1.5e+22},
-    {3590788555.77, -8786868362.99, -383642957.941, 3.52954530244, 1.43961835344, 0.0628550947396, 3e+27},
+    {-524363.221651, 923988.851679, 58322.1558841, -0.0143284726929, -0.00361527062813,
+     -0.00026055311087, 1.9891e+30},
+    {20983805.2797, 53969500.7257, 659394.646291, -45.957281767, 17.8659187756, 0.218284235231,
+     3.3022e+23},
+    {-54628690.6991, 93378795.0873, 2282128.59596, -31.590599748, -18.4701777842, -0.451401422072,
+     4.869e+24},
+    {-148100920.276, 21097095.7484, 773595.38263, -4.26626703355, -29.9088402294, -1.09670738462,
+     5.9742e+24},
+    {-165468418.51, -156581697.997, -7658122.648, 17.0932584304, -18.0202736214, -0.881338415081,
+     6.4191e+23},
+    {68100315.4001, -773867166.785, -47331743.569, 13.5934804933, 1.19176812141, 0.072891660917,
+     1.8988e+27},
+    {1193133557.39, -785032783.37, -57649203.9904, 5.38579783072, 8.14170872149, 0.597889714746,
+     5.685e+26},
+    {2731955395.11, 892419956.006, 76507378.5964, -2.18015528234, 6.62539091938, 0.567996365396,
+     8.6625e+25},
+    {1561401377.35, 4205008714.25, 412304709.312, -5.32052601993, 1.95680197444, 0.191866111125,
+     1.0278e+26},
+    {-3072007300.73, 5025104158.69, 554776664.001, -4.10844992972, -2.48138312068, -0.273947246928,
+     1.5e+22},
+    {3590788555.77, -8786868362.99, -383642957.941, 3.52954530244, 1.43961835344, 0.0628550947396,
+     3e+27},
 };
 
 inline constexpr double kGconst = 6.672E-20;

@@ -61,9 +61,12 @@ TEST_F(ControlForm, PlanetTestsAskForAPlanetFirst) {
     const char* message;
   };
   const Case cases[] = {
-      {1, 0, false, "Select Planet 1 to 7"}, {1, 3, true, ""},
-      {2, 0, false, "Select Planet 2 to 7"}, {2, 1, false, "Select Planet 2 to 7"},
-      {2, 1.5, true, ""},                    {2, 2, true, ""},
+      {1, 0, false, "Select Planet 1 to 7"},
+      {1, 3, true, ""},
+      {2, 0, false, "Select Planet 2 to 7"},
+      {2, 1, false, "Select Planet 2 to 7"},
+      {2, 1.5, true, ""},
+      {2, 2, true, ""},
       {5, 0, true, ""},
   };
   for (const Case& c : cases) {
@@ -156,7 +159,8 @@ TEST_F(ControlForm, StartRunsTheTestOnTheDisplayForm) {
   // Stop at the first refresh, as a user would click Stop (the run yields once after its set-up
   // and once before its first step, then after every refresh).
   tk.onYield = [this](long) {
-    if (p().tcnt > 0 && p().FormDisplay.StopCommand.caption() == "Stop") DisplayStopCommandClick(p());
+    if (p().tcnt > 0 && p().FormDisplay.StopCommand.caption() == "Stop")
+      DisplayStopCommandClick(p());
   };
   ControlCommandStartClick(p());
   const FormDisplayModel& d = p().FormDisplay;

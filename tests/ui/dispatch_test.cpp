@@ -38,7 +38,8 @@ TEST_F(Dispatch, CommandCreationWritesThePreset) {
   menuLine(9);
   EXPECT_EQ(p().FormControl.Text3.text(), " Sub test =  6");
   EXPECT_EQ(p().fileerr, 0);
-  EXPECT_EQ(readFile(file("TRAVEK5X.CM6")), "6,14\r\n0,0,1500,50,0\r\n-1,2,0.2056317524914,1,0\r\n7\r\n");
+  EXPECT_EQ(readFile(file("TRAVEK5X.CM6")),
+            "6,14\r\n0,0,1500,50,0\r\n-1,2,0.2056317524914,1,0\r\n7\r\n");
   EXPECT_EQ(p().star2, 7);
   EXPECT_EQ(p().menutest, 2);
   // The parameter menu shows the created command: the end condition 1500 in red.
@@ -75,9 +76,10 @@ TEST_F(Dispatch, ViewCommandsShowsTheStoredCommand) {
   menuLine(3);  // test 3 in effect
   menuLine(10);
   const auto& t = p().FormControl.Trij1;
-  const char* const expected[11] = {"test  1", "phi 0",   "v  0",      "end  1000",
-                                    "t  50",   "c  0",    "disp -1",   "save  1",
-                                    "ec  .2056317524914", "spec  0", "star2  1"};
+  const char* const expected[11] = {"test  1",   "phi 0",   "v  0",
+                                    "end  1000", "t  50",   "c  0",
+                                    "disp -1",   "save  1", "ec  .2056317524914",
+                                    "spec  0",   "star2  1"};
   for (int i = 0; i < 11; ++i) EXPECT_EQ(t[i].text(), expected[i]) << i;
   EXPECT_EQ(p().test, 3);
 }

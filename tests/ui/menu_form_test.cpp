@@ -8,16 +8,38 @@ namespace {
 using ParameterMenu = ProgramTest;
 
 const char* const kLineTexts[15] = {
-    "0 Test Selection Menu", "1 Set Standard Parameters", "2 Directory Name ",
-    "3 Speed of gravity",    "4 Delta time",              "5 Eccentricity",
-    "6 V origin",            "7 Phi origin",              "8 Display condition",
-    "9 Save condition",      "10 End condition",          "11 Test",
-    "12 Sub Test",           "13 # of print lines ",      "14 Planet # ",
+    "0 Test Selection Menu",
+    "1 Set Standard Parameters",
+    "2 Directory Name ",
+    "3 Speed of gravity",
+    "4 Delta time",
+    "5 Eccentricity",
+    "6 V origin",
+    "7 Phi origin",
+    "8 Display condition",
+    "9 Save condition",
+    "10 End condition",
+    "11 Test",
+    "12 Sub Test",
+    "13 # of print lines ",
+    "14 Planet # ",
 };
 const char* const kLabels[15] = {
-    "", "", "Directory Name ", "Speed of gravity ", "Delta time ", "Eccentricity ", "V origin ",
-    "Phi origin ", "Display condition ", "Save condition ", "End condition ", "Test ",
-    "Sub Test ", "# of print lines ", "Planet 2 ",
+    "",
+    "",
+    "Directory Name ",
+    "Speed of gravity ",
+    "Delta time ",
+    "Eccentricity ",
+    "V origin ",
+    "Phi origin ",
+    "Display condition ",
+    "Save condition ",
+    "End condition ",
+    "Test ",
+    "Sub Test ",
+    "# of print lines ",
+    "Planet 2 ",
 };
 
 TEST_F(ParameterMenu, StartUpShowsEveryValueInBlack) {
@@ -206,10 +228,10 @@ TEST_F(ParameterMenu, SubTestsMustGiveFileNameSuffixes) {
   };
   const Case cases[] = {
       {"40000", false}, {"-40000", false}, {"-1", false},  // "/"
-      {"37", false},                                        // log suffix "\"
-      {"-16", false},                                       // below "!"
-      {"30", true},  {"35", true}, {"36", true},           // "@" and "["
-      {"-15", true},                                        // "!"
+      {"37", false},                                       // log suffix "\"
+      {"-16", false},                                      // below "!"
+      {"30", true},     {"35", true},      {"36", true},   // "@" and "["
+      {"-15", true},                                       // "!"
       {"0", true},
   };
   for (const Case& c : cases) {

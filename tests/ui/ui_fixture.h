@@ -77,7 +77,8 @@ inline std::string revolutionRecord(int16_t pl, int32_t endc, double tsim, float
 // A start ephemeris with the Sun and the first seven planets on the x axis, in the file's
 // layout: a header line, then «k, a, b» and «k, x, y, z, vx, vy, vz» per body.
 inline std::string smallEphemeris() {
-  static const double kDist[8] = {0, 57909083, 108208601, 149598023, 227939186, 778298361, 1429394133, 2875038615};
+  static const double kDist[8] = {0,         57909083,  108208601,  149598023,
+                                  227939186, 778298361, 1429394133, 2875038615};
   static const double kSpeed[8] = {0, 47.87, 35.02, 29.78, 24.077, 13.07, 9.69, 6.81};
   std::string s = "1969,6,28,0,0,0\r\n";
   for (int k = 0; k <= 7; ++k) {
@@ -100,7 +101,7 @@ class ProgramTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     p_ = std::make_unique<Program>(tk);
-    p_->standardDirectory = dir() ;
+    p_->standardDirectory = dir();
     ControlFormLoad(*p_);
     MenuFormLoad(*p_);
   }
