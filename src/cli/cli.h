@@ -89,6 +89,7 @@ int showSubcommand(const std::vector<std::string>& args);
 int execSubcommand(const std::vector<std::string>& args);
 int recordsSubcommand(const std::vector<std::string>& args);
 int figureSubcommand(const std::vector<std::string>& args);
+int apsidesSubcommand(const std::vector<std::string>& args);
 int sweepSubcommand(const std::vector<std::string>& args);
 
 }  // namespace travek5::cli

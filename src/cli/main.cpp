@@ -24,6 +24,7 @@ const char* const kGeneralHelp =
     "  exec     execute the stored command of a sub test, resuming from its snapshot\n"
     "  records  list the stored revolution records of a sub test\n"
     "  figure   plot the stored results of a sub test into a PNG image\n"
+    "  apsides  the apsides and turning rates of a body of a sub test (table, CSV, JSON)\n"
     "  sweep    a parameter study: one stored command per point, run here, on GNU parallel\n"
     "           or as a Slurm job array; 'sweep collect' gathers the rates\n"
     "\n"
@@ -42,6 +43,7 @@ Subcommand find(const std::string& name) {
   if (name == "exec") return execSubcommand;
   if (name == "records") return recordsSubcommand;
   if (name == "figure") return figureSubcommand;
+  if (name == "apsides") return apsidesSubcommand;
   if (name == "sweep") return sweepSubcommand;
   return nullptr;
 }
