@@ -8,11 +8,8 @@
 
 #include "cli/cli.h"
 #include "cli/sweep.h"
-#include "platform/fileslots.h"
-#if __has_include("figures/apsides.h")
 #include "figures/apsides.h"
-#define TRAVEK5_SWEEP_HAS_APSIDES 1
-#endif
+#include "platform/fileslots.h"
 
 namespace travek5::cli::sweep {
 
@@ -37,7 +34,6 @@ PointResult resultOf(const Sweep& s, const Point& point, int body) {
   Program& p = *reader.program;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(trimmedPath(p.oupath), ec)) return result;
-#ifdef TRAVEK5_SWEEP_HAS_APSIDES
   ApsidesTable table;
   ApsidesRunParameters parameters;
   std::string error;
@@ -52,9 +48,6 @@ PointResult resultOf(const Sweep& s, const Point& point, int body) {
   result.rateStderr = summary.rate.standardError;
   result.varpiRate = summary.varpiRate.slope;
   result.varpiRateStderr = summary.varpiRate.standardError;
-#else
-  (void)body;
-#endif
   return result;
 }
 

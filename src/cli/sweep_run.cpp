@@ -261,8 +261,7 @@ int runLocal(const Sweep& s, int jobs, int body) {
       if (WIFSIGNALED(raw)) {
         const std::string line =
             WTERMSIG(raw) == SIGINT && stopRequests > 0
-                ? "travek5-cli sweep: stopped: the point was ended by the sweep's second stop "
-                  "request\n"
+                ? "travek5-cli sweep: stopped: the point ended at the sweep's stop request\n"
                 : "travek5-cli sweep: exec ended by signal " + std::to_string(WTERMSIG(raw)) +
                       " (" + strsignal(WTERMSIG(raw)) + ")\n";
         writeAll(r.log, line.data(), line.size());
