@@ -163,7 +163,7 @@ TEST_F(SweepCli, EmittedJobsQuoteTheFoldersAndRunEachPoint) {
 // Ctrl-C stops every point; the same sweep again finishes them, with the records of a sweep
 // that was never stopped.
 TEST_F(SweepCli, CtrlCStopsEveryPointAndTheSameSweepResumes) {
-  const std::vector<std::string> points = {"--c", "0,300000", "--dt", "100", "--end", "40",
+  const std::vector<std::string> points = {"--c", "0,300000", "--dt", "200", "--end", "24",
                                            "--jobs", "2"};
   const std::string dir = folder("stopped");
   std::vector<std::string> args = {"sweep", "--out", dir};
