@@ -265,4 +265,6 @@ int apsidesSubcommand(const std::vector<std::string>& args) {
   }
 }
 
+std::string apsidesHelp() { return kApsidesUsage; }
+
 }  // namespace travek5::cli

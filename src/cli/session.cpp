@@ -9,6 +9,20 @@
 
 namespace travek5::cli {
 
+std::string commonOptionsHelp() {
+  return "  --dir DIR         working folder (standard: the per-user data folder of travek5,\n"
+         "                    created with the ephemerides when missing)\n"
+         "  --database 0|1    ephemeris EPHEM7.DB with TRAVEK5X files (0) or EPHEM1.DB with\n"
+         "                    TRAVEK5Y files (1) (standard 0)\n"
+         "  --help            this text\n";
+}
+
+std::vector<std::string> optionNames(std::initializer_list<const char*> extra) {
+  std::vector<std::string> names = kCommonOptions;
+  for (const char* name : extra) names.emplace_back(name);
+  return names;
+}
+
 Session::Session(const Options& options) : program_(std::make_unique<Program>(toolkit_)) {
   Program& p = *program_;
   toolkit_.program = &p;

@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/run_options.h"
 #include "cli/sweep.h"
 #include "files/files.h"
 #include "platform/errors.h"
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
+#include "setup/parameters.h"
 #include "setup/setup.h"
 #include "ui/ui.h"
 
@@ -47,16 +49,9 @@ const char* const kSweepHelp =
     "DIR/p002, ..., with its own copy of the ephemerides, so points share no file and each\n"
     "resumes from its own snapshot. Options not given keep the value of sub test K's preset\n"
     "(see 'travek5-cli create --help'). DIR/manifest.csv lists every point with every value.\n"
-    "\n"
-    "Run options (as for 'run'; each a value or a list such as --c 0,300000):\n"
-    "  --test N      test 1 to 7              --planet P    planet 0 to 10 (tests 1 and 2)\n"
-    "  --c C         speed of gravity, km/s, 0 for instantaneous\n"
-    "  --dt S        time step, s             --ecc E       eccentricity of the outer orbit\n"
-    "  --v V         drift speed, km/s        --phi DEG     drift direction, degrees from +x\n"
-    "  --disp D      display refresh every D steps; below 0 at every aphelion\n"
-    "  --save S      record whenever body 1's revolutions are a multiple of S\n"
-    "  --end N       revolutions of body 1, 0 to 32767 (a sweep's points must end)\n"
-    "\n"
+    "\n";
+
+const char* const kSweepOptionsHelp =
     "Sweep options:\n"
     "  --out DIR         the sweep folder (created when missing)\n"
     "  --subtest K       the sub test of every point, 1 to 14: the preset the points start\n"
@@ -97,35 +92,16 @@ bool wantsHelp(const std::vector<std::string>& args) {
          std::find(args.begin(), args.end(), "-h") != args.end();
 }
 
-// Checks of one run option's value, as 'run' and the parameter menu take it.
-struct ValueRule {
-  bool whole;
-  double lo, hi;
-};
-constexpr double kAny = 1e300;
-constexpr ValueRule kRules[kRunOptionCount] = {
-    {true, 1, 7},         // test
-    {true, 0, 10},        // planet
-    {false, -kAny, kAny}, // c
-    {false, -kAny, kAny}, // dt
-    {false, -kAny, kAny}, // ecc
-    {false, -kAny, kAny}, // v
-    {false, -kAny, kAny}, // phi
-    {false, -kAny, kAny}, // disp
-    {false, -kAny, kAny}, // save
-    {true, 0, 32767},     // end: the run's end condition is a 16-bit whole number
-};
-
 }  // namespace
 
+const RunParameter& optionRow(int option) { return *parameterOfOption(kRunOptionNames[option]); }
+
 double optionValue(int option, const std::string& item) {
-  const std::string name = kRunOptionNames[option];
-  const Options one({"--" + name, item}, {name});
-  const ValueRule& rule = kRules[option];
-  if (rule.whole)
-    return static_cast<double>(one.whole(name, 0, static_cast<long>(rule.lo),
-                                         static_cast<long>(rule.hi)));
-  return one.number(name, 0);
+  const double value = checkRunOption(optionRow(option), item, RunOptionUse::StoredCommand);
+  if (option == kEndOption && value < 0)
+    throw UsageError("option --end: '" + item +
+                     "': the points of a sweep must end: give 0 to 32767 revolutions");
+  return value;
 }
 
 namespace {
@@ -180,50 +156,51 @@ bool readText(const std::string& path, std::string& contents) {
   return !in.bad();
 }
 
-// Setting of one run value in the stored command (the command file's fields).
-double& commandField(Program& p, int option) {
-  Command& cmd = p.cmd;
-  switch (option) {
-    case 0: return cmd.Test;
-    case 1: return p.star2;
-    case 2: return cmd.c;
-    case 3: return cmd.tdelta;
-    case 4: return cmd.ec;
-    case 5: return cmd.v;
-    case 6: return cmd.phi;
-    case 7: return cmd.dispcond;
-    case 8: return cmd.save;
-    default: return cmd.end;
-  }
+// One run value of the stored command in p: its command field, or the planet.
+double storedValue(const Program& p, int option) {
+  const RunParameter& row = optionRow(option);
+  return row.commandField ? p.cmd.*row.commandField : p.star2;
+}
+
+// The option values of a point as the parameter table's checked values.
+RunOptionValues pointOptions(const std::vector<int>& options, const std::vector<double>& values) {
+  RunOptionValues result;
+  for (size_t k = 0; k < options.size(); ++k)
+    result.values.push_back({&optionRow(options[k]), values[k]});
+  return result;
+}
+
+// Why a point cannot run (a test and a planet that cannot start together), or "": its command
+// made in memory from the preset, nothing written.
+std::string pointRefusal(long subtest, const RunOptionValues& values) {
+  PointProgram point("/nonexistent", subtest, 0);
+  Program& p = *point.program;
+  if (!presetCommand(p)) return "sub test " + std::to_string(subtest) + " has no preset";
+  applyRunOptions(p, values);
+  return startRefusal(p.cmd.Test, p.star2);
 }
 
 std::string fileError(const Program& p) {
   return "Run-time error " + std::to_string(p.fileerr) + ": " + errorText(p.fileerr);
 }
 
-// Writes the stored command of a point into its folder: the preset of the sub test (main-menu
-// choice 9), then the point's values of the options the sweep gives. Returns every value as
-// the command file holds it (the values the run will use).
+// Writes the stored command of a point into its folder: the preset of the sub test with the
+// point's values, as 'create' makes it. Returns every value as the command file holds it (the
+// values the run will use).
 RunValues createPointCommand(const std::string& folder, long subtest, long database,
-                             const std::vector<int>& options, const std::vector<double>& values) {
+                             const RunOptionValues& values) {
   const Options sessionOptions({"--dir", folder, "--database", std::to_string(database)},
                                kCommonOptions);
   Session session(sessionOptions);
   Program& p = session.program();
-  p.subtest = static_cast<Integer>(subtest);
-  FILENAMES(p);
-  p.FormControl.Text2.setText(plain(9));
-  DISPLAY1(p);
-  if (p.fileerr == 0) {
-    for (size_t k = 0; k < options.size(); ++k) commandField(p, options[k]) = values[k];
-    WRITECOM(p);
-  }
-  if (p.fileerr == 0) READCOM(p);
+  std::string error;
+  if (!createStoredCommand(p, subtest, values, error)) throw std::runtime_error(error);
+  READCOM(p);
   if (p.fileerr != 0)
     throw std::runtime_error("the command file " + trimmedPath(p.cmpath) +
-                             " was not written (" + fileError(p) + ")");
+                             " cannot be read back (" + fileError(p) + ")");
   RunValues stored{};
-  for (int k = 0; k < kRunOptionCount; ++k) stored[k] = commandField(p, k);
+  for (int k = 0; k < kRunOptionCount; ++k) stored[k] = storedValue(p, k);
   return stored;
 }
 
@@ -242,7 +219,7 @@ bool readPointCommand(const std::string& folder, long subtest, long database, Ru
     error = "the command file " + trimmedPath(p.cmpath) + " cannot be read (" + fileError(p) + ")";
     return false;
   }
-  for (int k = 0; k < kRunOptionCount; ++k) stored[k] = commandField(p, k);
+  for (int k = 0; k < kRunOptionCount; ++k) stored[k] = storedValue(p, k);
   return true;
 }
 
@@ -309,6 +286,28 @@ int sweepMain(const std::vector<std::string>& args) {
     if (count > 100000) throw UsageError("the sweep has more than 100000 points");
   }
 
+  // The points: the product of the lists, the first option varying slowest. Every point is
+  // checked before anything is written.
+  std::vector<std::vector<double>> pointValues;
+  std::vector<size_t> index(given.size(), 0);
+  for (size_t n = 0; n < count; ++n) {
+    std::vector<double> values(given.size());
+    for (size_t k = 0; k < given.size(); ++k) values[k] = lists[k][index[k]];
+    const std::string why = pointRefusal(s.subtest, pointOptions(given, values));
+    if (!why.empty()) {
+      std::string point;
+      for (size_t k = 0; k < given.size(); ++k)
+        point += std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " +
+                 numberText(values[k]);
+      throw UsageError("the point with " + point + " cannot run: " + why);
+    }
+    pointValues.push_back(values);
+    for (size_t k = given.size(); k-- > 0;) {
+      if (++index[k] < lists[k].size()) break;
+      index[k] = 0;
+    }
+  }
+
   // The folder: a new sweep, or the same sweep again.
   const std::string definitionPath = s.dir + "/definition.txt";
   std::error_code ec;
@@ -328,18 +327,16 @@ int sweepMain(const std::vector<std::string>& args) {
     replaceFile(definitionPath, definition);
   }
 
-  // The points: the product of the lists, the first option varying slowest.
-  std::vector<size_t> index(given.size(), 0);
   for (size_t n = 0; n < count; ++n) {
     Point point;
     point.id = static_cast<int>(n + 1);
     point.name = pointName(point.id, static_cast<int>(count));
-    std::vector<double> values(given.size());
-    for (size_t k = 0; k < given.size(); ++k) values[k] = lists[k][index[k]];
+    const std::vector<double>& values = pointValues[n];
     const std::string folder = s.folder(point);
     std::string error;
     if (!readPointCommand(folder, s.subtest, s.database, point.values, error)) {
-      point.values = createPointCommand(folder, s.subtest, s.database, given, values);
+      point.values =
+          createPointCommand(folder, s.subtest, s.database, pointOptions(given, values));
     } else {
       // A command of an earlier start of this sweep: it must still be the point's.
       for (size_t k = 0; k < given.size(); ++k) {
@@ -352,10 +349,6 @@ int sweepMain(const std::vector<std::string>& args) {
       }
     }
     s.points.push_back(point);
-    for (size_t k = given.size(); k-- > 0;) {
-      if (++index[k] < lists[k].size()) break;
-      index[k] = 0;
-    }
   }
   replaceFile(s.dir + "/manifest.csv", manifestText(s));
   std::printf("sweep of %zu point%s in %s (manifest.csv)\n", count, count == 1 ? "" : "s",
@@ -598,10 +591,17 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
 
 }  // namespace sweep
 
+std::string sweepHelp() {
+  return std::string(sweep::kSweepHelp) +
+         "Run options (each one value or a comma-separated list such as --c 0,300000; the\n"
+         "points of a sweep must end, so --end takes 0 to 32767):\n" +
+         runOptionsHelp(RunOptionUse::StoredCommand) + "\n" + sweep::kSweepOptionsHelp;
+}
+
 int sweepSubcommand(const std::vector<std::string>& args) {
   const bool collect = !args.empty() && args.front() == "collect";
   if (sweep::wantsHelp(args)) {
-    std::fputs(sweep::kSweepHelp, stdout);
+    std::fputs(sweepHelp().c_str(), stdout);
     return kExitOk;
   }
   try {

@@ -26,6 +26,8 @@ inline constexpr int kRunOptionCount = 10;
 inline constexpr std::array<const char*, kRunOptionCount> kRunOptionNames = {
     "test", "planet", "c", "dt", "ecc", "v", "phi", "disp", "save", "end"};
 
+constexpr int kEndOption = kRunOptionCount - 1;  // index of "end"
+
 // The sub test every point uses unless --subtest says otherwise: test 1 with Mercury, the
 // usual base of a finite-c study.
 constexpr long kDefaultSubtest = 7;

@@ -165,15 +165,14 @@ std::string clock(double seconds) {
 }  // namespace
 
 int runLocal(const Sweep& s, int jobs, int body) {
-  constexpr int kEnd = kRunOptionCount - 1;  // index of the end condition among the run values
   std::vector<size_t> todo;
   size_t done = 0, failed = 0, stopped = 0;
   double target = 0, finishedRevolutions = 0;
   for (size_t k = 0; k < s.points.size(); ++k) {
-    target += s.points[k].values[kEnd];
+    target += s.points[k].values[kEndOption];
     if (pointStatus(s, s.points[k]).status == "done") {
       ++done;
-      finishedRevolutions += s.points[k].values[kEnd];
+      finishedRevolutions += s.points[k].values[kEndOption];
     } else {
       todo.push_back(k);
     }
@@ -271,7 +270,7 @@ int runLocal(const Sweep& s, int jobs, int body) {
       const PointStatus status = pointStatus(s, point);
       if (status.status == "done") {
         ++done;
-        finishedRevolutions += point.values[kEnd];
+        finishedRevolutions += point.values[kEndOption];
       } else if (status.status == "stopped") {
         ++stopped;
         finishedRevolutions += r.revolutions;

@@ -8,6 +8,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/textio.h"
+#include "setup/parameters.h"
 
 namespace travek5 {
 namespace {
@@ -66,16 +67,9 @@ void READCOM(Program& p) {
   for (double* field : fields) fileStep(p.fileerr, [&] { *field = p.files.readNumber(kSlot); });
   fileStep(p.fileerr, [&] { p.files.closeAll(); });
 
-  p.menuphi = cmd.phi;
-  p.menuv = cmd.v;
-  p.menuend = cmd.end;
-  p.menutdelta = cmd.tdelta;
-  p.menuc = cmd.c;
-  p.menudispcond = cmd.dispcond;
-  p.menusavecond = cmd.save;
-  // A test number beyond the 16-bit range leaves menutest as it was (error 6).
-  fileStep(p.fileerr, [&] { p.menutest = CInt(cmd.Test); });
-  p.menuec = cmd.ec;
+  // The command's fields into the menu values. A test number beyond the 16-bit range leaves
+  // menutest as it was (error 6).
+  fileStep(p.fileerr, [&] { commandToMenu(p); });
 }
 
 }  // namespace travek5

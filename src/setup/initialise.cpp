@@ -6,6 +6,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "setup/parameters.h"
 #include "setup/setup.h"
 
 namespace travek5 {
@@ -177,33 +178,9 @@ void PAIRORBIT(Program& p, double mi, double mj, double a, int i, int j, double 
 void INITIALISE(Program& p) {
   p.gconst = 6.672E-20;
 
-  // Run values: from the stored command during command execution, else the menu values.
-  bool fromCommand = false;
-  if (p.test == p.choiceexec) {
-    p.phi = p.cmd.phi;
-    p.v = p.cmd.v;
-    p.endmax = CInt(p.cmd.end);
-    p.tdelta = p.cmd.tdelta;
-    p.c = p.cmd.c;
-    p.dispcond = p.cmd.dispcond;
-    p.savecond = p.cmd.save;
-    p.ec = p.cmd.ec;
-    p.test = CInt(p.cmd.Test);
-    fromCommand = true;
-  } else {
-    p.tdelta = p.menutdelta;
-    p.c = p.menuc;
-    p.ec = p.menuec;
-    p.phi = p.menuphi;
-    p.v = p.menuv;
-    p.dispcond = p.menudispcond;
-    p.savecond = p.menusavecond;
-    p.endmax = CInt(p.menuend);
-    p.star2 = p.menuplanet;
-  }
-
   // While a command executes, `test` holds the command's test; it is 11 again on the way out,
   // also when a run-time error ends the set-up.
+  const bool fromCommand = p.test == p.choiceexec;
   struct RestoreTest {
     Program& p;
     bool active;
@@ -211,6 +188,12 @@ void INITIALISE(Program& p) {
       if (active) p.test = p.choiceexec;
     }
   } restore{p, fromCommand};
+
+  // Run values: from the stored command during command execution, else the menu values.
+  if (fromCommand)
+    commandToRun(p);
+  else
+    menuToRun(p);
 
   for (int k = 0; k < kBodySlots; ++k) {
     p.x[k] = 0;

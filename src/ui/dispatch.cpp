@@ -3,6 +3,7 @@
 #include "figures/form_numbers.h"
 #include "files/files.h"
 #include "platform/numtext.h"
+#include "setup/parameters.h"
 #include "setup/setup.h"
 #include "sim/run.h"
 #include "ui/ui.h"
@@ -11,14 +12,15 @@ namespace travek5 {
 
 namespace {
 
-// Preset commands of command creation, by sub test 1 to 14: test, end condition, planet.
+// Preset commands of command creation, by sub test (kFirstPreset to kLastPreset): test, end
+// condition, planet.
 struct Preset {
   double test, end, star2;
 };
-constexpr Preset kPresets[14] = {
-    {2, 1000, 2}, {2, 1000, 3}, {2, 1000, 4}, {2, 1000, 5}, {2, 1000, 6},
-    {2, 1500, 7}, {1, 1000, 1}, {3, 1000, 0}, {4, 1000, 0}, {5, 1000, 0},
-    {6, 5000, 0}, {7, 5000, 0}, {1, 1000, 2}, {1, 1000, 3},
+constexpr Preset kPresets[kLastPreset - kFirstPreset + 1] = {
+    {2, 1000, 2}, {2, 1000, 3}, {2, 1000, 4}, {2, 1000, 5}, {2, 1000, 6}, {2, 1500, 7},
+    {1, 1000, 1}, {3, 1000, 0}, {4, 1000, 0}, {5, 1000, 0}, {6, 5000, 0}, {7, 5000, 0},
+    {1, 1000, 2}, {1, 1000, 3},
 };
 
 void reportFileError(Program& p, const std::string& what) {
@@ -27,31 +29,7 @@ void reportFileError(Program& p, const std::string& what) {
 }
 
 void createCommand(Program& p) {
-  p.cmdtag = 14;
-  p.star2 = 0;
-  if (p.subtest < 1 || p.subtest > 14) return;
-  const Preset& preset = kPresets[p.subtest - 1];
-  Command& cmd = p.cmd;
-  cmd.phi = 0;
-  cmd.v = 0;
-  cmd.tdelta = 50;
-  cmd.c = 0;
-  cmd.dispcond = -1;
-  cmd.save = 1;
-  cmd.ec = p.menuec;
-  cmd.spec = 0;
-  cmd.Test = preset.test;
-  cmd.end = preset.end;
-  p.star2 = preset.star2;
-  p.menutdelta = cmd.tdelta;
-  p.menuc = cmd.c;
-  p.menuphi = cmd.phi;
-  p.menuv = cmd.v;
-  p.menuend = cmd.end;
-  p.menudispcond = cmd.dispcond;
-  p.menusavecond = cmd.save;
-  p.menutest = CInt(cmd.Test);
-  p.menuec = cmd.ec;
+  if (!presetCommand(p)) return;  // no preset: nothing is written
   WRITECOM(p);
   if (p.fileerr > 0)
     reportFileError(p, "The command file " + trimmedPath(p.cmpath) + " was not written");
@@ -193,6 +171,27 @@ void dispatch(Program& p, int n) {
 }
 
 }  // namespace
+
+bool presetCommand(Program& p) {
+  p.cmdtag = 14;
+  p.star2 = 0;
+  if (p.subtest < kFirstPreset || p.subtest > kLastPreset) return false;
+  const Preset& preset = kPresets[p.subtest - kFirstPreset];
+  Command& cmd = p.cmd;
+  cmd.phi = 0;
+  cmd.v = 0;
+  cmd.tdelta = 50;
+  cmd.c = 0;
+  cmd.dispcond = -1;
+  cmd.save = 1;
+  cmd.ec = p.menuec;
+  cmd.spec = 0;
+  cmd.Test = preset.test;
+  cmd.end = preset.end;
+  p.star2 = preset.star2;
+  commandToMenu(p);
+  return true;
+}
 
 void DISPLAY1(Program& p) {
   FormControlModel& f = p.FormControl;

@@ -156,8 +156,12 @@ TEST_F(Cli, RunTimeErrorExitsWithOne) {
       {"run", "--test", "3", "--end", "0", "--dir", work.file("plain-file") + "/sub"}, scratch);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(contains(o.err, "Run-time error 76")) << o.err;
-  // A display condition that rounds to 0 divides by zero.
-  o = runCli({"run", "--test", "3", "--end", "1", "--disp", "0.4", "--dir", work.dir()}, scratch);
+  // A display condition that rounds to 0 divides by zero. Typed as an option it is refused
+  // (exit 2); a command file can still hold one.
+  {
+    std::ofstream(work.file("TRAVEK5X.CM7")) << "7,14\r\n0,0,1,500,0\r\n0.4,1,0,1,0\r\n1\r\n";
+  }
+  o = runCli({"exec", "--subtest", "7", "--dir", work.dir()}, scratch);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(contains(o.err, "Run-time error 11")) << o.err;
 }
