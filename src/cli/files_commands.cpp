@@ -15,6 +15,7 @@
 #include "cli/run_options.h"
 #include "figures/form_numbers.h"
 #include "files/files.h"
+#include "files/layout.h"
 #include "platform/errors.h"
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
@@ -177,14 +178,9 @@ int execMain(const std::vector<std::string>& args) {
   clearInterrupt();
   installInterruptHandler();
   ControlCommandStartClick(p);
-  if (p.runErrorNumber != 0) return kExitRunError;  // the message is on standard error
-  if (p.dbdamaged) {
-    std::fprintf(stderr,
-                 "travek5-cli exec: the results database %s cannot be restored and was left as "
-                 "it is; move it away to start sub test %ld afresh\n",
-                 trimmedPath(p.dbpath).c_str(), subtest);
-    return kExitRunError;
-  }
+  // Every failure (a damaged snapshot, a write that did not reach its file, the sub test in use
+  // by another process) ends the run with its message on standard error already.
+  if (p.runErrorNumber != 0) return kExitRunError;
 
   const bool finished = p.endmax >= 0 && p.endc[1] >= static_cast<double>(p.endmax);
   const std::string of = p.endmax >= 0 ? " of " + plain(p.endmax) : "";
@@ -199,38 +195,6 @@ int execMain(const std::vector<std::string>& args) {
               trimmedPath(p.dbpath).c_str());
   return kExitOk;
 }
-
-// Every field of a record in the order of the record layout, with its column name and unit.
-struct Column {
-  const char* name;
-  double (*value)(const RevolutionRecord&);
-};
-const Column kRecordColumns[] = {
-    {"steps", [](const RevolutionRecord& r) { return r.tcnt; }},
-    {"tdelta_s", [](const RevolutionRecord& r) { return static_cast<double>(r.tdelta); }},
-    {"phi_deg", [](const RevolutionRecord& r) { return static_cast<double>(r.phi); }},
-    {"v_kms", [](const RevolutionRecord& r) { return static_cast<double>(r.v); }},
-    {"c_kms", [](const RevolutionRecord& r) { return static_cast<double>(r.c); }},
-    {"tsim_s", [](const RevolutionRecord& r) { return r.tsim; }},
-    {"sun_xt0_km", [](const RevolutionRecord& r) { return r.xt0s; }},
-    {"sun_xt1_km", [](const RevolutionRecord& r) { return r.xt1s; }},
-    {"sun_xt2_km", [](const RevolutionRecord& r) { return r.xt2s; }},
-    {"body_xt0_km", [](const RevolutionRecord& r) { return r.xt0p; }},
-    {"body_xt1_km", [](const RevolutionRecord& r) { return r.xt1p; }},
-    {"body_xt2_km", [](const RevolutionRecord& r) { return r.xt2p; }},
-    {"sun_yt0_km", [](const RevolutionRecord& r) { return r.yt0s; }},
-    {"sun_yt1_km", [](const RevolutionRecord& r) { return r.yt1s; }},
-    {"sun_yt2_km", [](const RevolutionRecord& r) { return r.yt2s; }},
-    {"body_yt0_km", [](const RevolutionRecord& r) { return r.yt0p; }},
-    {"body_yt1_km", [](const RevolutionRecord& r) { return r.yt1p; }},
-    {"body_yt2_km", [](const RevolutionRecord& r) { return r.yt2p; }},
-    {"sun_zt0_km", [](const RevolutionRecord& r) { return r.zt0s; }},
-    {"sun_zt1_km", [](const RevolutionRecord& r) { return r.zt1s; }},
-    {"sun_zt2_km", [](const RevolutionRecord& r) { return r.zt2s; }},
-    {"body_zt0_km", [](const RevolutionRecord& r) { return r.zt0p; }},
-    {"body_zt1_km", [](const RevolutionRecord& r) { return r.zt1p; }},
-    {"body_zt2_km", [](const RevolutionRecord& r) { return r.zt2p; }},
-};
 
 // A double as text that reads back to the same value.
 std::string exact(double v) {
@@ -266,8 +230,9 @@ int recordsMain(const std::vector<std::string>& args) {
   p.files.closeAll();
   p.recno = 0;
   if (csv) {
-    std::printf("record,body,revolutions");
-    for (const Column& column : kRecordColumns) std::printf(",%s", column.name);
+    std::printf("record");
+    // Body and revolution count are the first two columns; the number of the record before them.
+    for (const RecordField& field : kRecordFields) std::printf(",%s", columnName(field).c_str());
     std::printf("\n");
   } else {
     std::printf("%s\n", path.c_str());
@@ -294,10 +259,8 @@ int recordsMain(const std::vector<std::string>& args) {
     ++count;
     const RevolutionRecord& r = p.ourec;
     if (csv) {
-      std::printf("%s,%d,%ld", plain(p.recno).c_str(), static_cast<int>(r.pl),
-                  static_cast<long>(r.endc));
-      for (const Column& column : kRecordColumns)
-        std::printf(",%s", exact(column.value(r)).c_str());
+      std::printf("%s", plain(p.recno).c_str());
+      for (const RecordField& field : kRecordFields) std::printf(",%s", exact(field.get(r)).c_str());
       std::printf("\n");
     } else {
       std::printf("%7s %5d %11ld %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n",
@@ -377,7 +340,10 @@ std::string execHelp() {
          "run state into the sub test's results database after each record. A later exec of the\n"
          "same sub test continues from the latest snapshot; a run that has reached its end\n"
          "condition returns at once. Ctrl-C stops the run at the end of the current step (seen at\n"
-         "the next display refresh); exec again to continue.\n"
+         "the next display refresh); exec again to continue. Before going on, records after the\n"
+         "snapshot's step (left by a run that was killed or could not write its snapshot) are\n"
+         "dropped from the record file and written again. A sub test runs in one process at a\n"
+         "time: a second exec of it stops at once and names the other process.\n"
          "\n"
          "Options:\n"
          "  --subtest K       sub test, " + kSubtestRange + "\n" + commonOptionsHelp() + kExitText;

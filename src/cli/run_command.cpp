@@ -39,8 +39,9 @@ const char* const kRunAbout =
 
 const char* const kRunExit =
     "\n"
-    "Exit status: 0 when the run ends (end condition or Ctrl-C), 1 on a run-time error,\n"
-    "2 on a usage error or when the test cannot start.\n";
+    "Exit status: 0 when the run ends (end condition or Ctrl-C), 1 on a run-time error (a\n"
+    "file that could not be written, the sub test in use by another process, ...), 2 on a\n"
+    "usage error or when the test cannot start.\n";
 
 // The command a run with records describes, as the command file stores it: the run's menu
 // values, the planet, no special flag.

@@ -48,10 +48,14 @@ Session::Session(const Options& options) : program_(std::make_unique<Program>(to
   // does with --dir) and receives the shipped ephemerides when they are absent. A folder that
   // cannot be created is reported here and once more by the run as its own error (path not
   // found).
+  // A shipped ephemeris that could not be copied is reported at once (the run reports the
+  // missing file again by name when it needs it).
   std::string error;
   if (!prepareWorkingDirectory(dir, error)) {
     if (standard) throw std::runtime_error(error);
     std::fprintf(stderr, "travek5-cli: %s\n", error.c_str());
+  } else if (!error.empty()) {
+    std::fprintf(stderr, "travek5-cli: warning: %s\n", error.c_str());
   }
   p.dirname = dir;
   FILENAMES(p);

@@ -3,6 +3,9 @@
 // run, the Slurm job array, the GNU parallel job list and the collector.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -530,12 +533,53 @@ Sweep readManifest(const std::string& dir) {
   return s;
 }
 
+namespace {
+
+// Whether a process holds the lock of a sub test whose lock file is `path`. The lock is never
+// taken here, not even for a moment (a run starting at that moment would find it held and
+// refuse to run): the kernel's table of locks says who holds which file. Only where that
+// table cannot be read is a shared lock tried and given back at once.
+bool lockHeld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;  // no lock file: no run has ever held it
+  struct stat st {};
+  bool held = false;
+  if (::fstat(fd, &st) == 0) {
+    std::ifstream locks("/proc/locks");
+    if (locks) {
+      // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10956869 0 EOF": device major:minor in
+      // hexadecimal, then the inode.
+      char device[64];
+      std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                    static_cast<unsigned long long>(st.st_ino));
+      std::string line;
+      while (!held && std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, file;
+        fields >> number >> kind;
+        if (kind == "->") fields >> kind;  // a waiter of the lock before it
+        fields >> mode >> access >> pid >> file;
+        held = kind == "FLOCK" && file == device;
+      }
+    } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      held = errno == EWOULDBLOCK;
+    } else {
+      ::flock(fd, LOCK_UN);
+    }
+  }
+  ::close(fd);
+  return held;
+}
+
+}  // namespace
+
 PointStatus pointStatus(const Sweep& sweep, const Point& point) {
   const std::string folder = sweep.folder(point);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return {"failed", "the point folder " + folder + " is missing"};
   PointProgram reader(folder, sweep.subtest, sweep.database);
   Program& p = *reader.program;
+  if (lockHeld(p.lockpath)) return {"running", ""};
 
   // A snapshot at or beyond the end condition: done.
   const std::string dbpath = trimmedPath(p.dbpath);

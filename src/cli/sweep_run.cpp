@@ -170,9 +170,14 @@ int runLocal(const Sweep& s, int jobs, int body) {
   double target = 0, finishedRevolutions = 0;
   for (size_t k = 0; k < s.points.size(); ++k) {
     target += s.points[k].values[kEndOption];
-    if (pointStatus(s, s.points[k]).status == "done") {
+    const std::string status = pointStatus(s, s.points[k]).status;
+    if (status == "done") {
       ++done;
       finishedRevolutions += s.points[k].values[kEndOption];
+    } else if (status == "running") {
+      // Another process runs it (another sweep of the same folder, a scheduler's task).
+      std::fprintf(stderr, "travek5-cli sweep: point %s is running in another process; left to it\n",
+                   s.points[k].name.c_str());
     } else {
       todo.push_back(k);
     }

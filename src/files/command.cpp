@@ -4,6 +4,9 @@
 //   phi,v,end,tdelta,c
 //   dispcond,Test,ec,save,spec
 //   star2
+//
+// A command is rewritten as a whole: the four lines go to a fresh file beside the old one,
+// which replaces it only once complete on the disk, so a failed write leaves the old command.
 #include "files/files.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -19,13 +22,16 @@ constexpr int kSlot = 1;
 
 void WRITECOM(Program& p) {
   p.fileerr = 0;
-  fileStep(p.fileerr, [&] { p.files.openOutput(kSlot, p.cmpath); });
+  fileStep(p.fileerr, [&] { p.files.openReplacement(kSlot, p.cmpath, FileMode::Output); });
   if (p.fileerr > 0) return;
 
   fileStep(p.fileerr, [&] {
     p.files.writeLine(kSlot, WrittenLine().number(p.subtest).number(p.cmdtag).str());
   });
-  if (p.fileerr > 0) return;  // the file stays open until the next close-all
+  if (p.fileerr > 0) {
+    p.files.close(kSlot);  // the fresh file goes; the old command stays
+    return;
+  }
 
   const Command& cmd = p.cmd;
   fileStep(p.fileerr, [&] {
@@ -47,6 +53,8 @@ void WRITECOM(Program& p) {
                                  .str());
   });
   fileStep(p.fileerr, [&] { p.files.writeLine(kSlot, WrittenLine().number(p.star2).str()); });
+  if (p.fileerr == 0) fileStep(p.fileerr, [&] { p.files.commit(kSlot); });
+  p.files.close(kSlot);  // after a failure: the fresh file goes, the old command stays
   fileStep(p.fileerr, [&] { p.files.closeAll(); });
 }
 

@@ -113,6 +113,9 @@ void FILENAMES(Program& p) {
   p.dbpath = paddedPath(p.dirname, p.dbname, log, 25);
   p.txpath = p.dirname + p.progname + ".TX" + log;
   p.ephempath = p.dirname + p.ephemname;
+  // The lock covers every file of the sub test; sub tests whose command files share a suffix
+  // share their command and record files, and so their lock.
+  p.lockpath = p.dirname + p.progname + ".LK" + command;
 }
 
 void TprognameChange(Program& p) {

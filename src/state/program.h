@@ -105,6 +105,9 @@ struct FileNames {
   std::string cmname, ouname, docname, dbname;
   std::string cmpath, oupath, docpath, dbpath;  // blank-padded
   std::string txpath, ephempath;
+  // Lock file of the sub test (progname.LK plus the command file's suffix): held by the one
+  // process that runs, executes or creates the sub test.
+  std::string lockpath;
 };
 
 // The stored command (a single slot) and its tag.
@@ -137,6 +140,10 @@ struct FileState {
   // Set by READDB when the results database holds data it cannot restore (cut off, garbage or
   // unreadable): the run must not start afresh over it. WRITEDB refuses to replace it.
   bool dbdamaged = false;
+  // A record, snapshot or document write that did not reach its file: the error number (0:
+  // none) and a text naming the file. The run driver ends the run on it (see storedOrRaise).
+  int storeerr = 0;
+  std::string storewhat;
   double printcount = 0;
   RevolutionRecord ourec;
   Integer dbhead[11] = {};

@@ -2,6 +2,7 @@
 #include "figures/figures.h"
 #include "figures/form_numbers.h"
 #include "files/files.h"
+#include "platform/filelock.h"
 #include "platform/numtext.h"
 #include "setup/parameters.h"
 #include "setup/setup.h"
@@ -30,6 +31,16 @@ void reportFileError(Program& p, const std::string& what) {
 
 void createCommand(Program& p) {
   if (!presetCommand(p)) return;  // no preset: nothing is written
+  // The sub test is created by one process at a time, never while another one runs it.
+  SubtestLock lock;
+  try {
+    lockSubtest(p, lock);
+  } catch (const RuntimeError& error) {
+    p.fileerr = static_cast<Integer>(error.number());
+    p.tk->message("The command file " + trimmedPath(p.cmpath) + " was not written (" +
+                  runtimeErrorMessage(error) + ")");
+    return;
+  }
   WRITECOM(p);
   if (p.fileerr > 0)
     reportFileError(p, "The command file " + trimmedPath(p.cmpath) + " was not written");

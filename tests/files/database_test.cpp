@@ -225,7 +225,8 @@ TEST(Database, ConversionOverflowWritesNoSnapshot) {
   }
 }
 
-TEST(Database, MissingFileIsCreatedEmptyAndOnlyThePlotFrameChanges) {
+// READDB only reads: a missing snapshot is not created.
+TEST(Database, MissingFileStaysMissingAndOnlyThePlotFrameChanges) {
   TempFolder dir;
   TestProgram t(dir.dir());
   Program& p = t.p;
@@ -236,8 +237,7 @@ TEST(Database, MissingFileIsCreatedEmptyAndOnlyThePlotFrameChanges) {
   p.xscale = 0.125;  // as the initial state set it
   p.tcnt = 42;
   READDB(p);
-  EXPECT_TRUE(fs::exists(trimmed(p.dbpath)));
-  EXPECT_EQ(fs::file_size(trimmed(p.dbpath)), 0u);
+  EXPECT_FALSE(fs::exists(trimmed(p.dbpath)));
   EXPECT_EQ(p.dbload, 0);
   EXPECT_FALSE(p.dbdamaged);
   EXPECT_EQ(p.tcnt, 42);

@@ -2,6 +2,8 @@
 // and job array (run here without a scheduler), Ctrl-C and resume, and the collector.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -258,6 +260,26 @@ TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
   EXPECT_NE(rows[1].at("message").find("cannot be restored"), std::string::npos) << rows[1].at("message");
   EXPECT_EQ(fs::file_size(snapshot), 100u);
   EXPECT_FALSE(fs::exists(dir + "/p001/TRAVEK5X.DB7"));
+
+  // A point whose sub test lock another process holds is running; the collector only looks.
+  {
+    const std::string lockFile = dir + "/p002/TRAVEK5X.LK7";
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      ::pause();  // holds the lock it inherited until it is ended
+      ::_exit(0);
+    }
+    ::close(fd);
+    ASSERT_EQ(sweep({"collect", dir}).status, 0);
+    EXPECT_EQ(readSummary(dir + "/summary.csv")[1].at("status"), "running");
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_EQ(sweep({"collect", dir}).status, 0);
+    EXPECT_EQ(readSummary(dir + "/summary.csv")[1].at("status"), "failed");
+  }
 
   // A point that never ran.
   for (const char* file : {"exec.log", "TRAVEK5X.OU7"}) fs::remove(dir + "/p001/" + file);
