@@ -159,6 +159,23 @@ bool readText(const std::string& path, std::string& contents) {
   return !in.bad();
 }
 
+// The last `bytes` bytes of a file (all of a shorter one), from a line start.
+bool readTail(const std::string& path, std::streamoff bytes, std::string& contents) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  const std::streamoff start = size > bytes ? size - bytes : 0;
+  in.seekg(start);
+  contents.assign(static_cast<size_t>(size - start), '\0');
+  in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+  contents.resize(static_cast<size_t>(in.gcount()));
+  if (start > 0) {
+    const size_t line = contents.find('\n');
+    contents.erase(0, line == std::string::npos ? contents.size() : line + 1);
+  }
+  return true;
+}
+
 // One run value of the stored command in p: its command field, or the planet.
 double storedValue(const Program& p, int option) {
   const RunParameter& row = optionRow(option);
@@ -600,7 +617,7 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
 
   // Otherwise what the latest exec of the point said last.
   std::string log;
-  if (!readText(folder + "/exec.log", log) || log.empty())
+  if (!readTail(folder + "/exec.log", 65536, log) || log.empty())
     return {hasSnapshot ? "stopped" : "pending", ""};
   std::vector<std::string> lines;
   std::string line;
