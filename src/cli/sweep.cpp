@@ -114,8 +114,8 @@ std::vector<double> parseList(int option, const std::string& text) {
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
-    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                           : comma - start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (item.find_first_not_of(" \t") == std::string::npos)
       throw UsageError(std::string("option --") + kRunOptionNames[option] +
                        ": empty value in the list '" + text + "'");
@@ -291,8 +291,8 @@ int sweepMain(const std::vector<std::string>& args) {
   std::vector<int> given;
   std::vector<std::vector<double>> lists;
   std::string definition = "# travek5-cli sweep: the points are the product of these lists\n";
-  definition += "subtest " + std::to_string(s.subtest) + "\ndatabase " +
-                std::to_string(s.database) + "\n";
+  definition +=
+      "subtest " + std::to_string(s.subtest) + "\ndatabase " + std::to_string(s.database) + "\n";
   size_t count = 1;
   for (int k = 0; k < kRunOptionCount; ++k) {
     if (!options.has(kRunOptionNames[k])) continue;
@@ -317,8 +317,8 @@ int sweepMain(const std::vector<std::string>& args) {
     if (!why.empty()) {
       std::string point;
       for (size_t k = 0; k < given.size(); ++k)
-        point += std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " +
-                 numberText(values[k]);
+        point +=
+            std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " + numberText(values[k]);
       throw UsageError("the point with " + point + " cannot run: " + why);
     }
     pointValues.push_back(values);
@@ -355,17 +355,15 @@ int sweepMain(const std::vector<std::string>& args) {
     const std::string folder = s.folder(point);
     std::string error;
     if (!readPointCommand(folder, s.subtest, s.database, point.values, error)) {
-      point.values =
-          createPointCommand(folder, s.subtest, s.database, pointOptions(given, values));
+      point.values = createPointCommand(folder, s.subtest, s.database, pointOptions(given, values));
     } else {
       // A command of an earlier start of this sweep: it must still be the point's.
       for (size_t k = 0; k < given.size(); ++k) {
         const double stored = point.values[given[k]];
         if (std::fabs(stored - values[k]) > 1e-14 * std::fabs(values[k]))
           throw std::runtime_error("the command file of point " + point.name + " in " + folder +
-                                   " has " + kRunOptionNames[given[k]] + " " +
-                                   numberText(stored) + ", not the sweep's " +
-                                   numberText(values[k]));
+                                   " has " + kRunOptionNames[given[k]] + " " + numberText(stored) +
+                                   ", not the sweep's " + numberText(values[k]));
       }
     }
     s.points.push_back(point);
@@ -474,8 +472,10 @@ void replaceFile(const std::string& path, const std::string& contents, bool exec
   while (ok && done < contents.size()) {
     const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   const int savedErrno = errno;
   if (::close(fd) != 0) ok = false;
@@ -593,7 +593,8 @@ bool lockHeld(const std::string& path) {
 PointStatus pointStatus(const Sweep& sweep, const Point& point) {
   const std::string folder = sweep.folder(point);
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return {"failed", "the point folder " + folder + " is missing"};
+  if (!fs::is_directory(folder, ec))
+    return {"failed", "the point folder " + folder + " is missing"};
   PointProgram reader(folder, sweep.subtest, sweep.database);
   Program& p = *reader.program;
   if (lockHeld(p.lockpath)) return {"running", ""};
@@ -610,8 +611,8 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
     READDB(p);
     p.files.closeAll();
     if (p.dbdamaged)
-      return {"failed", "the results database " + dbpath + " cannot be restored (" +
-                            fileError(p) + ")"};
+      return {"failed",
+              "the results database " + dbpath + " cannot be restored (" + fileError(p) + ")"};
     if (end >= 0 && p.endc[1] >= end) return {"done", ""};
   }
 
@@ -637,15 +638,16 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
       lines.back().compare(0, 28, "travek5-cli sweep: stopped: ") == 0)
     return {"stopped", ""};
   if (isProgress(lines.back()))
-    return {"failed", "its run ended without its closing report (killed?); see " + folder +
-                          "/exec.log"};
+    return {"failed",
+            "its run ended without its closing report (killed?); see " + folder + "/exec.log"};
   // The error lines after the last progress line or closing report.
   size_t first = lines.size();
   while (first > 0 && !isProgress(lines[first - 1]) &&
          lines[first - 1].compare(0, 17, "results database:") != 0)
     --first;
   std::string message;
-  for (size_t k = first; k < lines.size(); ++k) message += (message.empty() ? "" : " / ") + lines[k];
+  for (size_t k = first; k < lines.size(); ++k)
+    message += (message.empty() ? "" : " / ") + lines[k];
   if (message.size() > 400) message = message.substr(0, 400) + "...";
   return {"failed", message};
 }
@@ -666,8 +668,7 @@ int sweepSubcommand(const std::vector<std::string>& args) {
     return kExitOk;
   }
   try {
-    if (collect)
-      return sweep::collectMain(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (collect) return sweep::collectMain(std::vector<std::string>(args.begin() + 1, args.end()));
     return sweep::sweepMain(args);
   } catch (const UsageError& error) {
     std::fprintf(stderr, "travek5-cli sweep%s: %s\nTry 'travek5-cli sweep --help'.\n",

@@ -191,10 +191,10 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
   }
 
   // JSON: the sweep, then one object per point with the same names as the CSV columns.
-  std::string json = "{\n  \"sweep\": " + jsonText(s.dir) + ",\n  \"subtest\": " +
-                     std::to_string(s.subtest) + ",\n  \"database\": " +
-                     std::to_string(s.database) + ",\n  \"body\": " + std::to_string(body) +
-                     ",\n  \"baseline\": ";
+  std::string json = "{\n  \"sweep\": " + jsonText(s.dir) +
+                     ",\n  \"subtest\": " + std::to_string(s.subtest) +
+                     ",\n  \"database\": " + std::to_string(s.database) +
+                     ",\n  \"body\": " + std::to_string(body) + ",\n  \"baseline\": ";
   if (withBaseline) {
     json += "{";
     for (size_t j = 0; j < baseline.size(); ++j)
@@ -209,8 +209,8 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
     const Point& point = s.points[k];
     const PointResult& r = results[k];
     json += std::string(k ? "," : "") + "\n    {\"point\": " + jsonText(point.name) +
-            ", \"folder\": " + jsonText(point.name) + ", \"status\": " +
-            jsonText(r.status.status) + ", \"message\": " + jsonText(r.status.message);
+            ", \"folder\": " + jsonText(point.name) + ", \"status\": " + jsonText(r.status.status) +
+            ", \"message\": " + jsonText(r.status.message);
     for (int j = 0; j < kRunOptionCount; ++j)
       json += std::string(", \"") + kRunOptionNames[j] + "\": " + numberText(point.values[j]);
     if (withBaseline)

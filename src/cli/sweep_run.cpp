@@ -54,12 +54,12 @@ struct SavedHandlers {
 };
 
 struct RunningPoint {
-  size_t point = 0;          // index into the sweep's points
+  size_t point = 0;  // index into the sweep's points
   pid_t pid = -1;
-  int output = -1;           // read end of the pipe of the child's standard output and error
-  int log = -1;              // the point's exec.log, appended to
-  std::string partial;       // output after the last line end
-  double revolutions = 0;    // of body 1, from the latest progress line
+  int output = -1;         // read end of the pipe of the child's standard output and error
+  int log = -1;            // the point's exec.log, appended to
+  std::string partial;     // output after the last line end
+  double revolutions = 0;  // of body 1, from the latest progress line
 };
 
 double steadySeconds() {
@@ -98,8 +98,8 @@ bool startPoint(const Sweep& s, size_t index, RunningPoint& r, std::string& erro
   // Everything the child needs is made before fork: after it only async-signal-safe calls.
   const std::string subtest = std::to_string(s.subtest), database = std::to_string(s.database),
                     dir = folder + "/";
-  const char* const argv[] = {"travek5-cli", "exec",     "--subtest", subtest.c_str(),
-                              "--database",  database.c_str(), "--dir", dir.c_str(), nullptr};
+  const char* const argv[] = {"travek5-cli",    "exec",  "--subtest", subtest.c_str(), "--database",
+                              database.c_str(), "--dir", dir.c_str(), nullptr};
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -176,7 +176,8 @@ int runLocal(const Sweep& s, int jobs, int body) {
       finishedRevolutions += s.points[k].values[kEndOption];
     } else if (status == "running") {
       // Another process runs it (another sweep of the same folder, a scheduler's task).
-      std::fprintf(stderr, "travek5-cli sweep: point %s is running in another process; left to it\n",
+      std::fprintf(stderr,
+                   "travek5-cli sweep: point %s is running in another process; left to it\n",
                    s.points[k].name.c_str());
     } else {
       todo.push_back(k);
@@ -193,7 +194,7 @@ int runLocal(const Sweep& s, int jobs, int body) {
   const double started = steadySeconds();
   double lastProgress = -1e300;
   std::string lastLine;  // the progress line printed last
-  int forwarded = 0;  // stop requests passed on to the running points
+  int forwarded = 0;     // stop requests passed on to the running points
   std::vector<RunningPoint> running;
   std::vector<std::string> failures;
   size_t next = 0;

@@ -94,8 +94,8 @@ TEST_F(SweepCli, UsageErrorsNameTheValueAndTouchNothing) {
 
 TEST_F(SweepCli, ManifestHoldsTheProductAndAnotherSweepIsRefused) {
   const std::string dir = folder("study");
-  const CliResult r = sweep({"--out", dir, "--c", "0,100000", "--v", "0,10", "--dt", "100",
-                             "--end", "2", "--emit", "parallel"});
+  const CliResult r = sweep({"--out", dir, "--c", "0,100000", "--v", "0,10", "--dt", "100", "--end",
+                             "2", "--emit", "parallel"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The first option varies slowest; the rest is the preset of sub test 7.
   EXPECT_EQ(readText(dir + "/manifest.csv"),
@@ -130,13 +130,14 @@ TEST_F(SweepCli, EmittedJobsQuoteTheFoldersAndRunEachPoint) {
   for (const char* emit : {"parallel", "slurm"}) {
     SCOPED_TRACE(emit);
     const std::string dir = folder(std::string(emit) + " " + hostile);
-    const CliResult r = sweep({"--out", dir, "--c", "0,300000", "--dt", "100", "--end", "2",
-                               "--emit", emit});
+    const CliResult r =
+        sweep({"--out", dir, "--c", "0,300000", "--dt", "100", "--end", "2", "--emit", emit});
     ASSERT_EQ(r.status, 0) << r.err;
     if (std::string(emit) == "parallel") {
       const std::vector<std::string> jobs = lines(readText(dir + "/jobs.txt"));
       ASSERT_EQ(jobs.size(), 2u);
-      for (const std::string& job : jobs) EXPECT_EQ(runShell("/bin/sh", job, scratch.path()), 0) << job;
+      for (const std::string& job : jobs)
+        EXPECT_EQ(runShell("/bin/sh", job, scratch.path()), 0) << job;
     } else {
       const std::string script = readText(dir + "/sweep.sbatch");
       EXPECT_NE(script.find("#SBATCH --array=1-2\n"), std::string::npos) << script;
@@ -168,8 +169,8 @@ TEST_F(SweepCli, EmittedJobsQuoteTheFoldersAndRunEachPoint) {
 // Ctrl-C stops every point; the same sweep again finishes them, with the records of a sweep
 // that was never stopped.
 TEST_F(SweepCli, CtrlCStopsEveryPointAndTheSameSweepResumes) {
-  const std::vector<std::string> points = {"--c", "0,300000", "--dt", "200", "--end", "24",
-                                           "--jobs", "2"};
+  const std::vector<std::string> points = {"--c",   "0,300000", "--dt",   "200",
+                                           "--end", "24",       "--jobs", "2"};
   const std::string dir = folder("stopped");
   std::vector<std::string> args = {"sweep", "--out", dir};
   args.insert(args.end(), points.begin(), points.end());
@@ -230,8 +231,9 @@ TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
   // The difference and its standard error, from the two rows' own numbers.
   const auto& base = rows[0];
   const auto& finite = rows[1];
-  EXPECT_EQ(number(finite.at("rate_diff_arcsec_per_century")),
-            number(finite.at("rate_arcsec_per_century")) - number(base.at("rate_arcsec_per_century")));
+  EXPECT_EQ(
+      number(finite.at("rate_diff_arcsec_per_century")),
+      number(finite.at("rate_arcsec_per_century")) - number(base.at("rate_arcsec_per_century")));
   EXPECT_EQ(number(finite.at("rate_diff_stderr_arcsec_per_century")),
             std::hypot(number(finite.at("rate_stderr_arcsec_per_century")),
                        number(base.at("rate_stderr_arcsec_per_century"))));
@@ -255,9 +257,11 @@ TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
   ASSERT_EQ(sweep({"collect", dir}).status, 0);
   rows = readSummary(dir + "/summary.csv");
   EXPECT_EQ(rows[0].at("status"), "failed");
-  EXPECT_NE(rows[0].at("message").find("Run-time error 53"), std::string::npos) << rows[0].at("message");
+  EXPECT_NE(rows[0].at("message").find("Run-time error 53"), std::string::npos)
+      << rows[0].at("message");
   EXPECT_EQ(rows[1].at("status"), "failed");
-  EXPECT_NE(rows[1].at("message").find("cannot be restored"), std::string::npos) << rows[1].at("message");
+  EXPECT_NE(rows[1].at("message").find("cannot be restored"), std::string::npos)
+      << rows[1].at("message");
   EXPECT_EQ(fs::file_size(snapshot), 100u);
   EXPECT_FALSE(fs::exists(dir + "/p001/TRAVEK5X.DB7"));
 

@@ -23,8 +23,8 @@ TEST(SweepPoints, EqualTheSameRunsMadeOneByOne) {
   } runs[] = {{"0", "p001"}, {"300000", "p002"}};
   for (const auto& run : runs) {
     SCOPED_TRACE(std::string("c = ") + run.c);
-    const std::vector<std::string> options = {"--c", run.c, "--dt", "100", "--v", "10",
-                                              "--phi", "77.4", "--end", "4"};
+    const std::vector<std::string> options = {"--c", run.c,   "--dt", "100",   "--v",
+                                              "10",  "--phi", "77.4", "--end", "4"};
     // The same experiment by itself, as a stored command (create with the sweep's options on
     // the preset of sub test 7, then exec) and as a plain run with the preset's other values
     // (test 1 with Mercury, a record and a display refresh at every aphelion).
@@ -37,9 +37,9 @@ TEST(SweepPoints, EqualTheSameRunsMadeOneByOne) {
     ASSERT_EQ(executed.status, 0) << executed.err;
 
     const std::string plain = (work.path() / (std::string("run-") + run.c)).string();
-    std::vector<std::string> runArgs = {"run",   "--test",   "1",  "--planet", "1",
-                                        "--save", "1",       "--disp", "-1", "--subtest",
-                                        "7",     "--dir",    plain};
+    std::vector<std::string> runArgs = {"run",    "--test", "1",      "--planet", "1",
+                                        "--save", "1",      "--disp", "-1",       "--subtest",
+                                        "7",      "--dir",  plain};
     runArgs.insert(runArgs.end(), options.begin(), options.end());
     const CliResult made = cli(runArgs, work.path());
     ASSERT_EQ(made.status, 0) << made.err;
