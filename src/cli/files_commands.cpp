@@ -260,7 +260,8 @@ int recordsMain(const std::vector<std::string>& args) {
     const RevolutionRecord& r = p.ourec;
     if (csv) {
       std::printf("%s", plain(p.recno).c_str());
-      for (const RecordField& field : kRecordFields) std::printf(",%s", exact(field.get(r)).c_str());
+      for (const RecordField& field : kRecordFields)
+        std::printf(",%s", exact(field.get(r)).c_str());
       std::printf("\n");
     } else {
       std::printf("%7s %5d %11ld %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n",

@@ -1,6 +1,5 @@
 // The figure selection menu.
 #include "figures/figures.h"
-#include "figures/form_numbers.h"
 #include "platform/numtext.h"
 
 namespace travek5 {

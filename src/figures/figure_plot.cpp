@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "figures/figures.h"
-#include "figures/form_numbers.h"
 #include "files/files.h"
+#include "platform/errors.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/run.h"
@@ -76,7 +76,7 @@ void plotRecords(Program& p, int target) {
     if (p.endc[1] > kMaxRevolutions || p.fileerr > 0 || p.recno > kMaxRecords) break;
     if (p.pl != target) continue;
     if (p.endc[p.pl] == 0) p.firstrev[p.pl] = 1;
-    PRINTDATA(p, p.pl, 1, 0.0, 1);
+    PRINTDATA(p, p.pl, 1, 0.0, 1, plotBodyReport);
     writeRecordTexts(p);
     p.tk->yield();
   }

@@ -7,10 +7,13 @@
 //   offset 166  eleven body blocks of 816 bytes: 58 reals of the body's tables, then eleven
 //               pair groups (delay, dx, dy, dz) towards every body
 //
-// A snapshot replaces the previous one atomically: the complete new file is written beside the
-// old one, flushed to the disk and renamed over it, so a crash or a full disk leaves either the
-// old snapshot or the new one, never a mixture. Bytes beyond the snapshot that a longer file
-// held are carried over into the new file.
+// A snapshot replaces the previous one atomically: the complete new file is written to a fresh
+// file with a unique name beside the old one (FileSlots::openReplacement: created exclusively,
+// never through a symbolic link), flushed to the disk and renamed over it, so a crash or a full
+// disk leaves either the old snapshot or the new one, never a mixture. Bytes beyond the snapshot
+// that a longer file held are carried over into the new file. The body block's slots are the
+// rows of kBlockTable (files/layout.h). A snapshot that could not be written is noted in
+// p.storeerr for the run driver, which ends the run on it.
 
 #include <cerrno>
 #include <cfenv>
@@ -20,11 +23,6 @@
 #include <limits>
 #include <string>
 #include <system_error>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include "files/bytes.h"
 #include "files/files.h"
@@ -36,26 +34,75 @@
 
 namespace travek5 {
 
+namespace {
+// The per-body table a member of the program state is.
+template <auto Member>
+double* tableOf(Program& p) {
+  return p.*Member;
+}
+}  // namespace
+
 // The 58 slots of a body block in file order.
-#define TRAVEK5_SLOT(name) {#name, [](Program& p) -> double* { return p.name; }}
 const BlockSlot kBlockTable[kBlockSlots] = {
-    TRAVEK5_SLOT(gm),        TRAVEK5_SLOT(x),        TRAVEK5_SLOT(xt0),     TRAVEK5_SLOT(xt1),
-    TRAVEK5_SLOT(xt2),       TRAVEK5_SLOT(vx),       {"reserved", nullptr}, TRAVEK5_SLOT(minus2vx),
-    TRAVEK5_SLOT(vsumx),     TRAVEK5_SLOT(asumx),    TRAVEK5_SLOT(wsumx),   TRAVEK5_SLOT(asumprevx),
-    TRAVEK5_SLOT(y),         TRAVEK5_SLOT(yt0),      TRAVEK5_SLOT(yt1),     TRAVEK5_SLOT(yt2),
-    TRAVEK5_SLOT(vy),        {"reserved", nullptr},  TRAVEK5_SLOT(minus2vy), TRAVEK5_SLOT(vsumy),
-    TRAVEK5_SLOT(asumy),     TRAVEK5_SLOT(wsumy),    TRAVEK5_SLOT(asumprevy), TRAVEK5_SLOT(z),
-    TRAVEK5_SLOT(zt0),       TRAVEK5_SLOT(zt1),      TRAVEK5_SLOT(zt2),     TRAVEK5_SLOT(vz),
-    {"reserved", nullptr},   TRAVEK5_SLOT(minus2vz), TRAVEK5_SLOT(vsumz),   TRAVEK5_SLOT(asumz),
-    TRAVEK5_SLOT(wsumz),     TRAVEK5_SLOT(asumprevz), TRAVEK5_SLOT(rrt0),   TRAVEK5_SLOT(rrt1),
-    TRAVEK5_SLOT(rrt2),      TRAVEK5_SLOT(rrt3),     TRAVEK5_SLOT(ecc),     TRAVEK5_SLOT(firstrev),
-    TRAVEK5_SLOT(tcntlast),  TRAVEK5_SLOT(rr1max),   TRAVEK5_SLOT(rr1min),  TRAVEK5_SLOT(hoeki),
-    TRAVEK5_SLOT(hoek03),    TRAVEK5_SLOT(hoekrate), TRAVEK5_SLOT(hoek23),  TRAVEK5_SLOT(tt103i),
-    TRAVEK5_SLOT(tt103),     TRAVEK5_SLOT(tlast),    TRAVEK5_SLOT(endc),    {"lastkind", nullptr},
-    TRAVEK5_SLOT(omega),     TRAVEK5_SLOT(phiend),   TRAVEK5_SLOT(incl),    TRAVEK5_SLOT(hoekprev),
-    TRAVEK5_SLOT(ttprev),    TRAVEK5_SLOT(nodelong),
+    {"gm", &tableOf<&Program::gm>},                // 0
+    {"x", &tableOf<&Program::x>},                  // 1
+    {"xt0", &tableOf<&Program::xt0>},              // 2
+    {"xt1", &tableOf<&Program::xt1>},              // 3
+    {"xt2", &tableOf<&Program::xt2>},              // 4
+    {"vx", &tableOf<&Program::vx>},                // 5
+    {"reserved", nullptr},                         // 6
+    {"minus2vx", &tableOf<&Program::minus2vx>},    // 7
+    {"vsumx", &tableOf<&Program::vsumx>},          // 8
+    {"asumx", &tableOf<&Program::asumx>},          // 9
+    {"wsumx", &tableOf<&Program::wsumx>},          // 10
+    {"asumprevx", &tableOf<&Program::asumprevx>},  // 11
+    {"y", &tableOf<&Program::y>},                  // 12
+    {"yt0", &tableOf<&Program::yt0>},              // 13
+    {"yt1", &tableOf<&Program::yt1>},              // 14
+    {"yt2", &tableOf<&Program::yt2>},              // 15
+    {"vy", &tableOf<&Program::vy>},                // 16
+    {"reserved", nullptr},                         // 17
+    {"minus2vy", &tableOf<&Program::minus2vy>},    // 18
+    {"vsumy", &tableOf<&Program::vsumy>},          // 19
+    {"asumy", &tableOf<&Program::asumy>},          // 20
+    {"wsumy", &tableOf<&Program::wsumy>},          // 21
+    {"asumprevy", &tableOf<&Program::asumprevy>},  // 22
+    {"z", &tableOf<&Program::z>},                  // 23
+    {"zt0", &tableOf<&Program::zt0>},              // 24
+    {"zt1", &tableOf<&Program::zt1>},              // 25
+    {"zt2", &tableOf<&Program::zt2>},              // 26
+    {"vz", &tableOf<&Program::vz>},                // 27
+    {"reserved", nullptr},                         // 28
+    {"minus2vz", &tableOf<&Program::minus2vz>},    // 29
+    {"vsumz", &tableOf<&Program::vsumz>},          // 30
+    {"asumz", &tableOf<&Program::asumz>},          // 31
+    {"wsumz", &tableOf<&Program::wsumz>},          // 32
+    {"asumprevz", &tableOf<&Program::asumprevz>},  // 33
+    {"rrt0", &tableOf<&Program::rrt0>},            // 34
+    {"rrt1", &tableOf<&Program::rrt1>},            // 35
+    {"rrt2", &tableOf<&Program::rrt2>},            // 36
+    {"rrt3", &tableOf<&Program::rrt3>},            // 37
+    {"ecc", &tableOf<&Program::ecc>},              // 38
+    {"firstrev", &tableOf<&Program::firstrev>},    // 39
+    {"tcntlast", &tableOf<&Program::tcntlast>},    // 40
+    {"rr1max", &tableOf<&Program::rr1max>},        // 41
+    {"rr1min", &tableOf<&Program::rr1min>},        // 42
+    {"hoeki", &tableOf<&Program::hoeki>},          // 43
+    {"hoek03", &tableOf<&Program::hoek03>},        // 44
+    {"hoekrate", &tableOf<&Program::hoekrate>},    // 45
+    {"hoek23", &tableOf<&Program::hoek23>},        // 46
+    {"tt103i", &tableOf<&Program::tt103i>},        // 47
+    {"tt103", &tableOf<&Program::tt103>},          // 48
+    {"tlast", &tableOf<&Program::tlast>},          // 49
+    {"endc", &tableOf<&Program::endc>},            // 50
+    {"lastkind", nullptr},                         // 51, an integer table
+    {"omega", &tableOf<&Program::omega>},          // 52
+    {"phiend", &tableOf<&Program::phiend>},        // 53
+    {"incl", &tableOf<&Program::incl>},            // 54
+    {"hoekprev", &tableOf<&Program::hoekprev>},    // 55
+    {"ttprev", &tableOf<&Program::ttprev>},        // 56
+    {"nodelong", &tableOf<&Program::nodelong>},    // 57
 };
-#undef TRAVEK5_SLOT
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "files/files.h"
 #include "platform/errors.h"
 #include "platform/fileslots.h"
-#include "platform/numtext.h"
 #include "platform/fpfaults.h"
+#include "platform/numtext.h"
 #include "platform/textio.h"
 #include "setup/setup.h"
 

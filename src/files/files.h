@@ -32,6 +32,9 @@ void storedOrRaise(Program& p);
 class SubtestLock;
 void lockSubtest(Program& p, SubtestLock& lock);
 
+// Closes every file slot; a failure to flush a file is reported with a message, not raised.
+void closeAllFiles(Program& p);
+
 // Sizes of the binary layouts.
 constexpr int kDatabaseBytes = 9142;
 constexpr int kRecordBytes = 188;

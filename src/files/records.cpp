@@ -21,9 +21,9 @@
 #include "files/bytes.h"
 #include "files/files.h"
 #include "files/layout.h"
-#include "platform/fileslots.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/fileslots.h"
 #include "platform/numtext.h"
 
 namespace travek5 {
@@ -99,8 +99,8 @@ void WRITEOU(Program& p) {
   p.fileerr = 0;
   if (p.recno == 0) fileStep(p.fileerr, [&] { p.recno = openRecords(p, Access::ReadWrite); });
   if (p.fileerr > 0) {
-    noteStoreFailure(p, "the revolution record file " + trimmedPath(p.oupath) +
-                            " cannot be opened for writing");
+    noteStoreFailure(
+        p, "the revolution record file " + trimmedPath(p.oupath) + " cannot be opened for writing");
     return;
   }
   p.recno = p.recno + 1;
@@ -139,8 +139,8 @@ void WRITEOU(Program& p) {
   fileStep(writeError, [&] { p.files.putRecord(kSlot, p.recno, bytes, sizeof bytes); });
   if (writeError != 0) {
     p.fileerr = writeError;
-    noteStoreFailure(p, "revolution record " + plain(p.recno) + " of " + trimmedPath(p.oupath) +
-                            " not written");
+    noteStoreFailure(
+        p, "revolution record " + plain(p.recno) + " of " + trimmedPath(p.oupath) + " not written");
   }
 
   if (p.dbsave == 1) WRITEDB(p);
@@ -192,7 +192,12 @@ void READOU(Program& p) {
 double cutRecordsAfter(Program& p, double tcnt) {
   const std::string path = trimmedPath(p.oupath);
   if (p.files.isOpen(kSlot)) raiseError(errFileAlreadyOpen, path);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  // A symbolic link is followed only when this user made it: the cut never shortens another
+  // user's file through a link planted at the record file's name.
+  struct stat link;
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid())
+    raiseError(errPathFileAccess, path);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return 0;  // no records yet: nothing to cut
     raiseError(errorNumberFromErrno(errno, path, true, false), path);

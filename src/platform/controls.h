@@ -207,4 +207,7 @@ const C& ControlArray<C, N>::operator()(int i) const {
   return items_[static_cast<size_t>(i)];
 }
 
+// Sets a text box's fore colour: red when the condition holds, black otherwise.
+inline void setRed(TextBox& box, bool red) { box.setForeColour(red ? kRed : kBlack); }
+
 }  // namespace travek5

@@ -168,4 +168,14 @@ double Val(std::string_view text) {
 
 bool startsWithNumber(std::string_view text) { return scanNumber(text).hasDigits; }
 
+std::optional<int16_t> wholeNumber(double v) {
+  try {
+    return CInt(v);
+  } catch (const RuntimeError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<int16_t> wholeNumberOf(std::string_view text) { return wholeNumber(Val(text)); }
+
 }  // namespace travek5

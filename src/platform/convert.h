@@ -1,6 +1,7 @@
 #pragma once
 // Numeric conversions of the old platform.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace travek5 {
@@ -20,5 +21,13 @@ double Int(double v);
 double Val(std::string_view text);
 // True when the text starts (after blanks) with something Val reads as a number.
 bool startsWithNumber(std::string_view text);
+
+// Numbers read from boxes and prompts, which can hold anything: these never fail and leave the
+// decision to the caller. The value rounded to the nearest 16-bit whole number (halves to even),
+// or nothing when it does not fit (or is not finite).
+std::optional<int16_t> wholeNumber(double v);
+// The number at the start of a text rounded the same way (0 when the text holds no number), or
+// nothing when it does not fit.
+std::optional<int16_t> wholeNumberOf(std::string_view text);
 
 }  // namespace travek5

@@ -72,9 +72,8 @@ void SubtestLock::acquire(const std::string& path, const std::string& what) {
     heldLocks().erase(path);
     if (err != EWOULDBLOCK) raiseError(errorNumberFromErrno(err, path, false, false), path);
     if (holder.empty()) holder = "another process";
-    raiseError(errPermissionDenied,
-               what + " is in use by " + holder + " (lock file " + path +
-                   "); try again when that process has ended");
+    raiseError(errPermissionDenied, what + " is in use by " + holder + " (lock file " + path +
+                                        "); try again when that process has ended");
   }
   // This process is the holder now; a failed write of its number does not matter.
   const std::string text = "pid " + std::to_string(static_cast<long>(::getpid())) + "\n";

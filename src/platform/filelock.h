@@ -18,9 +18,9 @@ class SubtestLock {
   ~SubtestLock() { release(); }
 
   // Takes the lock on `path` (created when missing, never through a symbolic link). A lock held
-  // by another process raises error 70 (permission denied) with `what` (e.g. "sub test 3"), the lock file and the
-  // other process's number in the message; a lock file that cannot be created or opened raises
-  // the file error (75, 76 ...). Nothing else is touched in either case.
+  // by another process raises error 70 (permission denied) with `what` (e.g. "sub test 3"), the
+  // lock file and the other process's number in the message; a lock file that cannot be created or
+  // opened raises the file error (75, 76 ...). Nothing else is touched in either case.
   void acquire(const std::string& path, const std::string& what);
   void release();
   bool held() const { return !path_.empty(); }

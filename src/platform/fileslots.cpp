@@ -117,7 +117,8 @@ void FileSlots::discard(Slot& s) {
   if (s.file) std::fclose(s.file);
   if (!s.temporary.empty()) {
     struct stat st;
-    if (::lstat(s.temporary.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == s.temporaryDevice &&
+    if (::lstat(s.temporary.c_str(), &st) == 0 &&
+        static_cast<uint64_t>(st.st_dev) == s.temporaryDevice &&
         static_cast<uint64_t>(st.st_ino) == s.temporaryInode)
       ::unlink(s.temporary.c_str());
   }
@@ -313,7 +314,8 @@ void FileSlots::openReplacement(int slot, std::string_view path, FileMode mode) 
   Slot& s = freeSlot(slot);
   if (mode != FileMode::Output && mode != FileMode::Binary) raiseError(errBadFileMode);
   const std::string name = trimmedPath(path);
-  if (name.empty() || name.find('\0') != std::string::npos) raiseError(errBadFileNameOrNumber, name);
+  if (name.empty() || name.find('\0') != std::string::npos)
+    raiseError(errBadFileNameOrNumber, name);
   const std::string target = replacementTarget(name);
   checkNotOpenElsewhere(target, FileMode::Output);
   std::string temporary;
@@ -435,7 +437,8 @@ FileMode FileSlots::mode(int slot) const {
 
 int64_t FileSlots::length(int slot) const {
   const Slot& s = openSlot(slot, FileMode::Closed);
-  if (s.mode != FileMode::Input && !s.readOnly && !flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
+  if (s.mode != FileMode::Input && !s.readOnly && !flushFile(s.file))
+    raiseFromErrno(errno, s.path, false, false);
   struct stat st;
   if (::fstat(::fileno(s.file), &st) != 0) raiseFromErrno(errno, s.path, false, false);
   return static_cast<int64_t>(st.st_size);

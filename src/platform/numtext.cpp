@@ -129,4 +129,10 @@ void appendStrSingle(std::string& text, float v) {
   text.append(buf, StrSingleTo(buf, v));
 }
 
+std::string labelStr(std::string_view label, double v) {
+  std::string t(label);
+  appendStr(t, v);
+  return t;
+}
+
 }  // namespace travek5

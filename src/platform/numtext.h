@@ -11,6 +11,7 @@
 // conversions never let through) read "1.#INF", "-1.#INF" and "-1.#IND".
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace travek5 {
 
@@ -32,5 +33,8 @@ void appendPlain(std::string& text, double v);
 void appendPlainSingle(std::string& text, float v);
 void appendStr(std::string& text, double v);
 void appendStrSingle(std::string& text, float v);
+
+// A label followed by the Str form of a number: label & Str(v) ("cycle " and 11: "cycle  11").
+std::string labelStr(std::string_view label, double v);
 
 }  // namespace travek5

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "figures/figures.h"
-#include "figures/form_numbers.h"
 #include "figures/png_writer.h"
 #include "platform/errors.h"
 #include "ui/ui.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Set-up procedures: standard values, file names, dates, initial state, angles, body report,
-// number formatting.
+// Set-up procedures: standard values, file names, dates, initial state, angles, number
+// formatting.
 #include <string>
 
 #include "state/program.h"
@@ -40,12 +40,6 @@ void FORMATNUM(const std::string& src, std::string& dst, int width);
 void INITIALISE(Program& p);
 void PAIRORBIT(Program& p, double mi, double mj, double a, int i, int j, double e);
 void PLOTSCALE(Program& p);
-
-// Body report.
-void PRINTDATA(Program& p, Integer i, Integer mode, double spare, Integer kind);
-double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const double* Z, double& sq);
-void REGRESS(Program& p, double y, int i);
-void SOLVE(Program& p);
 
 // The standard working directory of this system (ends with the path separator):
 // $XDG_DATA_HOME/travek5/ or ~/.local/share/travek5/. prepareWorkingDirectory creates the

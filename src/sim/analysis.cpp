@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
 #include "setup/setup.h"
+#include "sim/body_report.h"
 #include "sim/run_loop.h"
 
 namespace travek5 {

@@ -18,19 +18,6 @@ constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kKmPerAu = 149597870;
 constexpr double kSecondsPerDay = 24 * 3600;
 
-// label & Str(v)
-std::string labelStr(const char* label, double v) {
-  std::string t(label);
-  appendStr(t, v);
-  return t;
-}
-
-std::string plainText(double v) {
-  std::string t;
-  appendPlain(t, v);
-  return t;
-}
-
 // label & FORMATNUM(Str(v), width)
 std::string labelFormatted(const char* label, double v, int width, std::string& scratch) {
   std::string src;
@@ -174,13 +161,13 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
     const int r = i - 1;
     ShownValue* row = shown.rows[r];
     p.ecc[i] = (p.rr1max[i] - p.rr1min[i]) / (p.rr1max[i] + p.rr1min[i]);
-    show(d.Ti1(r), row[0], i, 0, [&] { return plainText(i); });
+    show(d.Ti1(r), row[0], i, 0, [&] { return plain(i); });
     show(d.Tecc(r), row[1], p.ecc[i], 0,
          [&] { return labelFormatted("Ecc ", p.ecc[i], 12, scratch); });
     const double rmax = Int(p.rr1max[i]), rnow = Int(p.rrt0[i]), rmin = Int(p.rr1min[i]);
-    show(d.Trr1max(r), row[2], rmax, 0, [&] { return plainText(rmax); });
-    show(d.Trrt0(r), row[3], rnow, 0, [&] { return plainText(rnow); });
-    show(d.Trr1min(r), row[4], rmin, 0, [&] { return plainText(rmin); });
+    show(d.Trr1max(r), row[2], rmax, 0, [&] { return plain(rmax); });
+    show(d.Trrt0(r), row[3], rnow, 0, [&] { return plain(rnow); });
+    show(d.Trr1min(r), row[4], rmin, 0, [&] { return plain(rmin); });
     CALDATE(p.tlast[i] / kSecondsPerDay + p.jd0, p.day, p.month, p.year, p.hour, p.minute, p.sec);
     show(d.Tdate(r), row[5], p.tlast[i] / kSecondsPerDay + p.jd0, p.lastkind[i], [&] {
       std::string date(p.lastkind[i] == 1 ? "a" : "p");
@@ -197,7 +184,7 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
     ShownValue* row = shown.rows[r];
-    show(d.Ti2(r), row[6], i, 0, [&] { return plainText(i); });
+    show(d.Ti2(r), row[6], i, 0, [&] { return plain(i); });
     const double node = p.omega[i] * kDegreesPerRadian;
     show(d.Tomega(r), row[7], node, 0, [&] { return labelFormatted("Omega ", node, 17, scratch); });
     const double avgd = (p.rr1max[i] + p.rr1min[i]) / 2 / kKmPerAu;
@@ -214,12 +201,12 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
     ShownValue* row = shown.rows[r];
-    show(d.Ti3(r), row[12], i, 0, [&] { return plainText(i); });
-    show(d.Thoeki(r), row[13], p.hoeki[i], 0, [&] { return plainText(p.hoeki[i]); });
-    show(d.Thoek03(r), row[14], p.hoek03[i], 0, [&] { return plainText(p.hoek03[i]); });
-    show(d.Thoek23(r), row[15], p.hoek23[i], 0, [&] { return plainText(p.hoek23[i]); });
-    show(d.Ttt103i(r), row[16], p.tt103i[i], 0, [&] { return plainText(p.tt103i[i]); });
-    show(d.Ttt103(r), row[17], p.tt103[i], 0, [&] { return plainText(p.tt103[i]); });
+    show(d.Ti3(r), row[12], i, 0, [&] { return plain(i); });
+    show(d.Thoeki(r), row[13], p.hoeki[i], 0, [&] { return plain(p.hoeki[i]); });
+    show(d.Thoek03(r), row[14], p.hoek03[i], 0, [&] { return plain(p.hoek03[i]); });
+    show(d.Thoek23(r), row[15], p.hoek23[i], 0, [&] { return plain(p.hoek23[i]); });
+    show(d.Ttt103i(r), row[16], p.tt103i[i], 0, [&] { return plain(p.tt103i[i]); });
+    show(d.Ttt103(r), row[17], p.tt103[i], 0, [&] { return plain(p.tt103[i]); });
   }
 
   // Orbit plot: one point per body, relative to body 0; far-off points are not drawn.

@@ -58,8 +58,8 @@ inline Long stepNumber(double tcnt) {
   raiseError(number, "the results database " + trimmedPath(p.dbpath) + " of sub test " +
                          plain(p.subtest) +
                          " cannot be restored and was left as it is; move it away to keep it, "
-                         "and move the record file " + trimmedPath(p.oupath) +
-                         " away too to start the sub test afresh");
+                         "and move the record file " +
+                         trimmedPath(p.oupath) + " away too to start the sub test afresh");
 }
 
 void checkBodyCount(const Program& p) {

@@ -15,12 +15,6 @@ namespace {
 constexpr int kLogSlot = 3;
 constexpr int kTraceSlot = 4;
 
-std::string labelStr(const char* label, double v) {
-  std::string t(label);
-  appendStr(t, v);
-  return t;
-}
-
 void appendLine(Program& p, int slot, const std::string& path, const std::string& line,
                 bool onNewLine = false) {
   p.files.openAppend(slot, path);

@@ -42,7 +42,9 @@ struct IntegratorState {
   alignas(32) double vxt1[kPadded] = {}, vyt1[kPadded] = {}, vzt1[kPadded] = {};
   alignas(32) double vxt2[kPadded] = {}, vyt2[kPadded] = {}, vzt2[kPadded] = {};
 
-  // Pair tables (i pulled, j pulling). The diagonal is never written or read.
+  // Pair tables (i pulled, j pulling). The diagonal is never written or read. dx, dy, dz: the
+  // position of j minus that of i, km; dxr, dyr, dzr: the same with j where it was when its
+  // pull now reaching i left it (retarded), km; delay: that travel time of gravity, s.
   double& dx(int i, int j) { return dxT[j * kPadded + i]; }
   double& dy(int i, int j) { return dyT[j * kPadded + i]; }
   double& dz(int i, int j) { return dzT[j * kPadded + i]; }

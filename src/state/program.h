@@ -5,8 +5,10 @@
 // The integrator's own storage is in state/integrator_state.h; its set-up and step in sim/.
 // Two Program objects never share anything.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/convert.h"
 #include "platform/fileslots.h"
 #include "platform/toolkit.h"
 #include "state/forms.h"
@@ -19,113 +21,185 @@ using Long = int32_t;
 using Single = float;
 
 // Run parameters in their three layers (standard, menu, run value) and the run-wide choices.
+// The standard values are set by SETSTANDARD, the menu values by the parameter menu (and reset
+// to the standard values by SETSTANDARD), the run values by INITIALISE from the menu values or
+// the executed command. All start at 0 (texts empty) until set.
 struct RunParameters {
-  // Standard values (set by SETSTANDARD).
-  double stdtdelta = 0, stdc = 0, stdec = 0, stdphi = 0, stdv = 0, stddispcond = 0, stdsavecond = 0,
-         stdend = 0, stdprintlines = 0, stdplanet = 0;
-  Integer stdsubtest = 0;
-  std::string stddirname;
-  // Menu values.
-  std::string dirname;
-  double menuc = 0, menutdelta = 0, menuec = 0, menuv = 0, menuphi = 0, menudispcond = 0,
-         menusavecond = 0, menuend = 0, menuplanet = 0;
-  Integer menutest = 0;
-  Integer subtest = 0;
-  double printlines = 0;
-  // Run values.
-  double c = 0, tdelta = 0, ec = 0, v = 0, phi = 0, dispcond = 0, savecond = 0;
-  Integer endmax = 0;
-  double star2 = 0;
+  // Standard values.
+  double stdtdelta = 0;      // time step, s
+  double stdc = 0;           // speed of gravity, km/s
+  double stdec = 0;          // eccentricity of the synthetic orbit of tests 3 to 7
+  double stdphi = 0;         // direction of the drift of the whole system, degrees from +x
+  double stdv = 0;           // speed of that drift, km/s
+  double stddispcond = 0;    // display refresh every this many steps
+  double stdsavecond = 0;    // revolution record every this many revolutions of body 1 (0: none)
+  double stdend = 0;         // revolutions of body 1 that end the run (-1: until stopped)
+  double stdprintlines = 0;  // step groups written to the parameter document
+  double stdplanet = 0;      // body that tests 1 and 2 add (10: the galaxy)
+  Integer stdsubtest = 0;    // sub test
+  std::string stddirname;    // working directory, ending with the path separator
+  // Menu values (same meanings and units).
+  std::string dirname;      // working directory; prefixed to every file name as typed
+  double menuc = 0;         // speed of gravity, km/s
+  double menutdelta = 0;    // time step, s
+  double menuec = 0;        // eccentricity of the synthetic orbit
+  double menuv = 0;         // drift speed, km/s
+  double menuphi = 0;       // drift direction, degrees
+  double menudispcond = 0;  // display refresh interval, steps
+  double menusavecond = 0;  // revolution record interval, revolutions of body 1
+  double menuend = 0;       // end condition, revolutions of body 1
+  double menuplanet = 0;    // planet choice of tests 1 and 2
+  Integer menutest = 0;     // test number of the command being composed
+  Integer subtest = 0;      // sub test (menu and run value): suffix of the file names
+  double printlines = 0;    // step groups for the parameter document (menu and run value)
+  // Run values: what the simulation reads.
+  double c = 0;         // speed of gravity, km/s (0: instantaneous)
+  double tdelta = 0;    // time step, s
+  double ec = 0;        // eccentricity of the synthetic orbit
+  double v = 0;         // drift speed, km/s
+  double phi = 0;       // drift direction, degrees from +x towards +y
+  double dispcond = 0;  // display refresh interval, steps
+  double savecond = 0;  // revolution record interval, revolutions of body 1 (0: none)
+  Integer endmax = 0;   // revolutions of body 1 that end the run; -1 runs until stopped
+  double star2 = 0;     // planet choice: the body tests 1 and 2 add (10: the galaxy)
   // Test in effect and the named main-menu lines.
-  Integer test = 0;
-  Integer choiceseven = 0, choicefigures = 0, choicecreate = 0, choiceview = 0, choiceexec = 0,
-          choiceresults = 0;
-  std::string title, progname, ephemname;
+  Integer test = 0;           // main-menu line in effect: 1 to 7 simulate, 11 executes commands
+  Integer choiceseven = 0;    // 7, "Sun and seven planets"
+  Integer choicefigures = 0;  // 8, figure selection menu
+  Integer choicecreate = 0;   // 9, command creation
+  Integer choiceview = 0;     // 10, view commands
+  Integer choiceexec = 0;     // 11, command execution
+  Integer choiceresults = 0;  // 12, view results
+  std::string title;          // title line of the forms
+  std::string progname;       // program name: the base of every output file name
+  std::string ephemname;      // file name of the start ephemeris
   // The folder SETSTANDARD uses as the standard directory: the per-user data folder of this
   // system, always ending with the path separator. Set by the entry point before STARTUP.
   std::string standardDirectory;
 };
 
-// Body constants: names, masses, mean distances, the gravitational constant.
+// Body constants: names, masses, mean distances, the gravitational constant. Body 0 is the Sun,
+// 1 to 9 the planets in order of distance, 10 the galaxy.
 struct BodyConstants {
-  std::string planetname[kBodySlots];
-  double mass[kBodySlots] = {};
-  double meandist[kBodySlots] = {};
-  double gconst = 0;
+  std::string planetname[kBodySlots];  // name with a leading blank; entry 9 empty
+  double mass[kBodySlots] = {};        // mass, kg
+  double meandist[kBodySlots] = {};    // mean distance from the Sun (semi-major axis), km
+  double gconst = 0;                   // gravitational constant, km^3 kg^-1 s^-2 (6.672E-20)
 };
 
-// Revolution analysis, per body.
+// Revolution analysis, per body. Passages are extremes of the distance from body 0.
 struct AnalysisTables {
-  double rrt0[kBodySlots] = {}, rrt1[kBodySlots] = {}, rrt2[kBodySlots] = {}, rrt3[kBodySlots] = {};
-  double rr1max[kBodySlots] = {}, rr1min[kBodySlots] = {};
-  double ecc[kBodySlots] = {};
-  double endc[kBodySlots] = {};
-  double firstrev[kBodySlots] = {};
-  double tlast[kBodySlots] = {};
-  double tcntlast[kBodySlots] = {};
-  Integer lastkind[kBodySlots] = {};
-  double omega[kBodySlots] = {};
-  double incl[kBodySlots] = {};
-  double phiend[kBodySlots] = {};
+  double rrt0[kBodySlots] = {};       // latest distance sample from body 0, km
+  double rrt1[kBodySlots] = {};       // the sample before it, km
+  double rrt2[kBodySlots] = {};       // two samples back, km
+  double rrt3[kBodySlots] = {};       // three samples back, km
+  double rr1max[kBodySlots] = {};     // aphelion distance, km (refined by the body report)
+  double rr1min[kBodySlots] = {};     // perihelion distance, km (refined by the body report)
+  double ecc[kBodySlots] = {};        // eccentricity (rr1max - rr1min) / (rr1max + rr1min)
+  double endc[kBodySlots] = {};       // revolutions completed: aphelia after the first
+  double firstrev[kBodySlots] = {};   // 1 until the body's first aphelion of the run, then 0
+  double tlast[kBodySlots] = {};      // simulated time of the last recognised passage, s
+  double tcntlast[kBodySlots] = {};   // step number of the last recognised passage
+  Integer lastkind[kBodySlots] = {};  // last passage: 1 aphelion, 0 perihelion
+  double omega[kBodySlots] = {};      // longitude of the ascending node, radians (0: not found)
+  double incl[kBodySlots] = {};       // inclination, radians
+  double phiend[kBodySlots] = {};     // longitude of the body at step markcycle, degrees
 };
 
-// Apsidal report of the body report procedure, per body, and its single values.
+// The body report's tables, per body, and its single values. Longitudes "in the orbital plane"
+// are measured from the node line nodelong within the body's own orbital plane.
 struct ReportTables {
-  double hoek03[kBodySlots] = {}, hoekprev[kBodySlots] = {}, hoeki[kBodySlots] = {};
-  double hoekrate[kBodySlots] = {}, hoek23[kBodySlots] = {};
-  double tt103[kBodySlots] = {}, ttprev[kBodySlots] = {}, tt103i[kBodySlots] = {};
-  double nodelong[kBodySlots] = {};
-  double hoekt0 = 0, hoekt1 = 0, hoekt2 = 0;
-  double dmaxsq = 0, fitvalue = 0, fitrate = 0;
-  // Regression storage, shared by all bodies.
-  Single degree = 0;
-  double sumx[15] = {}, sumxy[8] = {}, normmat[8][8] = {}, normrhs[8] = {};
-  double lastangle = 0;  // result of the latest angle computation
+  double hoek03[kBodySlots] = {};    // longitude of the latest aphelion in the orbital plane, deg
+  double hoekprev[kBodySlots] = {};  // hoek03 of the previous aphelion, degrees
+  double hoeki[kBodySlots] = {};     // hoek03 of the first aphelion of the run, degrees
+  double hoekrate[kBodySlots] = {};  // turning rate of the aphelion since the first, deg/century
+  double hoek23[kBodySlots] = {};    // the same rate, arcseconds per century (hoekrate * 3600)
+  double tt103[kBodySlots] = {};     // simulated time of the latest aphelion, s
+  double ttprev[kBodySlots] = {};    // tt103 of the previous aphelion, s
+  double tt103i[kBodySlots] = {};    // simulated time of the first aphelion of the run, s
+  double nodelong[kBodySlots] = {};  // node direction fixed at the first aphelion, radians
+  double hoekt0 = 0;                 // orbital-plane longitude of the reported body now, degrees
+  double hoekt1 = 0;                 // the same one step back, degrees
+  double hoekt2 = 0;                 // the same two steps back, degrees
+  double dmaxsq = 0;                 // squared extreme distance of the latest report, km^2
+  double fitvalue = 0;  // least-squares advance of the aphelion at the latest revolution, deg
+  double fitrate = 0;   // least-squares turning rate, arcseconds per century
+  // Regression storage, shared by all bodies and all calls.
+  Single degree = 0;          // degree of the fitted polynomial (1)
+  double sumx[15] = {};       // sums of the powers 0 to 14 of the abscissa (revolution number)
+  double sumxy[8] = {};       // sums of the powers 0 to 7 of the abscissa times the value
+  double normmat[8][8] = {};  // normal-equation matrix
+  double normrhs[8] = {};     // right-hand side of the normal equations, then the coefficients
+  double lastangle = 0;       // result of the latest angle computation, radians
 };
 
 // Run-wide values: body count, step counter and time, start epoch, date fields, speed factor.
 struct RunClock {
-  Integer nstars = 0;
-  double tcnt = 0, tsim = 0;
-  double markcycle = 0;
-  double jd0 = 0;
+  Integer nstars = 0;    // bodies after INITIALISE; during a run the index of the last body
+  double tcnt = 0;       // step counter of the run
+  double tsim = 0;       // simulated time, s: tcnt * tdelta
+  double markcycle = 0;  // the step whose longitudes phiend records: Int(962884800 / tdelta)
+  double jd0 = 0;        // start epoch, Julian day (simulated time 0)
+  // Date fields of the latest date conversion.
   double year = 0;
   Integer month = 0, day = 0, hour = 0, minute = 0, sec = 0;
-  Single factor = 0;
+  Single factor = 0;  // speed factor: simulated years per two minutes of wall time
 };
 
-// Orbit plot frame.
+// Orbit plot frame: a position (p, q) in km is drawn at
+// (p * xscale * zoom + plotcx, plotcy - q * yscale) in the orbit picture.
 struct PlotFrame {
-  double plotw = 0, ploth = 0, plotcx = 0, plotcy = 0, xscale = 0, yscale = 0;
-  Single zoom = 0;
+  double plotw = 0;   // width of the orbit picture box, twips
+  double ploth = 0;   // height of the orbit picture box, twips
+  double plotcx = 0;  // plot centre, plotw / 2
+  double plotcy = 0;  // plot centre, ploth / 2
+  double xscale = 0;  // picture units per km along x
+  double yscale = 0;  // picture units per km along y
+  Single zoom = 0;    // extra factor on plotted x values (1)
 };
 
 // Base names and paths of every file.
 struct FileNames {
-  std::string cmname, ouname, docname, dbname;
-  std::string cmpath, oupath, docpath, dbpath;  // blank-padded
-  std::string txpath, ephempath;
+  std::string cmname;   // command file, progname & ".CM1"
+  std::string ouname;   // revolution records, progname & ".OU1"
+  std::string docname;  // parameter document, progname & ".DOC"
+  std::string dbname;   // results database, progname & ".DB1"
+  // Full paths of the sub test's files: directory, program name, extension with the sub test's
+  // suffix character; blank-padded to their fixed lengths.
+  std::string cmpath, oupath, docpath, dbpath;
+  std::string txpath;     // run text log
+  std::string ephempath;  // start ephemeris
   // Lock file of the sub test (progname.LK plus the command file's suffix): held by the one
   // process that runs, executes or creates the sub test.
   std::string lockpath;
 };
 
-// The stored command (a single slot) and its tag.
+// The stored command: one parameter set for one run (fields as in the command file).
 struct Command {
-  double Test = 0, phi = 0, v = 0, end = 0, tdelta = 0, c = 0, dispcond = 0, save = 0, ec = 0,
-         spec = 0;
+  double Test = 0;      // test number to run
+  double phi = 0;       // drift direction, degrees
+  double v = 0;         // drift speed, km/s
+  double end = 0;       // end condition, revolutions of body 1 (-1: until stopped)
+  double tdelta = 0;    // time step, s
+  double c = 0;         // speed of gravity, km/s
+  double dispcond = 0;  // display refresh interval, steps
+  double save = 0;      // revolution record interval, revolutions of body 1
+  double ec = 0;        // eccentricity of the synthetic orbit
+  double spec = 0;      // a further number carried with the command; nothing uses it
 };
 
 // The 188-byte revolution record buffer, field by field.
 struct RevolutionRecord {
-  Integer pl = 0;
-  double tcnt = 0;
-  Long endc = 0;
-  Single tdelta = 0, phi = 0;
-  Integer v = 0;
-  Single c = 0;
-  double tsim = 0;
-  double xt0s = 0, xt1s = 0, xt2s = 0, xt0p = 0, xt1p = 0, xt2p = 0;  // s: body 0, p: body pl
+  Integer pl = 0;     // body number
+  double tcnt = 0;    // step counter
+  Long endc = 0;      // revolutions completed by body pl, rounded
+  Single tdelta = 0;  // time step, s
+  Single phi = 0;     // drift direction, degrees
+  Integer v = 0;      // drift speed, km/s, rounded
+  Single c = 0;       // speed of gravity, km/s
+  double tsim = 0;    // simulated time, s
+  // Positions, km, now (t0) and one (t1) and two (t2) steps back; s: body 0, p: body pl.
+  double xt0s = 0, xt1s = 0, xt2s = 0, xt0p = 0, xt1p = 0, xt2p = 0;
   double yt0s = 0, yt1s = 0, yt2s = 0, yt0p = 0, yt1p = 0, yt2p = 0;
   double zt0s = 0, zt1s = 0, zt2s = 0, zt0p = 0, zt1p = 0, zt2p = 0;
 };
@@ -133,10 +207,12 @@ struct RevolutionRecord {
 // File slots and the state of the file procedures.
 struct FileState {
   FileSlots files;
-  Integer fileerr = 0;
-  double recno = 0, nrec = 0;
-  Integer pl = 0;
-  double dbsave = 0, dbload = 0;
+  Integer fileerr = 0;  // error number of the last failed step of a file procedure, 0: none
+  double recno = 0;     // last revolution record written or read (from 1); 0: file not open
+  double nrec = 0;      // whole records in the record file when READOU opened it
+  Integer pl = 0;       // body number of the current revolution record
+  double dbsave = 0;    // 1: every revolution record is followed by a results snapshot
+  double dbload = 0;    // 1: the run continues from the results database's snapshot
   // Set by READDB when the results database holds data it cannot restore (cut off, garbage or
   // unreadable): the run must not start afresh over it. WRITEDB refuses to replace it.
   bool dbdamaged = false;
@@ -144,17 +220,17 @@ struct FileState {
   // none) and a text naming the file. The run driver ends the run on it (see storedOrRaise).
   int storeerr = 0;
   std::string storewhat;
-  double printcount = 0;
+  double printcount = 0;  // step groups written to the parameter document in this run
   RevolutionRecord ourec;
-  Integer dbhead[11] = {};
-  double dbbuf[58] = {};
+  Integer dbhead[11] = {};  // header integers of the results database (slots 0 to 6 used)
+  double dbbuf[58] = {};    // transfer buffer of the results database: header reals, body blocks
 };
 
 // Menu state that is not a parameter.
 struct MenuState {
   Command cmd;
-  Integer cmdtag = 0;
-  Integer icom = 0;  // chosen figure number
+  Integer cmdtag = 0;  // tag number of the command file (14 from command creation)
+  Integer icom = 0;    // chosen figure number
 };
 
 // Outcome of the last run, for the front ends: 0 when it ended normally, else the number of
@@ -181,5 +257,12 @@ struct Program : RunParameters,
   Program& operator=(const Program&) = delete;
   Toolkit* tk;
 };
+
+// Index into the body tables (0 to 10) of a planet choice, or nothing when it rounds outside.
+inline std::optional<int> bodyIndex(double v) {
+  const std::optional<Integer> k = wholeNumber(v);
+  if (!k || *k < 0 || *k >= kBodySlots) return std::nullopt;
+  return *k;
+}
 
 }  // namespace travek5

@@ -1,6 +1,6 @@
 // The control form: the main menu, its Start, Stop and database buttons.
 #include "figures/figures.h"
-#include "figures/form_numbers.h"
+#include "files/files.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/run.h"

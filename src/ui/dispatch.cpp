@@ -1,11 +1,12 @@
 // Test dispatch: carries out the main-menu choice standing in the control form's selection box.
 #include "figures/figures.h"
-#include "figures/form_numbers.h"
 #include "files/files.h"
+#include "platform/errors.h"
 #include "platform/filelock.h"
 #include "platform/numtext.h"
 #include "setup/parameters.h"
 #include "setup/setup.h"
+#include "sim/body_report.h"
 #include "sim/run.h"
 #include "ui/ui.h"
 

@@ -1,8 +1,8 @@
 // The parameter menu: shows the menu values and edits one of them through an input prompt.
 #include <cmath>
 
-#include "figures/form_numbers.h"
 #include "files/files.h"
+#include "platform/errors.h"
 #include "platform/numtext.h"
 #include "setup/parameters.h"
 #include "setup/setup.h"

@@ -7,6 +7,8 @@ namespace travek5 {
 
 // Control form.
 void ControlFormLoad(Program& p);
+// The figure form's return button: back to the control form, whose main menu it redraws.
+void FigureCommandReturnClick(Program& p);
 void DISPLAY(Program& p);
 void ControlText1Click(Program& p, int index);
 void ControlCommandStartClick(Program& p);  // runs MAIN; returns when the run has ended

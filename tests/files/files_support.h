@@ -17,37 +17,11 @@
 #include "platform/toolkit.h"
 #include "setup/setup.h"
 #include "state/program.h"
+#include "support/temp_folder.h"
 
 namespace travek5::testing {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device rd;
-    std::mt19937_64 gen(rd());
-    const fs::path base = fs::temp_directory_path();
-    for (;;) {
-      path_ = base / ("travek5-files-" + std::to_string(gen()));
-      std::error_code ec;
-      if (fs::create_directory(path_, ec)) break;
-    }
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-  // The folder as a working directory: with its final separator.
-  std::string dir() const { return path_.string() + "/"; }
-
- private:
-  fs::path path_;
-};
 
 // A program started as the desktop program starts, working in `dir`, with sub test `subtest`.
 struct TestProgram {

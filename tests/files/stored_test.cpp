@@ -116,7 +116,8 @@ Child inChild(const std::function<int(const std::function<void(const std::string
   Child c;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) c.text.append(buffer, static_cast<size_t>(n));
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    c.text.append(buffer, static_cast<size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -168,12 +169,12 @@ std::vector<uint8_t> oneGoRecords(const Command& c) {
 // removed, the execution completes with the records of a run in one go.
 struct Fault {
   const char* name;
-  bool asNobody;                                   // the faulted run needs permissions to bind
-  std::function<void(const Paths&)> apply;         // in the test process
-  std::function<void()> inChild;                   // in the faulted process (limits)
+  bool asNobody;                            // the faulted run needs permissions to bind
+  std::function<void(const Paths&)> apply;  // in the test process
+  std::function<void()> inChild;            // in the faulted process (limits)
   std::function<void(const Paths&)> remove;
-  const char* names;                               // "ou", "db" or "tx": the file named
-  bool atStep;                                     // the message places the error by its step
+  const char* names;  // "ou", "db" or "tx": the file named
+  bool atStep;        // the message places the error by its step
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
@@ -235,20 +236,34 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, FailedWrite,
     ::testing::Values(
         // A record file that cannot be written: refused before the first step.
-        Fault{"ReadOnlyRecordFile", true, [](const Paths& p) { fs::permissions(p.ou, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+        Fault{"ReadOnlyRecordFile", true,
+              [](const Paths& p) {
+                fs::permissions(
+                    p.ou, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+              },
               nullptr,
-              [](const Paths& p) { fs::permissions(p.ou, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add); },
+              [](const Paths& p) {
+                fs::permissions(p.ou, fs::perms::owner_read | fs::perms::owner_write,
+                                fs::perm_options::add);
+              },
               "ou", false},
         // A folder made read-only: the next snapshot cannot be created beside the old one.
         Fault{"ReadOnlyFolder", true,
-              [](const Paths& p) { fs::permissions(fs::path(p.ou).parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec); },
+              [](const Paths& p) {
+                fs::permissions(fs::path(p.ou).parent_path(),
+                                fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+              },
               nullptr,
-              [](const Paths& p) { fs::permissions(fs::path(p.ou).parent_path(), fs::perms::owner_all); },
+              [](const Paths& p) {
+                fs::permissions(fs::path(p.ou).parent_path(), fs::perms::owner_all);
+              },
               "db", true},
         // A file-size limit below the snapshot's length: the snapshot fails part way, as on a
         // full disk, and the old one stays.
-        Fault{"FileSizeLimitBelowTheSnapshot", false,
-              [](const Paths&) { gLimit = 9000; }, limitFileSize, kNoChange, "db", true},
+        Fault{"FileSizeLimitBelowTheSnapshot", false, [](const Paths&) { gLimit = 9000; },
+              limitFileSize, kNoChange, "db", true},
         // A file-size limit just beyond the next run's log header: its first passage line is
         // cut short.
         Fault{"FileSizeLimitBelowTheLog", false,
@@ -256,8 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                 const std::string log = readText(p.tx);
                 gLimit = log.size() + log.find("\r\n") + 2 + 10;
               },
-              limitFileSize,
-              kNoChange, "tx", true}),
+              limitFileSize, kNoChange, "tx", true}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 // A log line cut short by a failed write is never glued to the next run's header.
@@ -315,15 +329,18 @@ TEST(RecordsAfterTheSnapshot, AreDroppedForAnyOlderSnapshot) {
 
 // ---- safe temporary files --------------------------------------------------------------------
 
-// Symbolic links beside the snapshot. One planted at its former temporary name is neither
-// followed nor removed. One at the snapshot's own name is written through when the user made it
-// (a snapshot kept elsewhere), and refused, its target untouched, when another user planted it.
+// Symbolic links at the names of the sub test's files. One planted at the snapshot's former
+// temporary name is neither followed nor removed. One at the snapshot's or the record file's
+// own name is written through when this user made it (results kept elsewhere), and refused, its
+// target untouched, when another user planted it.
 struct PlantedLink {
   const char* name;
-  const char* suffix;  // appended to the snapshot's name
+  const char* file;    // "db" or "ou"
+  const char* suffix;  // appended to that file's name
   bool otherUser;
-  int runError;             // of the execution
-  uintmax_t targetLength;   // of the link's target afterwards (0: untouched, empty)
+  int runError;          // of the execution
+  bool written;          // the link's target receives the file (else it stays as it was)
+  const char* contents;  // of the target at first (an empty one reads as no snapshot)
 };
 void PrintTo(const PlantedLink& l, std::ostream* os) { *os << l.name; }
 
@@ -337,14 +354,20 @@ TEST_P(SafeTemporary, LinksAreNeverFollowedIntoAnotherUsersFile) {
   prepareFolder(dir, c);
   const Paths paths = pathsOf(dir.dir());
   const fs::path target = elsewhere.path() / "target";
-  writeText(target, "");
-  const std::string link = paths.db + l.suffix;
+  const std::string before = l.contents;
+  writeText(target, before);
+  const std::string& file = fileNamed(paths, l.file);
+  const std::string link = file + l.suffix;
   fs::create_symlink(target, link);
   if (l.otherUser) ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
   const Outcome o = execute(dir.dir());
   EXPECT_EQ(o.runError, l.runError) << o.message;
-  if (l.runError != 0) EXPECT_NE(o.message.find(paths.db), std::string::npos) << o.message;
-  EXPECT_EQ(fs::file_size(target), l.targetLength);
+  if (l.runError != 0) EXPECT_NE(o.message.find(file), std::string::npos) << o.message;
+  if (l.written) {
+    EXPECT_GT(fs::file_size(target), 0u);
+  } else {
+    EXPECT_EQ(readText(target), before);
+  }
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   // No fresh file is left beside the snapshot.
   for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -353,10 +376,13 @@ TEST_P(SafeTemporary, LinksAreNeverFollowedIntoAnotherUsersFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, SafeTemporary,
-    ::testing::Values(PlantedLink{"AtTheOldTemporaryName", ".tmp", false, 0, 0},
-                      PlantedLink{"AtTheOldTemporaryNameOfAnotherUser", ".tmp", true, 0, 0},
-                      PlantedLink{"AtTheSnapshotNameOfThisUser", "", false, 0, 9142},
-                      PlantedLink{"AtTheSnapshotNameOfAnotherUser", "", true, 75, 0}),
+    ::testing::Values(
+        PlantedLink{"AtTheOldTemporaryName", "db", ".tmp", false, 0, false, "someone's"},
+        PlantedLink{"AtTheOldTemporaryNameOfAnotherUser", "db", ".tmp", true, 0, false, "x"},
+        PlantedLink{"AtTheSnapshotNameOfThisUser", "db", "", false, 0, true, ""},
+        PlantedLink{"AtTheSnapshotNameOfAnotherUser", "db", "", true, 75, false, ""},
+        PlantedLink{"AtTheRecordFileNameOfThisUser", "ou", "", false, 0, true, ""},
+        PlantedLink{"AtTheRecordFileNameOfAnotherUser", "ou", "", true, 75, false, "someone's"}),
     [](const ::testing::TestParamInfo<PlantedLink>& info) { return std::string(info.param.name); });
 
 // A command rewrite that fails part way (a file-size limit) leaves the old command whole.
@@ -418,7 +444,8 @@ TEST_P(DamagedSnapshot, IsRefusedWithTheAdviceAndLeftUntouched) {
   EXPECT_NE(o.runError, 0);
   EXPECT_EQ(o.tcnt, 0) << "a damaged snapshot must not be run";
   for (const std::string& part : {paths.db, std::string("move it away"), std::string("afresh")})
-    EXPECT_NE(o.message.find(part), std::string::npos) << "expected '" << part << "' in: " << o.message;
+    EXPECT_NE(o.message.find(part), std::string::npos)
+        << "expected '" << part << "' in: " << o.message;
   ASSERT_EQ(o.messages.size(), 1u);  // shown to the user
   EXPECT_EQ(o.messages[0], o.message);
   EXPECT_EQ(readBytes(paths.db), db);
@@ -438,16 +465,14 @@ constexpr size_t kBlock0 = 166, kBlockBytes = 816;
 
 INSTANTIATE_TEST_SUITE_P(
     BadValues, DamagedSnapshot,
-    ::testing::Values(BadValue{"TimeStepZero", 22, false, 0.0},
-                      BadValue{"TimeStepNegative", 22, false, -100.0},
-                      BadValue{"TimeStepNaN", 22, false, kNaN},
-                      BadValue{"TimeStepInfinite", 22, false, kInf},
-                      BadValue{"NoPlanet", 12, true, 0},
-                      BadValue{"MoreBodiesThanSlots", 12, true, 11},
-                      BadValue{"PositionNaN", kBlock0 + kBlockBytes + 8 * 1, false, kNaN},
-                      BadValue{"VelocityInfinite", kBlock0 + 8 * 5, false, kInf},
-                      BadValue{"MassNaN", kBlock0 + kBlockBytes, false, kNaN},
-                      BadValue{"RetardedSeparationInfinite", kBlock0 + 464 + 32 * 1 + 8, false, kInf}),
+    ::testing::Values(
+        BadValue{"TimeStepZero", 22, false, 0.0}, BadValue{"TimeStepNegative", 22, false, -100.0},
+        BadValue{"TimeStepNaN", 22, false, kNaN}, BadValue{"TimeStepInfinite", 22, false, kInf},
+        BadValue{"NoPlanet", 12, true, 0}, BadValue{"MoreBodiesThanSlots", 12, true, 11},
+        BadValue{"PositionNaN", kBlock0 + kBlockBytes + 8 * 1, false, kNaN},
+        BadValue{"VelocityInfinite", kBlock0 + 8 * 5, false, kInf},
+        BadValue{"MassNaN", kBlock0 + kBlockBytes, false, kNaN},
+        BadValue{"RetardedSeparationInfinite", kBlock0 + 464 + 32 * 1 + 8, false, kInf}),
     [](const ::testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
 
 // ---- one process per sub test ------------------------------------------------------------------
@@ -509,8 +534,10 @@ TEST_F(SecondProcess, StopsAtOnceNamingTheSubtestAndTheOtherProcessAndChangesNot
   const Outcome o = execute(dir.dir());
   EXPECT_EQ(o.runError, 70) << o.message;
   EXPECT_EQ(o.tcnt, 0);
-  for (const std::string& part : {std::string("sub test 7"), "pid " + std::to_string(holder), paths.lock})
-    EXPECT_NE(o.message.find(part), std::string::npos) << "expected '" << part << "' in: " << o.message;
+  for (const std::string& part :
+       {std::string("sub test 7"), "pid " + std::to_string(holder), paths.lock})
+    EXPECT_NE(o.message.find(part), std::string::npos)
+        << "expected '" << part << "' in: " << o.message;
   EXPECT_EQ(readBytes(paths.ou), records);
   EXPECT_EQ(readText(paths.tx), log);
   EXPECT_FALSE(fs::exists(paths.db));  // the holder's first snapshot is not renamed yet
@@ -549,8 +576,8 @@ TEST_F(SecondProcess, OtherSubtestsAndFoldersAreNotHeldUp) {
 }
 
 TEST_F(SecondProcess, ExecOfTheCommandLineExitsOne) {
-  const std::string command = std::string(TRAVEK5_CLI) + " exec --subtest 7 --dir " + dir.dir() +
-                              " 2>&1 </dev/null";
+  const std::string command =
+      std::string(TRAVEK5_CLI) + " exec --subtest 7 --dir " + dir.dir() + " 2>&1 </dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string out;
@@ -559,7 +586,8 @@ TEST_F(SecondProcess, ExecOfTheCommandLineExitsOne) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   const int raw = pclose(pipe);
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << out;
-  EXPECT_NE(out.find("sub test 7 is in use by pid " + std::to_string(holder)), std::string::npos) << out;
+  EXPECT_NE(out.find("sub test 7 is in use by pid " + std::to_string(holder)), std::string::npos)
+      << out;
   EXPECT_EQ(out.find("finished"), std::string::npos) << out;
 }
 
@@ -629,12 +657,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Kill{"BeforeTheSecondSnapshotIsRenamed", 2, 0},
                       Kill{"BeforeTheThirdSnapshotIsRenamed", 3, 0},
                       Kill{"BeforeTheFifthSnapshotIsRenamed", 5, 0},
-                      Kill{"BeforeTheLastSnapshotIsRenamed", 6, 0},
-                      Kill{"AtTheFirstYield", 0, 0.5},
-                      Kill{"MidFirstRevolution", 0, 5000},
-                      Kill{"MidSecondRevolution", 0, 20000},
-                      Kill{"MidThirdRevolution", 0, 35000},
-                      Kill{"MidFifthRevolution", 0, 63000},
+                      Kill{"BeforeTheLastSnapshotIsRenamed", 6, 0}, Kill{"AtTheFirstYield", 0, 0.5},
+                      Kill{"MidFirstRevolution", 0, 5000}, Kill{"MidSecondRevolution", 0, 20000},
+                      Kill{"MidThirdRevolution", 0, 35000}, Kill{"MidFifthRevolution", 0, 63000},
                       Kill{"MidLastRevolution", 0, 80000}),
     [](const ::testing::TestParamInfo<Kill>& info) { return std::string(info.param.name); });
 
@@ -658,7 +683,8 @@ TEST(KilledRepeatedly, EveryPartBeforeItsFirstSnapshotEndsLikeOneGo) {
   EXPECT_TRUE(recordsOf(dir.dir()) == reference);
 }
 
-// ---- readers read --------------------------------------------------------------------------------
+// ---- readers read
+// --------------------------------------------------------------------------------
 
 // A finished sub test in a folder nobody may write to (another user's results, an archive):
 // the command line's records and figure and the results view read it all.
@@ -671,9 +697,11 @@ class ReadOnlyFolder : public ::testing::Test {
     ASSERT_EQ(execute(dir.dir()).runError, 0);
     giveToNobody(scratch.path());
     for (const auto& entry : fs::directory_iterator(dir.path()))
-      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+      fs::permissions(entry.path(),
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
   }
   void TearDown() override { fs::permissions(dir.path(), fs::perms::owner_all); }
 
@@ -708,6 +736,9 @@ TEST_F(ReadOnlyFolder, RecordsListsEveryRecord) {
     if (r.text.find('\n', at) == std::string::npos) break;
   }
   EXPECT_EQ(lines, records) << r.text;
+  // The shipped ephemeris that the folder lacks cannot be copied into it: said at once.
+  EXPECT_NE(r.text.find("travek5-cli: warning: Cannot copy"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("EPHEM1.DB"), std::string::npos) << r.text;
 }
 
 TEST_F(ReadOnlyFolder, FigureDrawsTheSamePictureAsFromAWritableFolder) {
@@ -726,7 +757,8 @@ TEST_F(ReadOnlyFolder, FigureDrawsTheSamePictureAsFromAWritableFolder) {
     return std::system(command.c_str()) == 0 ? 0 : 1;
   });
   ASSERT_EQ(w.code, 0);
-  EXPECT_TRUE(readBytes(png) == readBytes(reference)) << "the picture from the read-only folder differs";
+  EXPECT_TRUE(readBytes(png) == readBytes(reference))
+      << "the picture from the read-only folder differs";
 }
 
 TEST_F(ReadOnlyFolder, ResultsViewShowsTheFirstRecord) {

@@ -7,6 +7,7 @@
 
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "support/error_of.h"
 
 namespace travek5 {
 namespace {
@@ -14,15 +15,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-template <class F>
-int errorOf(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::errorOf;
 
 TEST(PlatformConvert, CIntRoundsHalvesToEven) {
   // clang-format off

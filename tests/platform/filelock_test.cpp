@@ -92,7 +92,8 @@ TEST_F(SubtestLockTest, TheMessageNamesTheSubtestTheProcessAndTheFile) {
   std::string message;
   char buffer[512];
   ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<size_t>(n));
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    message.append(buffer, static_cast<size_t>(n));
   ::close(fds[0]);
   ::waitpid(pid, nullptr, 0);
   EXPECT_EQ(message, "Run-time error 70: Permission denied (sub test 3 is in use by pid " +

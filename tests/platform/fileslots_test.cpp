@@ -17,21 +17,14 @@
 #include "platform/errors.h"
 #include "platform/fileslots.h"
 #include "platform/textio.h"
+#include "support/error_of.h"
 
 namespace travek5 {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <class F>
-int errorOf(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::errorOf;
 
 class PlatformFileSlotsTest : public ::testing::Test {
  protected:

@@ -5,19 +5,12 @@
 
 #include "platform/errors.h"
 #include "platform/textio.h"
+#include "support/error_of.h"
 
 namespace travek5 {
 namespace {
 
-template <class F>
-int errorOf(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::errorOf;
 
 TEST(PlatformWrittenLine, CommasQuotesAndPlainNumbers) {
   WrittenLine line;

@@ -4,10 +4,15 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "figures/figures.h"
+#include "files/files.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
+#include "sim/body_report.h"
 #include "state/program.h"
+#include "support/temp_folder.h"
 
 namespace travek5 {
 namespace {
@@ -169,7 +174,7 @@ TEST_F(BodyReport, FigureModeDrawsFourPoints) {
   p->plotw = 2400;
   p->ploth = 2400;
   p->endc[1] = 0;
-  PRINTDATA(*p, 1, 1, 0, 1);
+  PRINTDATA(*p, 1, 1, 0, 1, plotBodyReport);
   EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 4u);
   EXPECT_EQ(tk.endProgramCalls, 0);
   EXPECT_EQ(p->FormDisplay.Trij30(27).text(), "0");
@@ -182,7 +187,7 @@ TEST_F(BodyReport, FigureModeOutsideTheFigureSubTestsDrawsNothing) {
   p->ploth = 2400;
   for (int subtest : {0, 15}) {
     p->subtest = static_cast<Integer>(subtest);
-    PRINTDATA(*p, 1, 1, 0, 1);
+    PRINTDATA(*p, 1, 1, 0, 1, plotBodyReport);
   }
   EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 0u);
   EXPECT_EQ(p->rr1max[1], std::sqrt(5.0));  // the tables are updated all the same
@@ -193,14 +198,14 @@ TEST_F(BodyReport, FigureModeWithoutPictureOrTimeStepEndsTheProgram) {
   p->firstrev[1] = 1;
   p->subtest = 3;
   p->plotw = 0;
-  PRINTDATA(*p, 1, 1, 0, 1);
+  PRINTDATA(*p, 1, 1, 0, 1, plotBodyReport);
   EXPECT_EQ(tk.endProgramCalls, 1);
   EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 0u);
 
   p->plotw = 2400;
   p->ploth = 2400;
   p->menutdelta = 0;
-  PRINTDATA(*p, 1, 1, 0, 1);
+  PRINTDATA(*p, 1, 1, 0, 1, plotBodyReport);
   EXPECT_EQ(tk.endProgramCalls, 2);
   EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 4u);
 }
@@ -225,6 +230,80 @@ TEST_F(BodyReport, OrbitAngleMeasuresInTheOrbitalPlane) {
   const double angle = ORBITANGLE(*p, 4, X, Y, Z, sq);
   EXPECT_EQ(sq, 2);
   EXPECT_NEAR(angle, 3.14159265358979 / 4, 1e-12);
+}
+
+// The arithmetic alone fills its result from the same values it leaves in the tables, and
+// writes no box.
+TEST_F(BodyReport, ArithmeticFillsTheResultAndTouchesNoForm) {
+  place(1, 2, 0, 1, 2, 0, 2);
+  p->firstrev[1] = 1;
+  const PassageReport first = computeBodyReport(*p, 1, 1);
+  EXPECT_EQ(first.stepsBack, 1);
+  EXPECT_EQ(first.distance, std::sqrt(5.0));
+  EXPECT_EQ(first.time, 900);
+  EXPECT_EQ(first.s1, 5);
+  // A later aphelion a little further round: the line of apsides has turned.
+  p->tsim = 1000 + 86400;
+  p->endc[1] = 1;
+  place(1, 2, 0.1, 0.9, 2.05, -0.1, 2);
+  const PassageReport r = computeBodyReport(*p, 1, 1);
+  EXPECT_EQ(r.longitude, p->hoek03[1]);
+  EXPECT_EQ(r.time, p->tt103[1]);
+  EXPECT_EQ(r.advance, p->hoek03[1] - p->hoeki[1]);
+  EXPECT_NE(r.advance, 0);
+  EXPECT_EQ(r.rate, p->hoekrate[1]);
+  EXPECT_EQ(r.lastAdvance, r.advance);  // one revolution since the first aphelion
+  EXPECT_EQ(r.fitAdvance, p->fitvalue);
+  EXPECT_EQ(r.fitRate * 3600, p->fitrate);
+  EXPECT_EQ(p->FormDisplay.Trij29(0).text(), "Trij29");
+  EXPECT_EQ(p->FormDisplay.Trij30(0).text(), "Trij30");
+  EXPECT_EQ(p->FormDisplay.Picture2.pointsDrawn(), 0u);
+}
+
+// Revolution records read back give the report the live run gave, bit for bit: what the
+// results view, the figures and the command line compute from stored records.
+TEST_F(BodyReport, StoredRecordsGiveTheReportOfTheLiveRun) {
+  testing::TempFolder folder;
+  const double turn[3][6] = {
+      {2, 0, 1, 2, 0, 2}, {2, 0.1, 0.9, 2.05, -0.1, 2}, {2, 0.25, 0.8, 2.1, -0.2, 2.01}};
+  p->dirname = folder.dir();
+  p->subtest = 3;
+  FILENAMES(*p);
+  p->firstrev[1] = 1;
+  std::vector<PassageReport> live;
+  for (int k = 0; k < 3; ++k) {
+    p->tcnt = 10 + 864 * k;
+    p->tsim = p->tcnt * p->tdelta;
+    p->endc[1] = k;
+    const double* q = turn[k];
+    place(1, q[0], q[1], q[2], q[3], q[4], q[5]);
+    live.push_back(computeBodyReport(*p, 1, 1));
+    p->pl = 1;
+    WRITEOU(*p);
+    ASSERT_EQ(p->fileerr, 0) << "record " << k;
+  }
+  p->files.closeAll();
+
+  ScriptedToolkit tk2;
+  auto stored = std::make_unique<Program>(tk2);
+  Program& s = *stored;
+  s.dirname = folder.dir();
+  s.subtest = 3;
+  FILENAMES(s);
+  s.firstrev[1] = 1;
+  for (int k = 0; k < 3; ++k) {
+    READOU(s);
+    ASSERT_EQ(s.fileerr, 0) << "record " << k;
+    const PassageReport r = computeBodyReport(s, s.pl, 1);
+    EXPECT_EQ(r.distance, live[k].distance) << k;
+    EXPECT_EQ(r.longitude, live[k].longitude) << k;
+    EXPECT_EQ(r.time, live[k].time) << k;
+    EXPECT_EQ(r.rate, live[k].rate) << k;
+    EXPECT_EQ(r.lastRate, live[k].lastRate) << k;
+    EXPECT_EQ(r.fitAdvance, live[k].fitAdvance) << k;
+    EXPECT_EQ(r.fitRate, live[k].fitRate) << k;
+  }
+  s.files.closeAll();
 }
 
 }  // namespace

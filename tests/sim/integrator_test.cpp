@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
 #include "sim/integrator.h"
+#include "support/error_of.h"
 #include "support/reference_step.h"
 
 namespace travek5 {
@@ -98,7 +99,7 @@ TEST(Integrator, FastStepGivesTheBitsOfThePlainDoubleLoop) {
   for (int n : {0, 3, 4, 5, 6, 8, 9, 10}) cases.push_back({n, 300000, 400});
   for (Path path : availablePaths()) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message()
+      SCOPED_TRACE(::testing::Message()
                    << nameOf(path) << " step, nstars " << c.nstars << ", c " << c.c);
       Runs r = startBoth(c.nstars, c.c, 100, path);
       ASSERT_EQ(stateBits(*r.fast, c.nstars), stateBits(*r.reference, c.nstars)) << "after set-up";
@@ -125,7 +126,7 @@ TEST(Integrator, FixedStartGivesStoredBitsInEveryBuild) {
   };
   for (Path path : availablePaths()) {
     for (const Stored& s : stored) {
-      SCOPED_TRACE(testing::Message() << nameOf(path) << " step, c " << s.c);
+      SCOPED_TRACE(::testing::Message() << nameOf(path) << " step, c " << s.c);
       Runs r = startBoth(7, s.c, 300, path);
       for (int k = 0; k < 2000; ++k) r.fast->step(7, s.c);
       const Integrator& g = *r.fast;
@@ -137,21 +138,13 @@ TEST(Integrator, FixedStartGivesStoredBitsInEveryBuild) {
   }
 }
 
-// The number of the run-time error the action raises, 0 when it raises none.
-int errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::errorOf;
 
 TEST(Integrator, FaultsBecomeRunTimeErrors) {
   for (Path path : availablePaths()) {
     SCOPED_TRACE(nameOf(path));
     for (double c : {0.0, 300000.0}) {
-      SCOPED_TRACE(testing::Message() << "c " << c);
+      SCOPED_TRACE(::testing::Message() << "c " << c);
       double mass[kPadded] = {};
 
       // Two bodies at one point at the start: division by zero in the set-up.

@@ -14,32 +14,11 @@
 #include "platform/toolkit.h"
 #include "setup/setup.h"
 #include "state/program.h"
+#include "support/temp_folder.h"
 
 namespace travek5::testing {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "travek5-run-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  // The folder with its final separator, as the program's directory name has it.
-  std::string dir() const { return path_ + "/"; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  bool ok() const { return !path_.empty(); }
-
- private:
-  std::string path_;
-};
 
 inline std::string shippedEphemeris(const std::string& name = "EPHEM7.DB") {
   return std::string(TRAVEK5_DATA_DIR) + "/" + name;

@@ -1,19 +1,15 @@
-// Body report: at an aphelion or perihelion passage the extreme distance is refined from the
-// body's last three positions (a parabola through the three squared distances), and at an
-// aphelion the longitude and time of the aphelion, measured in the body's own orbital plane,
-// give the turning rate of the line of apsides: since the first aphelion, over the last
-// revolution, and from a least-squares line through all aphelia.
-//
-// A rate over a time span of zero (two aphelia at one time, a report at simulated time 0) or a
-// fit whose normal equations are singular cannot be formed; such a rate reads 0.
-#include <cfloat>
+// The body report's arithmetic: at an aphelion or perihelion passage the extreme distance is
+// refined from the body's last three positions (a parabola through the three squared
+// distances), and at an aphelion the longitude and time of the aphelion, measured in the body's
+// own orbital plane, give the turning rate of the line of apsides: since the first aphelion,
+// over the last revolution, and from a least-squares line through all aphelia.
+#include "sim/body_report.h"
+
 #include <cmath>
 #include <string>
 
-#include "platform/controls.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
-#include "platform/numtext.h"
 #include "setup/setup.h"
 
 namespace travek5 {
@@ -23,7 +19,6 @@ namespace {
 constexpr double kTwoPi = 6.28318530717958;
 constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kSecondsPerCentury = 3.15576E+9;
-constexpr double kSecondsPerYear = 3.15576E+7;
 
 void checkBody(int i) {
   if (i < 0 || i >= kBodySlots) raiseError(errSubscript, "body " + std::to_string(i));
@@ -31,34 +26,6 @@ void checkBody(int i) {
 
 // a / b, or 0 when the span b is empty.
 double rate(double a, double b) { return b == 0 ? 0 : a / b; }
-
-std::string labelStr(const char* label, double v) {
-  std::string t(label);
-  appendStr(t, v);
-  return t;
-}
-
-std::string plainText(double v) {
-  std::string t;
-  appendPlain(t, v);
-  return t;
-}
-
-// FORMATNUM(Str(v), 16)
-std::string formatted(double v) {
-  std::string src, dst;
-  appendStr(src, v);
-  FORMATNUM(src, dst, 16);
-  return dst;
-}
-
-// A picture coordinate as a Single; false when it does not fit (such a point lies far outside
-// any picture box and is not drawn).
-bool toSingle(double v, float& out) {
-  if (!(std::fabs(v) <= FLT_MAX)) return false;
-  out = static_cast<float>(v);
-  return true;
-}
 
 }  // namespace
 
@@ -129,8 +96,11 @@ void REGRESS(Program& p, double y, int i) {
   for (int k = 0; k <= n; ++k) p.fitvalue = std::pow(e, k) * p.normrhs[k] + p.fitvalue;
 }
 
-void PRINTDATA(Program& p, Integer i, Integer mode, double /*spare*/, Integer kind) {
+PassageReport computeBodyReport(Program& p, int i, Integer kind) {
   checkBody(i);
+  PassageReport r;
+  r.body = i;
+  r.kind = kind;
 
   // 1. At an aphelion: the node line where the path of the last two steps crosses z = 0; the
   // first aphelion of the run fixes it and starts the apsidal history.
@@ -156,23 +126,25 @@ void PRINTDATA(Program& p, Integer i, Integer mode, double /*spare*/, Integer ki
   }
 
   // 2. Orbital-plane longitude and squared distance now and one and two steps back.
-  double s0 = 0, s1 = 0, s2 = 0;
-  p.hoekt0 = ORBITANGLE(p, i, p.xt0, p.yt0, p.zt0, s0) * kDegreesPerRadian;
-  p.hoekt1 = ORBITANGLE(p, i, p.xt1, p.yt1, p.zt1, s1) * kDegreesPerRadian;
-  p.hoekt2 = ORBITANGLE(p, i, p.xt2, p.yt2, p.zt2, s2) * kDegreesPerRadian;
+  p.hoekt0 = ORBITANGLE(p, i, p.xt0, p.yt0, p.zt0, r.s0) * kDegreesPerRadian;
+  p.hoekt1 = ORBITANGLE(p, i, p.xt1, p.yt1, p.zt1, r.s1) * kDegreesPerRadian;
+  p.hoekt2 = ORBITANGLE(p, i, p.xt2, p.yt2, p.zt2, r.s2) * kDegreesPerRadian;
+  const double s0 = r.s0, s1 = r.s1, s2 = r.s2;
 
   // 3, 4. Parabola through (0, s0), (1, s1), (2, s2), abscissa in steps back; its extremum.
   const double B = (s0 * (-3) + s1 * 4 - s2) / 2;
   double A = ((s0 - (s1 + s1)) + s2) / 2;
   if (A == 0) A = 0.0001;
   const double u = -B / (2 * A);
+  r.stepsBack = u;
   p.dmaxsq = (u * A + B) * u + s0;
   if (p.dmaxsq < 0) p.dmaxsq = 0;
 
   // 5. Perihelion: only the distance.
   if (kind == 0) {
     p.rr1min[i] = std::sqrt(p.dmaxsq);
-    return;
+    r.distance = p.rr1min[i];
+    return r;
   }
 
   // 6, 7. Aphelion distance, longitude (degrees) and time (s).
@@ -205,76 +177,16 @@ void PRINTDATA(Program& p, Integer i, Integer mode, double /*spare*/, Integer ki
     p.fitrate = 0;
   }
 
-  // 12. Output by mode.
-  if (mode == 0) {
-    p.FormDisplay.load();
-    FormDisplayModel& d = p.FormDisplay;
-    std::string time = labelStr("time ", p.tsim);
-    time += "secs";
-    d.Trij29(0).setText(labelStr("cycle ", p.tcnt));
-    d.Trij29(1).setText(std::move(time));
-    d.Trij29(2).setText(labelStr("Year ", p.tsim / kSecondsPerYear));
-    d.Trij29(3).setText(labelStr("dmax ", Int(std::sqrt(p.dmaxsq))));
-    if (i == 1) {
-      auto& g = d.Trij30;
-      g(0).setText("t  0");
-      g(1).setText(plainText(p.tsim));
-      g(2).setText(formatted(p.hoekt0));
-      g(3).setText(plainText(std::sqrt(s0)));
-      g(4).setText("t -1");
-      g(5).setText(plainText(p.tsim - p.tdelta));
-      g(6).setText(formatted(p.hoekt1));
-      g(7).setText(plainText(std::sqrt(s1)));
-      g(8).setText("t -2");
-      g(9).setText(plainText(p.tsim - 2 * p.tdelta));
-      g(10).setText(formatted(p.hoekt2));
-      g(11).setText(plainText(std::sqrt(s2)));
-      g(12).setText("t max");
-      g(13).setText(plainText(Int(p.tt103[1])));
-      g(14).setText(plainText(p.hoek03[1]));
-      g(15).setText(plainText(std::sqrt(p.dmaxsq)));
-      g(16).setText("p03 ");
-      g(17).setText(formatted(p03));
-      g(18).setText(formatted(p03rate));
-      g(19).setText(plainText(p03rate * 3600));
-      g(20).setText("t max");
-      g(21).setText(plainText(p.hoeki[1]));
-      g(22).setText(formatted(p.hoek03[1] - p.hoeki[1]));
-      g(23).setText(plainText(Int(p.tt103[1] - p.tt103i[1])));
-      g(24).setText("t max");
-      g(25).setText(plainText(p.hoek03[1]));
-      g(26).setText(formatted(p.hoekrate[1]));
-      g(27).setText(plainText(p.hoek23[1]));
-    }
-  } else if (mode == 1) {
-    // Figure points against the revolution count.
-    if (p.plotw == 0) {
-      p.tk->endProgram();
-      return;
-    }
-    if (p.subtest < 1 || p.subtest > 14) return;
-    p.FormDisplay.load();
-    FormDisplayModel& d = p.FormDisplay;
-    const double sx = p.plotw / 500;
-    auto point = [&](double q, int colour) {
-      float fx = 0, fy = 0;
-      if (toSingle(p.endc[i] * sx, fx) && toSingle((1 - std::fabs(q) / 0.2) * (p.ploth * 0.9), fy))
-        d.Picture2.pset(fx, fy, paletteColour(colour));
-    };
-    point(p.hoek03[i] - p.hoeki[i], 12);
-    d.Trij30(22).setText(plainText(p.hoek03[i] - p.hoeki[i]));
-    point(p.hoekrate[i], 1);
-    d.Trij30(21).setText(plainText(p.hoeki[i]));
-    point(p.fitvalue, 14);
-    point(fitdeg, 13);
-    d.Trij30(25).setText(plainText(p.fitvalue));
-    d.Trij30(26).setText(plainText(fitdeg));
-    d.Trij30(27).setText(plainText(p.fitrate));
-    if (p.menutdelta == 0) {
-      p.tk->endProgram();
-      return;
-    }
-  }
+  r.distance = p.rr1max[i];
+  r.longitude = p.hoek03[i];
+  r.time = p.tt103[i];
+  r.advance = p.hoek03[i] - p.hoeki[i];
+  r.rate = p.hoekrate[i];
+  r.lastAdvance = p03;
+  r.lastRate = p03rate;
+  r.fitAdvance = p.fitvalue;
+  r.fitRate = fitdeg;
+  return r;
 }
 
 }  // namespace travek5

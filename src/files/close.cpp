@@ -1,0 +1,15 @@
+// Closing every file slot at the end of a figure or a listing.
+#include "files/files.h"
+#include "platform/errors.h"
+
+namespace travek5 {
+
+void closeAllFiles(Program& p) {
+  try {
+    p.files.closeAll();
+  } catch (const RuntimeError& error) {
+    p.tk->message(runtimeErrorMessage(error));
+  }
+}
+
+}  // namespace travek5
