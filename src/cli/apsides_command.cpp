@@ -22,9 +22,10 @@ const char kApsidesUsage[] =
     "\n"
     "The apsides of body B (default 1) of sub test K, one row per stored revolution record\n"
     "of the body, from the sub test's revolution record file (written by 'exec', or by 'run'\n"
-    "with --save and --subtest). The run's parameters come from the sub test's command file;\n"
-    "without one, the time step, c, v and phi come from the records and the test and planet\n"
-    "from the latest header of the sub test's run log.\n"
+    "with --save and --subtest). The run's parameters come from the sub test's command file\n"
+    "when it holds the records' time step, c, v and phi; otherwise (a note on standard error\n"
+    "says why) these come from the records and the test and planet from the latest header of\n"
+    "the sub test's run log.\n"
     "\n"
     "Two angles are given:\n"
     "  apsidal angle  the aphelion longitude in the body's own orbital plane, counted from the\n"
@@ -36,7 +37,7 @@ const char kApsidesUsage[] =
     "                 x-y plane of the ephemeris frame: the angle of published secular rates\n"
     "\n"
     "Columns (CSV names; every rate is in arcseconds per Julian century):\n"
-    "  record, run (runs in the file; each restarts the history), body, revolution, steps,\n"
+    "  body, record, run (runs in the file; each restarts the history), revolution, steps,\n"
     "  time_s and time_years (of the record), aphelion_time_s and date (of the refined\n"
     "  aphelion), aphelion_km (refined), perihelion_km, eccentricity, semi_major_axis_km,\n"
     "  inclination_deg and node_deg (osculating orbit), apsidal_angle_deg, turn_arcsec (since\n"
@@ -68,17 +69,40 @@ const char kApsidesUsage[] =
     "Exit status: 0 success, 1 the records cannot be read or hold no record of the body,\n"
     "2 usage error.\n";
 
-// Shortest text that reads back to the same double; empty when not finite.
+// Shortest text that reads back to the same double, in plain decimal notation from 1e-5 to
+// below 1e16 and in exponent notation outside; empty when not finite.
 std::string number(double v) {
   if (!std::isfinite(v)) return "";
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  char buffer[400];
+  const double a = std::fabs(v);
+  const bool plainForm = a == 0 || (a >= 1e-5 && a < 1e16);
+  const auto result =
+      plainForm ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed)
+                : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
   return std::string(buffer, result.ptr);
 }
 
 std::string jsonNumber(double v) {
   const std::string t = number(v);
   return t.empty() ? "null" : t;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
+      out += buffer;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out + "\"";
 }
 
 std::string dateText(const ApsidesRow& r) {
@@ -133,15 +157,16 @@ void printCsv(const ApsidesTable& table, int body) {
   }
 }
 
-void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest,
-               int body) {
+void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest, int body) {
   const ApsidesSummary& s = table.summary;
   std::string out = "{\"subtest\":" + std::to_string(subtest) + ",\"body\":" + std::to_string(body);
-  out += ",\"parameters\":{\"source\":\"" + run.source + "\"";
-  const std::pair<const char*, double> known[] = {
-      {"test", run.test}, {"planet", run.planet}, {"c", run.c}, {"dt", run.dt},
-      {"v", run.v},       {"phi", run.phi}};
-  for (const auto& [name, value] : known) out += std::string(",\"") + name + "\":" + jsonNumber(value);
+  out += ",\"parameters\":{\"source\":" + jsonString(run.source);
+  if (!run.note.empty()) out += ",\"note\":" + jsonString(run.note);
+  const std::pair<const char*, double> known[] = {{"test", run.test}, {"planet", run.planet},
+                                                  {"c", run.c},       {"dt", run.dt},
+                                                  {"v", run.v},       {"phi", run.phi}};
+  for (const auto& [name, value] : known)
+    out += std::string(",\"") + name + "\":" + jsonNumber(value);
   const std::pair<const char*, double> commandOnly[] = {
       {"ecc", run.ecc}, {"end", run.end}, {"save", run.save}, {"disp", run.disp}};
   for (const auto& [name, value] : commandOnly)
@@ -183,13 +208,14 @@ std::string readable(double v, const char* format = "%.10g") {
   return buffer;
 }
 
-void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest,
-                int body, const std::string& path) {
-  std::printf("%s: sub test %ld, body %d (parameters from the %s: c %s km/s, dt %s s, v %s km/s, "
-              "phi %s deg)\n",
-              path.c_str(), subtest, body, run.source == "command" ? "command file" : "records",
-              number(run.c).c_str(), number(run.dt).c_str(), number(run.v).c_str(),
-              number(run.phi).c_str());
+void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest, int body,
+                const std::string& path) {
+  std::printf(
+      "%s: sub test %ld, body %d (parameters from the %s: c %s km/s, dt %s s, v %s km/s, "
+      "phi %s deg)\n",
+      path.c_str(), subtest, body, run.source == "command" ? "command file" : "records",
+      number(run.c).c_str(), number(run.dt).c_str(), number(run.v).c_str(),
+      number(run.phi).c_str());
   std::printf("%6s %4s %5s %12s %9s %19s %14s %9s %12s %12s %12s %12s %12s %12s\n", "record", "run",
               "rev", "steps", "years", "date", "aphelion_km", "ecc", "apsidal_deg", "turn_as",
               "lsq_as/cy", "varpi_deg", "varpi_as", "varpi_as/cy");
@@ -204,10 +230,11 @@ void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long
   const ApsidesSummary& s = table.summary;
   std::printf("last run: %ld records, %ld revolutions, %s years\n", s.records, s.revolutions,
               readable(s.years, "%.4f").c_str());
-  std::printf("apsidal angle: %s +- %s arcsec/century (least squares); %s since the first "
-              "aphelion; %s fitted as in the figure view\n",
-              readable(s.rate.slope, "%.6g").c_str(), readable(s.rate.standardError, "%.3g").c_str(),
-              readable(s.rateSinceFirst, "%.6g").c_str(), readable(s.fitRate, "%.6g").c_str());
+  std::printf(
+      "apsidal angle: %s +- %s arcsec/century (least squares); %s since the first "
+      "aphelion; %s fitted as in the figure view\n",
+      readable(s.rate.slope, "%.6g").c_str(), readable(s.rate.standardError, "%.3g").c_str(),
+      readable(s.rateSinceFirst, "%.6g").c_str(), readable(s.fitRate, "%.6g").c_str());
   std::printf("varpi:         %s +- %s arcsec/century (least squares)\n",
               readable(s.varpiRate.slope, "%.6g").c_str(),
               readable(s.varpiRate.standardError, "%.3g").c_str());
@@ -233,6 +260,7 @@ int apsidesMain(const std::vector<std::string>& args) {
     std::fprintf(stderr, "travek5-cli apsides: sub test %ld: %s\n", subtest, error.c_str());
     return kExitRunError;
   }
+  if (!run.note.empty()) std::fprintf(stderr, "travek5-cli apsides: %s\n", run.note.c_str());
   if (options.has("csv")) {
     printCsv(table, body);
   } else if (options.has("json")) {

@@ -1,52 +1,33 @@
-// The apsides of one body from its stored revolution records: the body report's aphelion
-// analysis repeated record by record (as the figure view does it), the osculating Kepler orbit
-// at each record, and least-squares rates with their standard errors.
+// The apsides of one body from its stored revolution records: the body report's arithmetic
+// (computeBodyReport) on each record, as the figure view hands the records to it, the
+// osculating Kepler orbit at each record, and least-squares rates with their standard errors.
 #include "figures/apsides.h"
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 
-#include "figures/form_numbers.h"
 #include "files/files.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
+#include "sim/body_report.h"
 
 namespace travek5 {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// The body report's constants, with the digits it uses.
-constexpr double kPi = 3.14159265358979;
-constexpr double kTwoPi = 6.28318530717958;
 constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kSecondsPerCentury = 3.15576E+9;
 constexpr double kSecondsPerYear = 3.15576E+7;
 constexpr double kSecondsPerDay = 24 * 3600;
 constexpr double kArcsecPerDegree = 3600;
-
-// Direction of (x, y) from +x towards +y in [0, 2 pi), pi / 2 on the y axis: the angle
-// function of the body report, operation for operation.
-double polarAngle(double x, double y) {
-  double a = 0;
-  if (std::fabs(x) > 0) {
-    a = std::atan(y / x);
-    if (x < 0) {
-      a = a + kPi;
-    } else if (y < 0) {
-      a = a + kTwoPi;
-    }
-  }
-  if (x == 0) a = kPi / 2;
-  return a;
-}
-
-double rate(double a, double b) { return b == 0 ? 0 : a / b; }
 
 // Positions of a record at one of its three steps (0 latest, 1 and 2 one and two steps back).
 struct Position {
@@ -63,125 +44,35 @@ Position sunAt(const RevolutionRecord& r, int k) {
   return {x[k], y[k], z[k]};
 }
 
-// The body report's state for one body and its regression sums.
-struct ReportState {
-  double firstrev = 1, nodelong = 0;
-  double hoek03 = 0, hoekprev = 0, hoeki = 0, hoekrate = 0, hoek23 = 0;
-  double tt103 = 0, ttprev = 0, tt103i = 0;
-  double sumx[3] = {}, sumxy[2] = {}, fitvalue = 0, fitrate = 0;
-  double dmaxsq = 0;
+// A toolkit for the program that only holds the body report's tables: nothing to show, no
+// one to ask.
+class QuietToolkit : public Toolkit {
+ public:
+  void yield() override {}
+  std::string inputBox(const std::string&) override { return ""; }
+  void message(const std::string&) override {}
+  void endProgram() override {}
+  double secondsSinceMidnight() override { return 0; }
 };
 
-// Longitude in the orbital plane (radians) and squared distance from body 0, at step k.
-double orbitAngle(const ReportState& s, const RevolutionRecord& r, int k, double& sq) {
-  const Position b = bodyAt(r, k), o = sunAt(r, k);
-  const double dx = b.x - o.x;
-  const double dy = b.y - o.y;
-  const double dz = b.z - o.z;
-  sq = dx * dx + dy * dy + dz * dz;
-  const double lambda = polarAngle(dx, dy);
-  const double u = lambda - s.nodelong;
-  const double rho = std::sqrt(dx * dx + dy * dy);
-  const double a = rho * std::cos(u);
-  const double b2 = rho * std::sin(u);
-  double w = std::sqrt(b2 * b2 + dz * dz);
-  if (b2 < 0) w = -w;
-  const double psi = polarAngle(a, w);
-  double longitude = s.nodelong + psi;
-  if (longitude > kTwoPi) longitude = longitude - kTwoPi;
-  return longitude;
-}
-
-// The least-squares line of degree 1 through (endc - 1, y), accumulated, and its value at the
-// latest point: the body report's regression with its Gauss-Jordan solution.
-void regress(ReportState& s, double endc, double y) {
-  if (endc == 0) {
-    for (double& v : s.sumx) v = 0;
-    for (double& v : s.sumxy) v = 0;
-    s.fitvalue = 0;
-    return;
-  }
-  const double xv = CInt(endc - 1);
-  s.sumx[0] = endc;
-  for (int k = 1; k <= 2; ++k) s.sumx[k] = std::pow(xv, k) + s.sumx[k];
-  for (int k = 0; k <= 1; ++k) s.sumxy[k] = std::pow(xv, k) * y + s.sumxy[k];
-  double m[2][2], rhs[2];
-  for (int q = 0; q <= 1; ++q)
-    for (int t = 0; t <= 1; ++t) m[q][t] = s.sumx[q + t];
-  for (int k = 0; k <= 1; ++k) rhs[k] = s.sumxy[k];
-  if (endc != 1) {
-    for (int q = 0; q <= 1; ++q) {
-      const double d = m[q][q];
-      if (d == 0) {
-        rhs[0] = rhs[1] = 0;
-        break;
-      }
-      rhs[q] = rhs[q] / d;
-      for (int t = 0; t <= 1; ++t) m[q][t] = m[q][t] / d;
-      for (int r = 0; r <= 1; ++r) {
-        if (r == q) continue;
-        const double g = m[r][q];
-        rhs[r] = rhs[r] - rhs[q] * g;
-        for (int t = 0; t <= 1; ++t) m[r][t] = m[r][t] - m[q][t] * g;
-      }
-    }
-  }
-  const double e = CInt(endc - 1);
-  s.fitvalue = 0;
-  for (int k = 0; k <= 1; ++k) s.fitvalue = std::pow(e, k) * rhs[k] + s.fitvalue;
-}
-
-// The body report at an aphelion record (figure mode, without drawing).
-void aphelionReport(ReportState& s, const RevolutionRecord& r) {
-  const double tdelta = r.tdelta, tsim = r.tsim, endc = r.endc;
-  // 1. Node line where the path of the last two steps crosses z = 0.
-  const double ex = r.xt0p - r.xt2p;
-  const double ey = r.yt0p - r.yt2p;
-  const double ez = r.zt0p - r.zt2p;
-  double f = 0;
-  if (ez != 0) f = r.zt2p / ez;
-  const double px = r.xt2p - ex * f;
-  const double py = r.yt2p - ey * f;
-  const double node = polarAngle(px, py);
-  if (s.firstrev == 1) {
-    s.hoek03 = 0;
-    s.tt103 = 0;
-    s.hoeki = 0;
-    s.tt103i = 0;
-    s.firstrev = 0;
-    s.nodelong = node;
-  }
-  s.hoekprev = s.hoek03;
-  s.ttprev = s.tt103;
-  // 2. to 4. Angles and squared distances; the parabola's extremum.
-  double s0 = 0, s1 = 0, s2 = 0;
-  const double hoekt0 = orbitAngle(s, r, 0, s0) * kDegreesPerRadian;
-  const double hoekt1 = orbitAngle(s, r, 1, s1) * kDegreesPerRadian;
-  orbitAngle(s, r, 2, s2);
-  const double B = (s0 * (-3) + s1 * 4 - s2) / 2;
-  double A = ((s0 - (s1 + s1)) + s2) / 2;
-  if (A == 0) A = 0.0001;
-  const double u = -B / (2 * A);
-  s.dmaxsq = (u * A + B) * u + s0;
-  if (s.dmaxsq < 0) s.dmaxsq = 0;
-  // 6. to 10. The aphelion and the rates since the first one.
-  s.hoek03 = (hoekt1 - hoekt0) * u + hoekt0;
-  s.tt103 = tsim - u * tdelta;
-  if (s.hoeki == 0) {
-    s.hoeki = s.hoek03;
-    s.tt103i = s.tt103;
-    s.hoekrate = 0;
-  } else {
-    s.hoekrate = rate((s.hoek03 - s.hoeki) * kSecondsPerCentury, s.tt103 - s.tt103i);
-  }
-  s.hoek23 = s.hoekrate * 3600;
-  // 11. The fitted advance over the simulated time.
-  if (endc < 30000) {
-    regress(s, endc, s.hoek03 - s.hoeki);
-    const double fitdeg = rate(s.fitvalue * kSecondsPerCentury, tsim);
-    s.fitrate = fitdeg * 3600;
-  } else {
-    s.fitrate = 0;
+// A record of body pl into the values the body report reads, as the record reader stores it.
+void loadRecord(Program& p, const RevolutionRecord& r) {
+  const int pl = r.pl;
+  p.pl = r.pl;
+  p.tcnt = r.tcnt;
+  p.endc[pl] = r.endc;
+  p.tdelta = r.tdelta;
+  p.phi = r.phi;
+  p.v = r.v;
+  p.c = r.c;
+  p.tsim = r.tsim;
+  for (int k = 0; k < 3; ++k) {
+    const Position o = sunAt(r, k), b = bodyAt(r, k);
+    double(&x)[kPadded] = k == 0 ? p.xt0 : k == 1 ? p.xt1 : p.xt2;
+    double(&y)[kPadded] = k == 0 ? p.yt0 : k == 1 ? p.yt1 : p.yt2;
+    double(&z)[kPadded] = k == 0 ? p.zt0 : k == 1 ? p.zt1 : p.zt2;
+    x[0] = o.x, y[0] = o.y, z[0] = o.z;
+    x[pl] = b.x, y[pl] = b.y, z[pl] = b.z;
   }
 }
 
@@ -313,33 +204,45 @@ SlopeFit slopeFit(const std::vector<double>& t, const std::vector<double>& y) {
 
 ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const ApsidesInput& input) {
   ApsidesTable table;
-  ReportState s;
+  if (input.body < 1 || input.body > kBodySlots - 1) return table;
+  const int body = input.body;
+  // The body report's tables of the run being read; a fresh set for every run.
+  QuietToolkit quiet;
+  std::unique_ptr<Program> report;
   RunningFit fit, varpiFit;
   // Points of the current run for the summary's fits: time in centuries from the run's first
   // point, turn in arcseconds.
   std::vector<double> t, turn, tv, varpiTurn;
   double previousSteps = -1, t0 = 0, tv0 = 0, varpi0 = 0, lastTurn = 0, lastVarpi = 0;
-  bool inRun = false;
   long recordNumber = 0;
   for (const RevolutionRecord& r : records) {
     ++recordNumber;
-    if (r.pl != input.body) continue;
+    if (r.pl != body) continue;
     // A new run: the first record, a body at revolution 0 (its first aphelion), or a step
     // count that went back.
-    if (!inRun || r.endc == 0 || r.tcnt < previousSteps) {
-      s = ReportState{};
+    if (!report || r.endc == 0 || r.tcnt < previousSteps) {
+      report = std::make_unique<Program>(quiet);
+      report->firstrev[body] = 1;
       fit = RunningFit{};
       varpiFit = RunningFit{};
       t.clear();
       turn.clear();
       tv.clear();
       varpiTurn.clear();
-      inRun = true;
       ++table.runs;
     }
-    const bool first = s.firstrev == 1;
+    Program& s = *report;
+    const bool first = s.firstrev[body] == 1;
     previousSteps = r.tcnt;
-    aphelionReport(s, r);
+    loadRecord(s, r);
+    PassageReport aphelion;
+    try {
+      aphelion = computeBodyReport(s, body, 1);
+    } catch (const RuntimeError& error) {
+      // A damaged record (a revolution count the fit cannot take, say): the analysis ends here.
+      table.problem = "record " + std::to_string(recordNumber) + ": " + runtimeErrorMessage(error);
+      break;
+    }
 
     ApsidesRow row;
     row.record = recordNumber;
@@ -348,20 +251,20 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     row.steps = r.tcnt;
     row.tsim = r.tsim;
     row.years = r.tsim / kSecondsPerYear;
-    row.aphelionTime = s.tt103;
+    row.aphelionTime = aphelion.time;
     Integer day = 0, month = 0, hour = 0, minute = 0, sec = 0;
     double year = 0;
-    CALDATE(s.tt103 / kSecondsPerDay + input.jd0, day, month, year, hour, minute, sec);
+    CALDATE(aphelion.time / kSecondsPerDay + input.jd0, day, month, year, hour, minute, sec);
     row.day = day;
     row.month = month;
     row.year = year;
     row.hour = hour;
     row.minute = minute;
     row.sec = sec;
-    row.aphelion = std::sqrt(s.dmaxsq);
-    row.apsidalAngle = s.hoek03;
-    row.turn = (s.hoek03 - s.hoeki) * kArcsecPerDegree;
-    row.rateSinceFirst = s.hoek23;
+    row.aphelion = aphelion.distance;
+    row.apsidalAngle = aphelion.longitude;
+    row.turn = aphelion.advance * kArcsecPerDegree;
+    row.rateSinceFirst = s.hoek23[body];
     row.fitRate = s.fitrate;
 
     // The given time step where the record's single-precision one is its rounding.
@@ -380,18 +283,18 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     // position; both unwrapped across whole turns.
     const double tMiddle = r.tsim - dt;
     if (first) {
-      t0 = s.tt103;
+      t0 = aphelion.time;
       tv0 = tMiddle;
       varpi0 = o.varpi;
       lastTurn = 0;
       lastVarpi = o.varpi;
     }
-    const double turnDeg = unwrapNear(s.hoek03 - s.hoeki, lastTurn);
+    const double turnDeg = unwrapNear(aphelion.advance, lastTurn);
     lastTurn = turnDeg;
     const double varpiDeg = unwrapNear(o.varpi, lastVarpi);
     if (std::isfinite(varpiDeg)) lastVarpi = varpiDeg;
     row.varpiTurn = (varpiDeg - varpi0) * kArcsecPerDegree;
-    t.push_back((s.tt103 - t0) / kSecondsPerCentury);
+    t.push_back((aphelion.time - t0) / kSecondsPerCentury);
     turn.push_back(turnDeg * kArcsecPerDegree);
     tv.push_back((tMiddle - tv0) / kSecondsPerCentury);
     varpiTurn.push_back(row.varpiTurn);
@@ -447,6 +350,16 @@ bool latestLogHeader(const std::string& path, double& test, double& planet) {
   return found;
 }
 
+// A single-precision record field as the double of its shortest decimal form (77.4, not
+// 77.4000015258789): the value that was given, as far as the record can tell.
+double shortestDecimal(float v) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  double out = v;
+  std::from_chars(buffer, result.ptr, out);
+  return out;
+}
+
 }  // namespace
 
 bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters& parameters,
@@ -481,29 +394,41 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
   }
   closeAllFiles(p);
   p.recno = 0;
-  const RevolutionRecord* firstOfBody = nullptr;
-  for (const RevolutionRecord& r : records)
-    if (r.pl == body) {
-      firstOfBody = &r;
-      break;
-    }
-  if (!firstOfBody) {
+  // The first record of the body's last run: its parameters are those of the summary.
+  const RevolutionRecord* firstOfRun = nullptr;
+  double previousSteps = -1;
+  for (const RevolutionRecord& r : records) {
+    if (r.pl != body) continue;
+    if (!firstOfRun || r.endc == 0 || r.tcnt < previousSteps) firstOfRun = &r;
+    previousSteps = r.tcnt;
+  }
+  if (!firstOfRun) {
     error = oupath + " holds no record of body " + std::to_string(body);
     return false;
   }
 
-  // The run parameters: the command file, else the records and the log's latest header.
+  // The run parameters: the command file when it describes these records, else the records
+  // and the log's latest header.
   const std::string cmpath = trimmedPath(p.cmpath);
   parameters = ApsidesRunParameters{};
   bool fromCommand = false;
   if (fileExists(cmpath)) {
     READCOM(p);
+    const int err = p.fileerr;
     closeAllFiles(p);
-    fromCommand = p.fileerr == 0;
-    if (!fromCommand) {
-      error = "cannot read the command file " + cmpath + " (Run-time error " +
-              std::to_string(p.fileerr) + ": " + errorText(p.fileerr) + ")";
-      return false;
+    if (err != 0) {
+      parameters.note = "the command file " + cmpath + " cannot be read (Run-time error " +
+                        std::to_string(err) + ": " + errorText(err) +
+                        "); the parameters are those of the records and the run log";
+    } else if (static_cast<float>(p.cmd.tdelta) != firstOfRun->tdelta ||
+               static_cast<float>(p.cmd.c) != firstOfRun->c ||
+               static_cast<float>(p.cmd.phi) != firstOfRun->phi ||
+               std::nearbyint(p.cmd.v) != firstOfRun->v) {
+      parameters.note = "the command file " + cmpath +
+                        " holds another time step, c, v or phi than the records; the "
+                        "parameters are those of the records and the run log";
+    } else {
+      fromCommand = true;
     }
   }
   if (fromCommand) {
@@ -521,12 +446,12 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
     parameters.disp = p.cmd.dispcond;
   } else {
     parameters.source = "records";
-    parameters.c = firstOfBody->c;
-    parameters.dt = firstOfBody->tdelta;
-    parameters.v = firstOfBody->v;
-    parameters.phi = firstOfBody->phi;
+    parameters.c = shortestDecimal(firstOfRun->c);
+    parameters.dt = shortestDecimal(firstOfRun->tdelta);
+    parameters.v = firstOfRun->v;
+    parameters.phi = shortestDecimal(firstOfRun->phi);
     if (!latestLogHeader(p.txpath, parameters.test, parameters.planet)) {
-      error = "sub test has no command file " + cmpath + " and its run log " + p.txpath +
+      error = "there is no usable command file " + cmpath + " and the run log " + p.txpath +
               " has no header: the bodies of the run are unknown";
       return false;
     }
@@ -560,6 +485,10 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
   if (p.jd0 != 0) input.jd0 = p.jd0;
   input.tdelta = parameters.dt;
   table = apsidesOf(records, input);
+  if (!table.problem.empty()) {
+    error = oupath + ", " + table.problem;
+    return false;
+  }
   return true;
 }
 

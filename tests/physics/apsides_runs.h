@@ -16,11 +16,11 @@ namespace travek5::testing {
 struct RunSpec {
   int test = 1;
   int planet = 1;
-  double c = 0;    // km/s, 0: instantaneous
-  double dt = 100; // s
-  double v = 0;    // km/s
-  double phi = 0;  // degrees
-  int end = 3;     // revolutions of body 1
+  double c = 0;     // km/s, 0: instantaneous
+  double dt = 100;  // s
+  double v = 0;     // km/s
+  double phi = 0;   // degrees
+  int end = 3;      // revolutions of body 1
   int subtest = 1;
 };
 

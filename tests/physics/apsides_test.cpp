@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "files/files.h"
 #include "physics/apsides_runs.h"
 #include "platform/numtext.h"
+#include "sim/body_report.h"
 
 namespace travek5 {
 namespace {
@@ -49,6 +51,8 @@ struct LogCase {
   RunSpec run;
   int body;
 };
+
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
 
 class ApsidesOfARun : public ::testing::TestWithParam<LogCase> {};
 
@@ -106,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {.test = 1, .planet = 1, .c = 300000, .v = 10, .phi = 77.4, .end = 3, .subtest = 4},
                 1},
         LogCase{"VenusBesideMercury", {.test = 2, .planet = 2, .c = 0, .end = 6, .subtest = 5}, 2},
-        LogCase{"MarsAloneAt500s", {.test = 1, .planet = 4, .c = 0, .dt = 500, .end = 2, .subtest = 6},
+        LogCase{"MarsAloneAt500s",
+                {.test = 1, .planet = 4, .c = 0, .dt = 500, .end = 2, .subtest = 6},
                 1},
         LogCase{"VenusInTest3", {.test = 3, .c = 300000, .end = 6, .subtest = 7}, 2}),
     [](const ::testing::TestParamInfo<LogCase>& info) { return std::string(info.param.name); });
@@ -152,6 +157,8 @@ struct SlopeCase {
   double slope, standardError;  // NaN: none can be formed
 };
 
+void PrintTo(const SlopeCase& c, std::ostream* os) { *os << c.name; }
+
 class LeastSquaresSlope : public ::testing::TestWithParam<SlopeCase> {};
 
 TEST_P(LeastSquaresSlope, HasTheSlopeAndStandardErrorWorkedOutByHand) {
@@ -185,7 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
         // All at one time: no slope.
         SlopeCase{"OneTime", {2, 2, 2}, {1, 2, 3}, kNone, kNone},
         // Far from the origin, as times in centuries after a late first point are.
-        SlopeCase{"FarFromTheOrigin", {1e6, 1e6 + 1, 1e6 + 2, 1e6 + 3}, {0, 1, 1, 2}, 0.6,
+        SlopeCase{"FarFromTheOrigin",
+                  {1e6, 1e6 + 1, 1e6 + 2, 1e6 + 3},
+                  {0, 1, 1, 2},
+                  0.6,
                   std::sqrt(0.02)}),
     [](const ::testing::TestParamInfo<SlopeCase>& info) { return std::string(info.param.name); });
 
@@ -221,6 +231,11 @@ RevolutionRecord keplerRecord(const Elements& el, double tdelta) {
   r.yt0p = pos[0][1], r.yt1p = pos[1][1], r.yt2p = pos[2][1];
   r.zt0p = pos[0][2], r.zt1p = pos[1][2], r.zt2p = pos[2][2];
   return r;
+}
+
+void PrintTo(const Elements& el, std::ostream* os) {
+  *os << "a " << el.a << " km, e " << el.e << ", i " << el.inclination << ", node " << el.node
+      << ", omega " << el.omega;
 }
 
 class OsculatingOrbit : public ::testing::TestWithParam<Elements> {};
@@ -279,6 +294,107 @@ TEST(ApsidesOfRecords, StartAfreshAtEachRunAndPassOverOtherBodies) {
   const ApsidesTable venus = apsidesOf(records, input);
   for (const ApsidesRow& row : venus.rows) EXPECT_EQ(records[row.record - 1].pl, 2);
   EXPECT_EQ(venus.runs, 2);
+}
+
+// A command file, where there is one, gives the run's parameters; without it the records and
+// the run log's header give what the analysis needs, and the analysis is the same.
+TEST(LoadApsides, TakesTheParametersFromTheCommandFileOrElseFromRecordsAndLog) {
+  TempFolder folder;
+  ASSERT_TRUE(copyShippedEphemeris(folder));
+  const RunSpec spec{
+      .test = 2, .planet = 3, .c = 300000, .dt = 100, .v = 5, .phi = 30, .end = 2, .subtest = 6};
+  runWithRecords(folder, spec);
+  ApsidesRunParameters fromLog;
+  const ApsidesTable withoutCommand = apsidesOfRun(folder, 6, 1, &fromLog);
+  EXPECT_EQ(fromLog.source, "records");
+  EXPECT_FALSE(fromLog.hasCommand);
+  EXPECT_EQ(fromLog.test, 2);
+  EXPECT_EQ(fromLog.planet, 3);
+  EXPECT_EQ(fromLog.v, 5);
+  EXPECT_EQ(fromLog.phi, 30);
+
+  {
+    ScriptedToolkit tk;
+    auto p = startedProgram(tk, folder.dir(), 0);
+    p->subtest = 6;
+    FILENAMES(*p);
+    p->cmd = Command{.Test = 2,
+                     .phi = 30,
+                     .v = 5,
+                     .end = 2,
+                     .tdelta = 100,
+                     .c = 300000,
+                     .dispcond = 0,
+                     .save = 1,
+                     .ec = 0.25,
+                     .spec = 0};
+    p->star2 = 3;
+    WRITECOM(*p);
+    ASSERT_EQ(p->fileerr, 0);
+  }
+  ApsidesRunParameters fromCommand;
+  const ApsidesTable withCommand = apsidesOfRun(folder, 6, 1, &fromCommand);
+  EXPECT_EQ(fromCommand.source, "command");
+  EXPECT_TRUE(fromCommand.hasCommand);
+  EXPECT_EQ(fromCommand.test, 2);
+  EXPECT_EQ(fromCommand.planet, 3);
+  EXPECT_EQ(fromCommand.ecc, 0.25);
+  EXPECT_EQ(fromCommand.end, 2);
+  EXPECT_EQ(fromCommand.save, 1);
+  ASSERT_EQ(withCommand.rows.size(), withoutCommand.rows.size());
+  for (size_t k = 0; k < withCommand.rows.size(); ++k) {
+    EXPECT_EQ(withCommand.rows[k].varpi, withoutCommand.rows[k].varpi);
+    EXPECT_EQ(withCommand.rows[k].apsidalAngle, withoutCommand.rows[k].apsidalAngle);
+  }
+  EXPECT_EQ(withCommand.summary.rate.slope, withoutCommand.summary.rate.slope);
+
+  // A command file of another run (here: c = 0) does not describe these records.
+  {
+    ScriptedToolkit tk;
+    auto p = startedProgram(tk, folder.dir(), 0);
+    p->subtest = 6;
+    FILENAMES(*p);
+    p->cmd = Command{.Test = 1, .phi = 30, .v = 5, .end = 2, .tdelta = 100, .c = 0};
+    p->star2 = 1;
+    WRITECOM(*p);
+    ASSERT_EQ(p->fileerr, 0);
+  }
+  ApsidesRunParameters otherCommand;
+  apsidesOfRun(folder, 6, 1, &otherCommand);
+  EXPECT_EQ(otherCommand.source, "records");
+  EXPECT_EQ(otherCommand.test, 2);
+  EXPECT_NE(otherCommand.note.find("TRAVEK5X.CM6"), std::string::npos) << otherCommand.note;
+  // A damaged one neither.
+  testing::writeFile(folder.file("TRAVEK5X.CM6"), "garbage\r\n");
+  ApsidesRunParameters damaged;
+  apsidesOfRun(folder, 6, 1, &damaged);
+  EXPECT_EQ(damaged.source, "records");
+  EXPECT_NE(damaged.note.find("cannot be read"), std::string::npos) << damaged.note;
+}
+
+// A record whose revolution count the fit cannot take ends the analysis with the record named;
+// the records before it are analysed.
+TEST(LoadApsides, EndsAtADamagedRecordAndNamesIt) {
+  TempFolder folder;
+  ASSERT_TRUE(copyShippedEphemeris(folder));
+  runWithRecords(folder, {.test = 1, .planet = 1, .c = 0, .end = 3, .subtest = 5});
+  std::string bytes = readFile(folder.file("TRAVEK5X.OU5"));
+  ASSERT_EQ(bytes.size(), 4u * kRecordBytes);
+  const int32_t endc = -40000;  // little-endian int32 at offset 10 of record 3
+  for (int k = 0; k < 4; ++k) bytes[2 * kRecordBytes + 10 + k] = static_cast<char>(endc >> (8 * k));
+  testing::writeFile(folder.file("TRAVEK5X.OU5"), bytes);
+
+  ScriptedToolkit tk;
+  auto p = startedProgram(tk, folder.dir(), 0);
+  p->subtest = 5;
+  FILENAMES(*p);
+  ApsidesTable table;
+  ApsidesRunParameters run;
+  std::string error;
+  EXPECT_FALSE(loadApsides(*p, 1, table, run, error));
+  EXPECT_NE(error.find("TRAVEK5X.OU5, record 3: Run-time error 6"), std::string::npos) << error;
+  EXPECT_EQ(table.rows.size(), 2u);
+  EXPECT_EQ(table.summary.records, 2);
 }
 
 TEST(LoadApsides, NamesWhatIsMissing) {

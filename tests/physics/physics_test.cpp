@@ -26,8 +26,8 @@ struct Difference {
   double rate, stderr_;
 };
 Difference difference(const SlopeFit& a, const SlopeFit& b) {
-  return {a.slope - b.slope, std::sqrt(a.standardError * a.standardError +
-                                       b.standardError * b.standardError)};
+  return {a.slope - b.slope,
+          std::sqrt(a.standardError * a.standardError + b.standardError * b.standardError)};
 }
 
 // First-order theory of the finite-c turn. The Sun moves with the drift V; a planet is pulled
@@ -41,7 +41,8 @@ Difference difference(const SlopeFit& a, const SlopeFit& b) {
 // -pi mu (beta_y, -beta_x) - mu e I1 (beta_y, beta_x), the parts of order e^0 cancelling. With
 // x towards the perihelion the perihelion turns per orbit by
 //     d(varpi) = dA_y / (mu e) = -I1(e) beta_x,
-//     I1(e) = integral over 2 pi of sin^2 cos / (1 + e cos) = (pi / e) (1 - 2 (1 - sqrt(1 - e^2)) / e^2),
+//     I1(e) = integral over 2 pi of sin^2 cos / (1 + e cos) = (pi / e) (1 - 2 (1 - sqrt(1 - e^2)) /
+//     e^2),
 // about (pi e / 4) beta_x for small e. For Mercury (e = 0.2056, 415 orbits a century) that is
 // 47.1"/cy per km/s of drift along the perihelion. Only beta_x, the drift's component along
 // the perihelion direction, turns the apsides (beta_y changes e, the component normal to the
@@ -69,7 +70,13 @@ TEST(FiniteSpeedOfGravity, DriftAlongMercurysPerihelionTurnsItAsFirstOrderTheory
   TempFolder folder;
   ASSERT_TRUE(copyShippedEphemeris(folder));
   // 10 km/s towards 77.4 degrees, Mercury's longitude of perihelion; 20 revolutions at 100 s.
-  RunSpec run{.test = 1, .planet = 1, .c = 300000, .dt = 100, .v = 10, .phi = 77.4, .end = 20,
+  RunSpec run{.test = 1,
+              .planet = 1,
+              .c = 300000,
+              .dt = 100,
+              .v = 10,
+              .phi = 77.4,
+              .end = 20,
               .subtest = 1};
   runWithRecords(folder, run);
   run.c = 0;
@@ -86,9 +93,9 @@ TEST(FiniteSpeedOfGravity, DriftAlongMercurysPerihelionTurnsItAsFirstOrderTheory
   const double period = (last.aphelionTime - first.aphelionTime) / last.revolution;
   const double along = alongPerihelion(first.inclination, first.node, first.varpi, 77.4);
   const double expected = firstOrderTurnPerCentury(first.eccentricity, period, 10 * along, 300000);
-  EXPECT_NEAR(expected, 470.3, 0.5) << "first-order theory for e " << first.eccentricity
-                                    << ", period " << period / 86400 << " days, drift component "
-                                    << 10 * along << " km/s along the perihelion";
+  EXPECT_NEAR(expected, 470.3, 0.5)
+      << "first-order theory for e " << first.eccentricity << ", period " << period / 86400
+      << " days, drift component " << 10 * along << " km/s along the perihelion";
 
   const Difference d = difference(retarded.summary.rate, instant.summary.rate);
   EXPECT_NEAR(d.rate, expected, 0.02 * expected)
@@ -101,9 +108,10 @@ TEST(FiniteSpeedOfGravity, DriftAlongMercurysPerihelionTurnsItAsFirstOrderTheory
   EXPECT_NEAR(dv.rate, expected, 0.02 * expected)
       << "varpi: c = 300000 minus c = 0: " << dv.rate << " +- " << dv.stderr_
       << "\"/cy; first-order theory " << expected << "\"/cy, 2 % allowed";
-  std::printf("finite-c turn, 10 km/s along the perihelion: apsidal angle %.3f +- %.3f, varpi "
-              "%.3f +- %.3f arcsec/century; first-order theory %.3f\n",
-              d.rate, d.stderr_, dv.rate, dv.stderr_, expected);
+  std::printf(
+      "finite-c turn, 10 km/s along the perihelion: apsidal angle %.3f +- %.3f, varpi "
+      "%.3f +- %.3f arcsec/century; first-order theory %.3f\n",
+      d.rate, d.stderr_, dv.rate, dv.stderr_, expected);
 }
 
 TEST(PlanetaryPerturbations, VenussShareInMercurysPerihelionAdvanceIsTheClassicalOne) {
@@ -123,15 +131,16 @@ TEST(PlanetaryPerturbations, VenussShareInMercurysPerihelionAdvanceIsTheClassica
   constexpr double kClassical = 277.6;
   const Difference d = difference(withVenus.summary.rate, alone.summary.rate);
   EXPECT_NEAR(d.rate, kClassical, 0.01 * kClassical)
-      << "apsidal angle, Venus minus none: " << d.rate << " +- " << d.stderr_
-      << "\"/cy; classical " << kClassical << "\"/cy, 1 % allowed";
+      << "apsidal angle, Venus minus none: " << d.rate << " +- " << d.stderr_ << "\"/cy; classical "
+      << kClassical << "\"/cy, 1 % allowed";
   const Difference dv = difference(withVenus.summary.varpiRate, alone.summary.varpiRate);
   EXPECT_NEAR(dv.rate, kClassical, 0.01 * kClassical)
       << "varpi, Venus minus none: " << dv.rate << " +- " << dv.stderr_ << "\"/cy; classical "
       << kClassical << "\"/cy, 1 % allowed";
-  std::printf("Venus's share: apsidal angle %.3f +- %.3f, varpi %.3f +- %.3f arcsec/century; "
-              "classical %.1f\n",
-              d.rate, d.stderr_, dv.rate, dv.stderr_, kClassical);
+  std::printf(
+      "Venus's share: apsidal angle %.3f +- %.3f, varpi %.3f +- %.3f arcsec/century; "
+      "classical %.1f\n",
+      d.rate, d.stderr_, dv.rate, dv.stderr_, kClassical);
 }
 
 }  // namespace
