@@ -1,5 +1,10 @@
 // travek5-cli: the headless front end. Dispatches to the subcommands, answers --help for each
 // and reports the errors of every subcommand the same way.
+
+// The program's version, the CMake project version (set by the build).
+#ifndef TRAVEK5_VERSION
+#error "TRAVEK5_VERSION is set by the build from the CMake project version"
+#endif
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -53,6 +58,10 @@ std::string generalHelp() {
       "Every subcommand takes --dir DIR (working folder; standard: the per-user data folder)\n"
       "and --database 0|1 (EPHEM7.DB with TRAVEK5X files, or EPHEM1.DB with TRAVEK5Y files),\n"
       "and explains itself with --help, e.g. travek5-cli run --help.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help     this text\n"
+      "  --version      the program's version\n"
       "\n"
       "Exit status: 0 on success, 1 on a run-time error, 2 on a usage error.\n";
   return help;
@@ -108,6 +117,10 @@ int main(int argc, char** argv) {
   }
   std::string name = args.front();
   args.erase(args.begin());
+  if (name == "--version") {
+    std::fputs("travek5-cli " TRAVEK5_VERSION "\n", stdout);
+    return kExitOk;
+  }
   if (name == "--help" || name == "-h" || name == "help") {
     if (name == "help" && !args.empty() && find(args.front())) {
       // "help run" is "run --help".
