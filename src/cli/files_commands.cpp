@@ -13,7 +13,6 @@
 
 #include "cli/cli.h"
 #include "cli/run_options.h"
-#include "figures/form_numbers.h"
 #include "files/files.h"
 #include "files/layout.h"
 #include "platform/errors.h"
