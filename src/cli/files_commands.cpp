@@ -35,8 +35,8 @@ const char* const kExitText =
     "\nExit status: 0 success, 1 a file or run-time error (message on standard error),\n"
     "2 usage error.\n";
 
-long requiredSubtest(const Options& options, const char* name, long last) {
-  if (!options.has("subtest")) throw UsageError(std::string(name) + ": --subtest K is required");
+long requiredSubtest(const Options& options, long last) {
+  if (!options.has("subtest")) throw UsageError("--subtest K is required");
   if (options.number("subtest", -1) == 0)
     throw UsageError("sub test 0 holds no command: choose a sub test from " +
                      rangeText(kFirstStored, static_cast<int>(last)));
@@ -83,7 +83,7 @@ int createMain(const std::vector<std::string>& args) {
   std::vector<std::string> names = optionNames({"subtest"});
   for (const std::string& name : runOptionNames(RunOptionUse::StoredCommand)) names.push_back(name);
   const Options options(args, names);
-  const long subtest = requiredSubtest(options, "create", kLastStored);
+  const long subtest = requiredSubtest(options, kLastStored);
   if (subtest > kLastPreset)
     throw UsageError("sub test " + std::to_string(subtest) +
                      " has no preset command (presets exist for sub tests " +
@@ -119,14 +119,16 @@ std::string trimmedName(const std::string& name) {
 void printCommandWithUnits(const Program& p) {
   auto line = [](const std::string& name, const std::string& value, const std::string& unit,
                  const std::string& meaning) {
-    std::printf("%-8s %-18s %-12s %s\n", name.c_str(), value.c_str(), unit.c_str(), meaning.c_str());
+    std::printf("%-8s %-18s %-12s %s\n", name.c_str(), value.c_str(), unit.c_str(),
+                meaning.c_str());
   };
   for (const RunParameter& row : runParameters()) {
     if (row.commandField) {
       line(row.option, plain(p.cmd.*row.commandField), row.unit, row.meaning);
     } else if (row.menuSetsRun) {  // the planet: the command file holds the run's planet
       const std::optional<int> body = bodyIndex(p.star2);
-      const std::string name = body && *body > 0 ? " (" + trimmedName(p.planetname[*body]) + ")" : "";
+      const std::string name =
+          body && *body > 0 ? " (" + trimmedName(p.planetname[*body]) + ")" : "";
       line(row.option, plain(p.star2) + name, row.unit, row.meaning);
     }
   }
@@ -135,7 +137,7 @@ void printCommandWithUnits(const Program& p) {
 
 int showMain(const std::vector<std::string>& args) {
   const Options options(args, optionNames({"subtest"}), {"units"});
-  const long subtest = requiredSubtest(options, "show", kLastStored);
+  const long subtest = requiredSubtest(options, kLastStored);
   Session session(options);
   Program& p = session.program();
   chooseSubtest(p, subtest);
@@ -157,7 +159,7 @@ int showMain(const std::vector<std::string>& args) {
 
 int execMain(const std::vector<std::string>& args) {
   const Options options(args, optionNames({"subtest"}));
-  const long subtest = requiredSubtest(options, "exec", kLastStored);
+  const long subtest = requiredSubtest(options, kLastStored);
   Session session(options);
   Program& p = session.program();
   HeadlessToolkit& tk = session.toolkit();
@@ -210,7 +212,7 @@ std::string readable(double v) {
 
 int recordsMain(const std::vector<std::string>& args) {
   const Options options(args, optionNames({"subtest"}), {"csv"});
-  const long subtest = requiredSubtest(options, "records", kLastStored);
+  const long subtest = requiredSubtest(options, kLastStored);
   const bool csv = options.has("csv");
   Session session(options);
   Program& p = session.program();
@@ -301,7 +303,8 @@ std::string createHelp() {
          "changes the values given as run options, as the parameter menu does, and writes the\n"
          "command to the sub test's command file; then prints the file's path and contents.\n"
          "'exec' runs it, resumable, storing revolution records and snapshots.\n"
-         "Presets exist for sub tests " + rangeText(kFirstPreset, kLastPreset) +
+         "Presets exist for sub tests " +
+         rangeText(kFirstPreset, kLastPreset) +
          ": time step 50 s, instantaneous gravity, a display\n"
          "refresh at every aphelion, a record at every aphelion, and by sub test:\n"
          "  1-6   test 2 with planet 2 to 7 (end 1000 revolutions; 1500 for sub test 6)\n"
@@ -311,7 +314,8 @@ std::string createHelp() {
          "replaced.\n"
          "\n"
          "Options:\n"
-         "  --subtest K       sub test, " + rangeText(kFirstPreset, kLastPreset) + "\n" +
+         "  --subtest K       sub test, " +
+         rangeText(kFirstPreset, kLastPreset) + "\n" +
          "Run options (each replaces the preset's value):\n" +
          runOptionsHelp(RunOptionUse::StoredCommand) + commonOptionsHelp() + kExitText;
 }
@@ -320,16 +324,17 @@ std::string showHelp() {
   return "Usage: travek5-cli show --subtest K [--units] [--dir DIR] [--database 0|1]\n"
          "\n"
          "Reads the command file of sub test K and shows the stored command as the control form's\n"
-         "command view does (main-menu choice 10): test, drift direction phi (degrees), drift speed\n"
+         "command view does (main-menu choice 10): test, drift direction phi (degrees), drift "
+         "speed\n"
          "v (km/s), end condition (revolutions of body 1), time step t (s), speed of gravity c\n"
          "(km/s, 0 instantaneous), display and save conditions, eccentricity, spec and planet.\n"
          "With --units: one line per field, named as the run options, with its value, unit and\n"
          "meaning.\n"
          "\n"
          "Options:\n"
-         "  --subtest K       sub test, " + kSubtestRange + "\n" +
-         "  --units           every field with its unit and meaning\n" + commonOptionsHelp() +
-         kExitText;
+         "  --subtest K       sub test, " +
+         kSubtestRange + "\n" + "  --units           every field with its unit and meaning\n" +
+         commonOptionsHelp() + kExitText;
 }
 
 std::string execHelp() {
@@ -346,7 +351,8 @@ std::string execHelp() {
          "time: a second exec of it stops at once and names the other process.\n"
          "\n"
          "Options:\n"
-         "  --subtest K       sub test, " + kSubtestRange + "\n" + commonOptionsHelp() + kExitText;
+         "  --subtest K       sub test, " +
+         kSubtestRange + "\n" + commonOptionsHelp() + kExitText;
 }
 
 std::string recordsHelp() {
@@ -356,13 +362,15 @@ std::string recordsHelp() {
          "view reads them: record number, body, its revolution count, the step count, the run\n"
          "values of the record (time step, drift direction and speed, speed of gravity), the\n"
          "simulated time and the positions of the body and of the Sun.\n"
-         "With --csv: a header line naming every field with its unit, then one line per record with\n"
+         "With --csv: a header line naming every field with its unit, then one line per record "
+         "with\n"
          "every field of the record (the positions at the last three steps, body 0 and the body);\n"
          "numbers read back to the same values.\n"
          "\n"
          "Options:\n"
-         "  --subtest K       sub test, " + kSubtestRange + "\n" +
-         "  --csv             comma-separated values\n" + commonOptionsHelp() + kExitText;
+         "  --subtest K       sub test, " +
+         kSubtestRange + "\n" + "  --csv             comma-separated values\n" +
+         commonOptionsHelp() + kExitText;
 }
 
 }  // namespace travek5::cli

@@ -1,6 +1,7 @@
 // travek5-cli run: sets the menu values, selects a test on the main menu and starts it as the
 // control form's Start button does.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/cli.h"
@@ -15,7 +16,7 @@ namespace travek5::cli {
 
 namespace {
 
-const char* const kRunAbout =
+const std::string kRunAbout =
     "Usage: travek5-cli run --test N [options]\n"
     "\n"
     "Runs simulation test N of the main menu headless, as a click on its menu line and on\n"
@@ -30,10 +31,13 @@ const char* const kRunAbout =
     "  3  Sun, Mercury, Venus and Earth       4  ... and Mars       5  ... and Jupiter\n"
     "  6  Sun and six planets                 7  Sun and seven planets\n"
     "\n"
-    "With --save S and --subtest K (1 to 35) the run stores revolution records in the sub\n"
+    "With --save S and --subtest K (" +
+    rangeText(kFirstCommandSubtest, kLastSubtest) +
+    ") the run stores revolution records in the sub\n"
     "test's record file and writes the sub test's command file describing this run, so that\n"
-    "'records' and 'figure' find what they need. A sub test whose command file describes\n"
-    "another run is refused (its records would mix); 'create' and 'exec' make resumable runs.\n"
+    "'records' and 'figure' find what they need. A sub test that holds records already, or\n"
+    "whose command file describes another run, is refused (the records would mix); 'create'\n"
+    "and 'exec' make resumable runs.\n"
     "\n"
     "Options (each sets a parameter-menu value; the standard value otherwise):\n";
 
@@ -46,8 +50,7 @@ const char* const kRunExit =
 // The command a run with records describes, as the command file stores it: the run's menu
 // values, the planet, no special flag.
 void describeRun(Program& p, long test) {
-  for (const RunParameter& row : runParameters())
-    if (row.commandField && row.menuMember) p.cmd.*row.commandField = row.menuMember.number(p);
+  menuToCommand(p);
   p.cmd.Test = static_cast<double>(test);
   p.cmd.spec = 0;
   p.cmdtag = 14;
@@ -60,9 +63,19 @@ bool sameCommand(const Command& a, double star2a, const Command& b, double star2
   return plain(a.spec) == plain(b.spec) && plain(star2a) == plain(star2b);
 }
 
-// Before a run that stores revolution records in sub test K: the sub test's command file
-// describes this run (written when missing). Throws UsageError when it describes another run.
+// Before a run that stores revolution records in sub test K: the sub test holds no records yet,
+// and its command file describes this run (written when missing). Throws UsageError when the
+// sub test holds records or a command of another run.
 void keepCommandFileWithRecords(Program& p, long test) {
+  // Records of an earlier run would be followed by this run's, their revolutions counted anew.
+  const std::string records = trimmedPath(p.oupath);
+  std::error_code error;
+  const auto size = std::filesystem::file_size(records, error);
+  if (!error && size > 0)
+    throw UsageError("sub test " + std::to_string(p.subtest) +
+                     " already holds revolution records (" + records +
+                     "); this run's would follow them. Move the file away, or choose "
+                     "another sub test");
   const std::unique_ptr<Program> held = std::make_unique<Program>(*p.tk);
   Program& stored = *held;
   stored.standardDirectory = p.standardDirectory;
@@ -78,7 +91,8 @@ void keepCommandFileWithRecords(Program& p, long test) {
   const std::string path = trimmedPath(p.cmpath);
   if (stored.fileerr == 0) {
     if (!sameCommand(stored.cmd, stored.star2, p.cmd, p.menuplanet))
-      throw UsageError("sub test " + std::to_string(p.subtest) + " holds a stored command (" + path +
+      throw UsageError("sub test " + std::to_string(p.subtest) + " holds a stored command (" +
+                       path +
                        ") that describes another run; its records would mix with this run's. "
                        "Choose another sub test, or 'exec' that command");
     return;
@@ -92,8 +106,7 @@ void keepCommandFileWithRecords(Program& p, long test) {
   WRITECOM(p);
   p.files.closeAll();
   p.star2 = star2;
-  if (p.fileerr > 0)
-    throw RuntimeError(p.fileerr, "the command file " + path + " was not written");
+  if (p.fileerr > 0) throw RuntimeError(p.fileerr, "the command file " + path + " was not written");
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ namespace {
 // number of print lines.
 bool takes(const RunParameter& row, RunOptionUse use) {
   if (!*row.option || row.menuMember.isText()) return false;
-  if (use == RunOptionUse::StoredCommand)
-    return row.commandField != nullptr || row.menuSetsRun;
+  if (use == RunOptionUse::StoredCommand) return row.commandField != nullptr || row.menuSetsRun;
   return true;
 }
 
@@ -80,8 +79,10 @@ double checkRunOption(const RunParameter& row, const std::string& text, RunOptio
     const std::string warning = storageWarning(row, value);
     if (!warning.empty()) warnings->recordWarnings.push_back("option " + name + ": " + warning);
     if (use == RunOptionUse::StoredCommand && Val(plain(value)) != value)
-      warnings->warnings.push_back("option " + name + ": the command file stores numbers with 15 "
-                          "significant digits; the command holds " + plain(value));
+      warnings->warnings.push_back("option " + name +
+                                   ": the command file stores numbers with 15 "
+                                   "significant digits; the command holds " +
+                                   plain(value));
   }
   return value;
 }
@@ -127,7 +128,8 @@ bool createStoredCommand(Program& p, long subtest, const RunOptionValues& values
   p.subtest = static_cast<Integer>(subtest);
   FILENAMES(p);
   if (!presetCommand(p)) {
-    error = "sub test " + std::to_string(subtest) + " has no preset command (presets exist for sub tests " +
+    error = "sub test " + std::to_string(subtest) +
+            " has no preset command (presets exist for sub tests " +
             rangeText(kFirstPreset, kLastPreset) + ")";
     return false;
   }
@@ -152,7 +154,8 @@ std::string runOptionsHelp(RunOptionUse use) {
     std::string text = *row.unit ? std::string("[") + row.unit + "] " + row.meaning : row.meaning;
     const std::string usable = usableWords(row);
     if (!usable.empty()) text += "; " + usable;
-    if (use == RunOptionUse::Run) text += row.standard ? "; standard " + standardText(row) : "; required";
+    if (use == RunOptionUse::Run)
+      text += row.standard ? "; standard " + standardText(row) : "; required";
     appendWrapped(help, head, text);
   }
   return help;

@@ -22,16 +22,21 @@ constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr int kEphemerisSlot = 1;
 
 // A body index given as a Double (the planet choice): the nearest whole number, halves to
-// even, which must name one of the slots 0 to 10.
+// even, which must name one of the body slots.
+bool roundsToBody(double value) { return value >= kFirstBody - 0.5 && value <= kLastBody + 0.5; }
+
+const std::string kBodyRange = rangeText(kFirstBody, kLastBody);
+
 int bodyIndex(double value, const char* what) {
-  if (!(value >= -0.5 && value <= 10.5))
-    raiseError(errSubscript, std::string(what) + " " + plain(value) + " is not a body 0 to 10");
+  if (!roundsToBody(value))
+    raiseError(errSubscript,
+               std::string(what) + " " + plain(value) + " is not a body " + kBodyRange);
   return CInt(value);
 }
 
 void checkSlot(int k) {
-  if (k < 0 || k >= kBodySlots)
-    raiseError(errSubscript, "body " + std::to_string(k) + " outside 0 to 10");
+  if (k < kFirstBody || k > kLastBody)
+    raiseError(errSubscript, "body " + std::to_string(k) + " outside " + kBodyRange);
 }
 
 // Square root of a quantity that must not be negative (error 5, invalid argument, otherwise).
@@ -99,9 +104,9 @@ void readEphemeris(Program& p) {
       const std::string groupText = "body group " + std::to_string(group);
       where = "item 1 (body number) of " + groupText;
       const double number = files.readNumber(kEphemerisSlot);
-      if (!(number >= -0.5 && number <= 10.5))
-        fail(errSubscript,
-             path + ": body number " + plain(number) + " outside 0 to 10 in " + groupText);
+      if (!roundsToBody(number))
+        fail(errSubscript, path + ": body number " + plain(number) + " outside " + kBodyRange +
+                               " in " + groupText);
       const int k = CInt(number);
       double item[10] = {};
       for (int i = 2; i <= 10; ++i) {

@@ -15,23 +15,20 @@ static_assert(kLastBody == kBodySlots - 1, "body numbers are the slots of the bo
 
 namespace {
 
-// The value rounded to a 16-bit whole number as CInt rounds it, or nothing when it does not fit.
-std::optional<Integer> rounded16(double v) {
-  try {
-    return CInt(v);
-  } catch (const RuntimeError&) {
-    return std::nullopt;
-  }
-}
-
 // A file-name suffix character that every file system here can hold.
 bool fileNameCharacter(int code) {
   if (code < 33 || code > 126) return false;
   switch (code) {
-    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-      return false;
-    default:
-      return true;
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|': return false;
+    default: return true;
   }
 }
 
@@ -58,24 +55,25 @@ std::string saveRefusal(double v) {
 }
 
 std::string endRefusal(double v) {
-  return rounded16(v) ? "" : "The end condition must lie between -32768 and 32767.";
+  return wholeNumber(v) ? "" : "The end condition must lie between -32768 and 32767.";
 }
 
 std::string testRefusal(double v) {
-  return rounded16(v) ? "" : "The test number must lie between -32768 and 32767.";
+  return wholeNumber(v) ? "" : "The test number must lie between -32768 and 32767.";
 }
 
 std::string subtestRefusal(double v) {
-  const std::optional<Integer> s = rounded16(v);
+  const std::optional<Integer> s = wholeNumber(v);
   if (s && acceptableSubtest(*s)) return "";
   const std::string range = rangeText(kFirstSubtest, kLastSubtest);
   return "Sub tests are " + range +
          " (and a few more whose file-name suffixes are letters, digits or punctuation that "
-         "file names allow). Enter a sub test from " + range + ".";
+         "file names allow). Enter a sub test from " +
+         range + ".";
 }
 
 std::string planetRefusal(double v) {
-  const std::optional<Integer> k = rounded16(v);
+  const std::optional<Integer> k = wholeNumber(v);
   if (k && *k >= kFirstBody && *k <= kLastBody) return "";
   return "Planet numbers are " + rangeText(kFirstBody, kLastBody) +
          " (0 none, 1 Mercury ... 8 Neptunus, 10 the galaxy).";
@@ -88,99 +86,225 @@ constexpr double kLongLimit = 2147483647;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const RunParameter kRows[] = {
-    {.menuLine = 2, .caption = "2 Directory Name ", .prompt = "Directory Name ",
+    {.menuLine = 2,
+     .caption = "2 Directory Name ",
+     .prompt = "Directory Name ",
+     .name = "directory",
      .meaning = "working folder of the logs, records, commands and results",
-     .standardMember = &RunParameters::stddirname, .menuMember = &RunParameters::dirname,
-     .markedAgainst = &RunParameters::stddirname, .shows = MenuShows::Text},
-    {.menuLine = 3, .caption = "3 Speed of gravity", .prompt = "Speed of gravity ",
-     .option = "c", .placeholder = "C", .unit = "km/s",
-     .meaning = "speed of gravity, 0 for instantaneous gravity", .standard = 300000,
-     .standardMember = &RunParameters::stdc, .menuMember = &RunParameters::menuc,
-     .runMember = &RunParameters::c, .markedAgainst = &RunParameters::stdc,
-     .commandField = &Command::c, .commandLabel = "c",
-     .record = {StoredForm::Single, "c"}, .snapshot = {StoredForm::Double, "dbbuf[5]"}},
-    {.menuLine = 4, .caption = "4 Delta time", .prompt = "Delta time ", .option = "dt",
-     .placeholder = "S", .unit = "s", .meaning = "time step", .standard = 100,
-     .standardMember = &RunParameters::stdtdelta, .menuMember = &RunParameters::menutdelta,
-     .runMember = &RunParameters::tdelta, .markedAgainst = &RunParameters::stdtdelta,
-     .commandField = &Command::tdelta, .commandLabel = "t",
-     .usable = {.lowest = 0, .aboveLowest = true}, .usableText = "a positive number",
-     .record = {StoredForm::Single, "tdelta"}, .snapshot = {StoredForm::Double, "dbbuf[1]"}},
-    {.menuLine = 5, .caption = "5 Eccentricity", .prompt = "Eccentricity ", .option = "ecc",
-     .placeholder = "E", .meaning = "eccentricity of the synthetic outer orbit (tests 3 to 7)",
-     .standard = 0.2056317524914, .standardMember = &RunParameters::stdec,
-     .menuMember = &RunParameters::menuec, .runMember = &RunParameters::ec,
-     .markedAgainst = &RunParameters::stdec, .commandField = &Command::ec, .commandLabel = "ec",
+     .standardMember = &RunParameters::stddirname,
+     .menuMember = &RunParameters::dirname,
+     .markedAgainst = &RunParameters::stddirname,
+     .shows = MenuShows::Text},
+    {.menuLine = 3,
+     .caption = "3 Speed of gravity",
+     .prompt = "Speed of gravity ",
+     .option = "c",
+     .placeholder = "C",
+     .unit = "km/s",
+     .name = "speed of gravity",
+     .meaning = "speed of gravity, 0 for instantaneous gravity",
+     .standard = 300000,
+     .standardMember = &RunParameters::stdc,
+     .menuMember = &RunParameters::menuc,
+     .runMember = &RunParameters::c,
+     .markedAgainst = &RunParameters::stdc,
+     .commandField = &Command::c,
+     .commandLabel = "c ",
+     .commandViewLine = 5,
+     .record = {StoredForm::Single, "c"},
+     .snapshot = {StoredForm::Double, "dbbuf[5]"}},
+    {.menuLine = 4,
+     .caption = "4 Delta time",
+     .prompt = "Delta time ",
+     .option = "dt",
+     .placeholder = "S",
+     .unit = "s",
+     .name = "time step",
+     .meaning = "time step",
+     .standard = 100,
+     .standardMember = &RunParameters::stdtdelta,
+     .menuMember = &RunParameters::menutdelta,
+     .runMember = &RunParameters::tdelta,
+     .markedAgainst = &RunParameters::stdtdelta,
+     .commandField = &Command::tdelta,
+     .commandLabel = "t ",
+     .commandViewLine = 4,
+     .usable = {.lowest = 0, .aboveLowest = true},
+     .usableText = "a positive number",
+     .record = {StoredForm::Single, "tdelta"},
+     .snapshot = {StoredForm::Double, "dbbuf[1]"}},
+    {.menuLine = 5,
+     .caption = "5 Eccentricity",
+     .prompt = "Eccentricity ",
+     .option = "ecc",
+     .placeholder = "E",
+     .name = "eccentricity",
+     .meaning = "eccentricity of the synthetic outer orbit (tests 3 to 7)",
+     .standard = 0.2056317524914,
+     .standardMember = &RunParameters::stdec,
+     .menuMember = &RunParameters::menuec,
+     .runMember = &RunParameters::ec,
+     .markedAgainst = &RunParameters::stdec,
+     .commandField = &Command::ec,
+     .commandLabel = "ec ",
+     .commandViewLine = 8,
      .usable = {.lowest = -1, .highest = 1, .aboveLowest = true, .belowHighest = true},
      .usableText = "above -1 and below 1 (a closed orbit)"},
-    {.menuLine = 6, .caption = "6 V origin", .prompt = "V origin ", .option = "v",
-     .placeholder = "V", .unit = "km/s", .meaning = "drift speed of the whole system",
-     .standard = 0, .standardMember = &RunParameters::stdv, .menuMember = &RunParameters::menuv,
-     .runMember = &RunParameters::v, .markedAgainst = &RunParameters::stdv,
-     .commandField = &Command::v, .commandLabel = "v",
-     .record = {StoredForm::Integer16, "v"}, .snapshot = {StoredForm::Double, "dbbuf[4]"}},
-    {.menuLine = 7, .caption = "7 Phi origin", .prompt = "Phi origin ", .option = "phi",
-     .placeholder = "DEG", .unit = "degrees", .meaning = "drift direction, from the +x axis",
-     .standard = 0, .standardMember = &RunParameters::stdphi,
-     .menuMember = &RunParameters::menuphi, .runMember = &RunParameters::phi,
-     .markedAgainst = &RunParameters::stdphi, .commandField = &Command::phi,
+    {.menuLine = 6,
+     .caption = "6 V origin",
+     .prompt = "V origin ",
+     .option = "v",
+     .placeholder = "V",
+     .unit = "km/s",
+     .name = "drift speed",
+     .meaning = "drift speed of the whole system",
+     .standard = 0,
+     .standardMember = &RunParameters::stdv,
+     .menuMember = &RunParameters::menuv,
+     .runMember = &RunParameters::v,
+     .markedAgainst = &RunParameters::stdv,
+     .commandField = &Command::v,
+     .commandLabel = "v ",
+     .commandViewLine = 2,
+     .record = {StoredForm::Integer16, "v"},
+     .snapshot = {StoredForm::Double, "dbbuf[4]"}},
+    {.menuLine = 7,
+     .caption = "7 Phi origin",
+     .prompt = "Phi origin ",
+     .option = "phi",
+     .placeholder = "DEG",
+     .unit = "degrees",
+     .name = "drift direction",
+     .meaning = "drift direction, from the +x axis",
+     .standard = 0,
+     .standardMember = &RunParameters::stdphi,
+     .menuMember = &RunParameters::menuphi,
+     .runMember = &RunParameters::phi,
+     .markedAgainst = &RunParameters::stdphi,
+     .commandField = &Command::phi,
      .commandLabel = "phi",
-     .record = {StoredForm::Single, "phi"}, .snapshot = {StoredForm::Double, "dbbuf[3]"}},
-    {.menuLine = 8, .caption = "8 Display condition", .prompt = "Display condition ",
-     .option = "disp", .placeholder = "D", .unit = "steps",
-     .meaning = "display refresh every D steps; below 0 at every aphelion", .standard = 1000,
+     .commandViewLine = 1,
+     .record = {StoredForm::Single, "phi"},
+     .snapshot = {StoredForm::Double, "dbbuf[3]"}},
+    {.menuLine = 8,
+     .caption = "8 Display condition",
+     .prompt = "Display condition ",
+     .option = "disp",
+     .placeholder = "D",
+     .unit = "steps",
+     .name = "display condition",
+     .meaning = "display refresh every D steps; below 0 at every aphelion",
+     .standard = 1000,
      .standardMember = &RunParameters::stddispcond,
-     .menuMember = &RunParameters::menudispcond, .runMember = &RunParameters::dispcond,
-     .markedAgainst = &RunParameters::stddispcond, .commandField = &Command::dispcond,
-     .commandLabel = "disp", .menuRefusal = displayRefusal,
+     .menuMember = &RunParameters::menudispcond,
+     .runMember = &RunParameters::dispcond,
+     .markedAgainst = &RunParameters::stddispcond,
+     .commandField = &Command::dispcond,
+     .commandLabel = "disp ",
+     .commandViewLine = 6,
+     .menuRefusal = displayRefusal,
      .usable = {.lowest = -kLongLimit, .highest = kLongLimit},
      .usableText = "above 0.5 (whole steps), 0 or negative",
      .snapshot = {StoredForm::Integer16, "dbhead[2]"}},
-    {.menuLine = 9, .caption = "9 Save condition", .prompt = "Save condition ",
-     .option = "save", .placeholder = "S", .unit = "revolutions",
+    {.menuLine = 9,
+     .caption = "9 Save condition",
+     .prompt = "Save condition ",
+     .option = "save",
+     .placeholder = "S",
+     .unit = "revolutions",
+     .name = "save condition",
      .meaning = "revolution record whenever body 1's revolutions are a multiple of S; 0 none",
-     .standard = 0, .standardMember = &RunParameters::stdsavecond,
-     .menuMember = &RunParameters::menusavecond, .runMember = &RunParameters::savecond,
-     .markedAgainst = &RunParameters::stdsavecond, .commandField = &Command::save,
-     .commandLabel = "save", .menuRefusal = saveRefusal,
+     .standard = 0,
+     .standardMember = &RunParameters::stdsavecond,
+     .menuMember = &RunParameters::menusavecond,
+     .runMember = &RunParameters::savecond,
+     .markedAgainst = &RunParameters::stdsavecond,
+     .commandField = &Command::save,
+     .commandLabel = "save ",
+     .commandViewLine = 7,
+     .menuRefusal = saveRefusal,
      .usable = {.lowest = -kLongLimit, .highest = kLongLimit},
      .usableText = "above 0.5 (whole revolutions), 0 or negative",
      .snapshot = {StoredForm::Integer16, "dbhead[1]"}},
-    {.menuLine = 10, .caption = "10 End condition", .prompt = "End condition ",
-     .option = "end", .placeholder = "N", .unit = "revolutions",
-     .meaning = "stop after N revolutions of body 1; -1 runs until stopped", .standard = -1,
-     .standardMember = &RunParameters::stdend, .menuMember = &RunParameters::menuend,
-     .runMember = &RunParameters::endmax, .markedAgainst = &RunParameters::stdend,
-     .commandField = &Command::end, .commandLabel = "end", .menuRefusal = endRefusal,
+    {.menuLine = 10,
+     .caption = "10 End condition",
+     .prompt = "End condition ",
+     .option = "end",
+     .placeholder = "N",
+     .unit = "revolutions",
+     .name = "end condition",
+     .meaning = "stop after N revolutions of body 1; -1 runs until stopped",
+     .standard = -1,
+     .standardMember = &RunParameters::stdend,
+     .menuMember = &RunParameters::menuend,
+     .runMember = &RunParameters::endmax,
+     .markedAgainst = &RunParameters::stdend,
+     .commandField = &Command::end,
+     .commandLabel = "end ",
+     .commandViewLine = 3,
+     .menuRefusal = endRefusal,
      .usable = {.lowest = -1, .highest = 32767, .whole = true},
      .usableText = "a whole number from -1 to 32767"},
-    {.menuLine = 11, .caption = "11 Test", .prompt = "Test ", .option = "test",
-     .placeholder = "N", .meaning = "simulation test of the main menu",
-     .menuMember = &RunParameters::menutest, .runMember = &RunParameters::test,
-     .markedAgainst = &RunParameters::test, .commandField = &Command::Test,
-     .commandLabel = "test", .runFromMenu = false, .menuRefusal = testRefusal,
+    {.menuLine = 11,
+     .caption = "11 Test",
+     .prompt = "Test ",
+     .option = "test",
+     .placeholder = "N",
+     .name = "test",
+     .meaning = "simulation test of the main menu",
+     .menuMember = &RunParameters::menutest,
+     .runMember = &RunParameters::test,
+     .markedAgainst = &RunParameters::test,
+     .commandField = &Command::Test,
+     .commandLabel = "test ",
+     .commandViewLine = 0,
+     .runFromMenu = false,
+     .menuRefusal = testRefusal,
      .usable = {.lowest = kFirstSimulationTest, .highest = kLastSimulationTest, .whole = true},
      .snapshot = {StoredForm::Integer16, "dbhead[3]"}},
-    {.menuLine = 12, .caption = "12 Sub Test", .prompt = "Sub Test ", .option = "subtest",
+    {.menuLine = 12,
+     .caption = "12 Sub Test",
+     .prompt = "Sub Test ",
+     .option = "subtest",
      .placeholder = "K",
+     .name = "sub test",
      .meaning = "sub test (the suffix of the log, record, command and results files)",
-     .standard = 0, .standardMember = &RunParameters::stdsubtest,
-     .menuMember = &RunParameters::subtest, .markedAgainst = &RunParameters::stdsubtest,
+     .standard = 0,
+     .standardMember = &RunParameters::stdsubtest,
+     .menuMember = &RunParameters::subtest,
+     .markedAgainst = &RunParameters::stdsubtest,
      .menuRefusal = subtestRefusal,
      .usable = {.lowest = kFirstSubtest, .highest = kLastSubtest, .whole = true},
      .snapshot = {StoredForm::Integer16, "dbhead[4]"}},
-    {.menuLine = 13, .caption = "13 # of print lines ", .prompt = "# of print lines ",
-     .option = "print-lines", .placeholder = "N", .unit = "steps",
-     .meaning = "steps written to the parameter document", .standard = 0,
-     .standardMember = &RunParameters::stdprintlines, .menuMember = &RunParameters::printlines,
+    {.menuLine = 13,
+     .caption = "13 # of print lines ",
+     .prompt = "# of print lines ",
+     .option = "print-lines",
+     .placeholder = "N",
+     .unit = "steps",
+     .name = "number of print lines",
+     .meaning = "steps written to the parameter document",
+     .standard = 0,
+     .standardMember = &RunParameters::stdprintlines,
+     .menuMember = &RunParameters::printlines,
      .markedAgainst = &RunParameters::stdprintlines},
-    {.menuLine = 14, .caption = "14 Planet # ", .prompt = "Planet 2 ", .option = "planet",
+    {.menuLine = 14,
+     .caption = "14 Planet # ",
+     .prompt = "Planet 2 ",
+     .option = "planet",
      .placeholder = "P",
+     .name = "planet",
      .meaning = "planet of tests 1 and 2 (0 none, 1 Mercury ... 8 Neptunus, 10 the galaxy)",
-     .standard = 0, .standardMember = &RunParameters::stdplanet,
-     .menuMember = &RunParameters::menuplanet, .runMember = &RunParameters::star2,
-     .markedAgainst = &RunParameters::stdplanet, .commandLabel = "star2", .menuSetsRun = true,
-     .shows = MenuShows::BodyName, .menuRefusal = planetRefusal,
+     .standard = 0,
+     .standardMember = &RunParameters::stdplanet,
+     .menuMember = &RunParameters::menuplanet,
+     .runMember = &RunParameters::star2,
+     .markedAgainst = &RunParameters::stdplanet,
+     .commandLabel = "star2 ",
+     .commandViewLine = 10,
+     .menuSetsRun = true,
+     .shows = MenuShows::BodyName,
+     .menuRefusal = planetRefusal,
      .usable = {.lowest = kFirstBody, .highest = kLastBody, .whole = true},
      .snapshot = {StoredForm::Integer16, "dbhead[0]"}},
 };
@@ -204,7 +328,9 @@ void copyRows(Choose choose, Read read, Write write) {
 
 bool fitsSingle(double v) { return std::fabs(v) <= FLT_MAX; }
 
-const char* fileName(bool record) { return record ? "the revolution records" : "the results snapshot"; }
+const char* fileName(bool record) {
+  return record ? "the revolution records" : "the results snapshot";
+}
 
 // Why the field cannot hold the value, or "".
 std::string unfit(const StoredField& field, double value, bool record) {
@@ -215,12 +341,11 @@ std::string unfit(const StoredField& field, double value, bool record) {
                ", which store it as a 4-byte real (at most about 3.4E+38)";
       break;
     case StoredForm::Integer16:
-      if (!rounded16(value))
+      if (!wholeNumber(value))
         return std::string("outside -32768 to 32767, the 16-bit whole number ") + fileName(record) +
                " store it in";
       break;
-    default:
-      break;
+    default: break;
   }
   return "";
 }
@@ -300,6 +425,11 @@ void commandToMenu(Program& p) {
            [&](const RunParameter& row, double v) { row.menuMember.setNumber(p, v); });
 }
 
+void menuToCommand(Program& p) {
+  for (const RunParameter& row : kRows)
+    if (row.commandField && row.menuMember) p.cmd.*row.commandField = row.menuMember.number(p);
+}
+
 void commandToRun(Program& p) {
   copyRows([](const RunParameter& row) { return row.commandField && row.runMember; },
            [&](const RunParameter& row) { return p.cmd.*row.commandField; },
@@ -317,7 +447,8 @@ std::string usableWords(const RunParameter& row) {
   if (*row.usableText) return row.usableText;
   const UsableValues& u = row.usable;
   if (u.whole && std::isfinite(u.lowest) && std::isfinite(u.highest))
-    return "a whole number from " + rangeText(static_cast<int>(u.lowest), static_cast<int>(u.highest));
+    return "a whole number from " +
+           rangeText(static_cast<int>(u.lowest), static_cast<int>(u.highest));
   return "";
 }
 
@@ -328,7 +459,7 @@ std::string unusableReason(const RunParameter& row, double value, bool stored) {
   const bool below = u.aboveLowest ? value <= u.lowest : value < u.lowest;
   const bool above = u.belowHighest ? value >= u.highest : value > u.highest;
   if (below || above || (u.whole && value != std::floor(value)))
-    return "the " + std::string(row.meaning) + " must be " + usableWords(row);
+    return "the " + std::string(row.name) + " must be " + usableWords(row);
   // A record field that cannot hold the value only warns (storageWarning): the run uses the
   // value as given. The 4-byte reals of the records are refused: the records would hold the
   // previous record's value instead.
@@ -345,15 +476,15 @@ std::string unusableReason(const RunParameter& row, double value, bool stored) {
 
 std::string storageWarning(const RunParameter& row, double value) {
   if (row.record.form != StoredForm::Integer16) return "";
-  const std::optional<Integer> held = rounded16(value);
+  const std::optional<Integer> held = wholeNumber(value);
   if (!held)
-    return "the revolution records store the " + std::string(row.meaning) +
+    return "the revolution records store the " + std::string(row.name) +
            " as a 16-bit whole number (-32768 to 32767 " + row.unit + "); " + plain(value) +
-           " does not fit, so the records of this run hold no value of it (they keep 0)";
+           " does not fit, so they hold no value of it (they keep the previous record's, at first "
+           "0)";
   if (*held != value)
-    return "the revolution records store the " + std::string(row.meaning) +
-           " as a whole number of " + row.unit + "; the records of this run hold " +
-           plain(*held) + " for " + plain(value);
+    return "the revolution records store the " + std::string(row.name) + " as a whole number of " +
+           row.unit + "; they hold " + plain(*held) + " for " + plain(value);
   return "";
 }
 

@@ -78,13 +78,14 @@ struct UsableValues {
 enum class MenuShows { Number, Text, BodyName };
 
 struct RunParameter {
-  int menuLine = 0;             // line of the parameter menu
-  const char* caption = "";     // the line's text on the parameter menu
-  const char* prompt = "";      // the label of the line's input prompt
-  const char* option = "";      // travek5-cli option, without "--"; "" for none
-  const char* placeholder = ""; // the option's value in the help texts
-  const char* unit = "";        // unit of the value; "" for a pure number
-  const char* meaning = "";     // what the value means, for the help texts and `show`
+  int menuLine = 0;                // line of the parameter menu
+  const char* caption = "";        // the line's text on the parameter menu
+  const char* prompt = "";         // the label of the line's input prompt
+  const char* option = "";         // travek5-cli option, without "--"; "" for none
+  const char* placeholder = "";    // the option's value in the help texts
+  const char* unit = "";           // unit of the value; "" for a pure number
+  const char* name = "";           // what the value is, in a few words, for messages
+  const char* meaning = "";        // what the value means, for the help texts and `show`
   std::optional<double> standard;  // the standard value SETSTANDARD sets
   ParameterMember standardMember;  // std...: the standard value
   ParameterMember menuMember;      // menu...: the value the menu shows and a run starts from
@@ -93,7 +94,10 @@ struct RunParameter {
   // or (for the test) the test in effect.
   ParameterMember markedAgainst;
   double Command::*commandField = nullptr;  // field of the stored command
-  const char* commandLabel = "";  // its label in the command view ("t", "disp")
+  // The stored command's value in the command view (main-menu 10): its line there, and the
+  // text before the value ("t ", "phi"). The planet's value is the command file's star2.
+  const char* commandLabel = "";
+  int commandViewLine = -1;
   bool runFromMenu = true;   // a run outside command execution starts from the menu value
   bool menuSetsRun = false;  // storing the menu value sets the run value at once
   MenuShows shows = MenuShows::Number;
@@ -102,8 +106,8 @@ struct RunParameter {
   std::string (*menuRefusal)(double value) = nullptr;
   UsableValues usable;
   const char* usableText = "";  // the usable values in words, for messages and help texts
-  StoredField record;    // field of the revolution record
-  StoredField snapshot;  // field of the results snapshot (header)
+  StoredField record;           // field of the revolution record
+  StoredField snapshot;         // field of the results snapshot (header)
 };
 
 // Every row, in the order of the parameter menu's lines.
@@ -133,6 +137,8 @@ void storeMenuValue(Program& p, const RunParameter& row, double value);
 // Every field is copied; a 16-bit menu value that cannot hold its field keeps its value, and
 // run-time error 6 is raised after all the others were copied.
 void commandToMenu(Program& p);
+// The menu values into the stored command's fields (a command that describes the menu's run).
+void menuToCommand(Program& p);
 // The run values from the stored command (command execution) or from the menu values (every
 // other run), with the same rule for 16-bit run values.
 void commandToRun(Program& p);

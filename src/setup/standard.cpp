@@ -76,8 +76,8 @@ void STARTUP(Program& p) {
 
 void SETSTANDARD(Program& p) {
   // The standard and menu values of every run parameter, from the parameter table.
-  setStandardValues(p, p.standardDirectory.empty() ? std::string(kDefaultDirectory)
-                                                   : p.standardDirectory);
+  setStandardValues(
+      p, p.standardDirectory.empty() ? std::string(kDefaultDirectory) : p.standardDirectory);
 
   p.planetname[0] = "        ";
   p.planetname[1] = " Mercury";

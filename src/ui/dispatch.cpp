@@ -20,9 +20,9 @@ struct Preset {
   double test, end, star2;
 };
 constexpr Preset kPresets[kLastPreset - kFirstPreset + 1] = {
-    {2, 1000, 2}, {2, 1000, 3}, {2, 1000, 4}, {2, 1000, 5}, {2, 1000, 6}, {2, 1500, 7},
-    {1, 1000, 1}, {3, 1000, 0}, {4, 1000, 0}, {5, 1000, 0}, {6, 5000, 0}, {7, 5000, 0},
-    {1, 1000, 2}, {1, 1000, 3},
+    {2, 1000, 2}, {2, 1000, 3}, {2, 1000, 4}, {2, 1000, 5}, {2, 1000, 6},
+    {2, 1500, 7}, {1, 1000, 1}, {3, 1000, 0}, {4, 1000, 0}, {5, 1000, 0},
+    {6, 5000, 0}, {7, 5000, 0}, {1, 1000, 2}, {1, 1000, 3},
 };
 
 void reportFileError(Program& p, const std::string& what) {
@@ -54,18 +54,12 @@ void viewCommand(Program& p) {
     return;
   }
   ControlArray<TextBox, 11>& t = p.FormControl.Trij1;
-  const Command& cmd = p.cmd;
-  t(0).setText("test " + Str(cmd.Test));
-  t(1).setText("phi" + Str(cmd.phi));
-  t(2).setText("v " + Str(cmd.v));
-  t(3).setText("end " + Str(cmd.end));
-  t(4).setText("t " + Str(cmd.tdelta));
-  t(5).setText("c " + Str(cmd.c));
-  t(6).setText("disp " + Str(cmd.dispcond));
-  t(7).setText("save " + Str(cmd.save));
-  t(8).setText("ec " + Str(cmd.ec));
-  t(9).setText("spec " + Str(cmd.spec));
-  t(10).setText("star2 " + Str(p.star2));
+  for (const RunParameter& row : runParameters()) {
+    if (row.commandViewLine < 0) continue;
+    const double value = row.commandField ? p.cmd.*row.commandField : row.runMember.number(p);
+    t(row.commandViewLine).setText(row.commandLabel + Str(value));
+  }
+  t(9).setText("spec " + Str(p.cmd.spec));
 }
 
 // Header widths of the results and figure views, laid out left to right 105 apart.

@@ -33,16 +33,16 @@ void store(Program& p, int k, const std::string& answer, double value) {
       if (p.subtest > 0) {
         WRITECOM(p);
         if (p.fileerr > 0)
-          p.tk->message("The command file " + trimmedPath(p.cmpath) + " was not written (Run-time error " +
-                        std::to_string(p.fileerr) + ": " + errorText(p.fileerr) + ")");
+          p.tk->message("The command file " + trimmedPath(p.cmpath) +
+                        " was not written (Run-time error " + std::to_string(p.fileerr) + ": " +
+                        errorText(p.fileerr) + ")");
       }
       break;
     case 12:  // the sub test: its file names, and no test chosen
       FILENAMES(p);
       p.test = 0;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -96,7 +96,7 @@ void MENU1(Program& p) {
     const std::string answer = p.tk->inputBox(prompt);
     const double value = Val(answer);
     // A cancelled prompt reads 0, which every line accepts.
-    const std::string why = row                                 ? menuRefusal(*row, value)
+    const std::string why = row                               ? menuRefusal(*row, value)
                             : k >= 3 && !std::isfinite(value) ? std::string(kNotFiniteRefusal)
                                                               : std::string();
     if (why.empty()) {
