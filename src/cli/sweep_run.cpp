@@ -113,8 +113,11 @@ bool startPoint(const Sweep& s, size_t index, RunningPoint& r, std::string& erro
     // A process group of its own: a Ctrl-C at the terminal reaches the sweep only, which asks
     // each point once to stop. Should the sweep die, the point is asked to stop as well.
     ::setpgid(0, 0);
-    for (int sig : kStopSignals) ::signal(sig, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int sig : kStopSignals) ::sigaction(sig, &standard, nullptr);
+    ::sigaction(SIGPIPE, &standard, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
