@@ -54,7 +54,8 @@ inline Long stepNumber(double tcnt) {
 
 // The refusal of a snapshot that cannot be restored, with what the user can do about it.
 [[noreturn]] void raiseDamagedSnapshot(const Program& p) {
-  const int number = p.fileerr != 0 ? p.fileerr : errTypeMismatch;
+  const int number =
+      p.fileerr != 0 ? static_cast<int>(p.fileerr) : static_cast<int>(errTypeMismatch);
   raiseError(number, "the results database " + trimmedPath(p.dbpath) + " of sub test " +
                          plain(p.subtest) +
                          " cannot be restored and was left as it is; move it away to keep it, "

@@ -220,7 +220,9 @@ TEST_P(FailedWrite, EndsTheRunAndALaterExecutionCompletesLikeOneGo) {
   const std::string& named = fileNamed(paths, f.names);
   EXPECT_NE(faulted.text.find(named), std::string::npos)
       << "expected the message to name " << named << ": " << faulted.text;
-  if (f.atStep) EXPECT_NE(faulted.text.find(" at step "), std::string::npos) << faulted.text;
+  if (f.atStep) {
+    EXPECT_NE(faulted.text.find(" at step "), std::string::npos) << faulted.text;
+  }
   // Records and snapshot agree: what the record file holds never runs past a lost result.
   EXPECT_EQ(readBytes(paths.ou).size() % kRecordBytes, 0u);
 
@@ -359,10 +361,14 @@ TEST_P(SafeTemporary, LinksAreNeverFollowedIntoAnotherUsersFile) {
   const std::string& file = fileNamed(paths, l.file);
   const std::string link = file + l.suffix;
   fs::create_symlink(target, link);
-  if (l.otherUser) ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+  if (l.otherUser) {
+    ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+  }
   const Outcome o = execute(dir.dir());
   EXPECT_EQ(o.runError, l.runError) << o.message;
-  if (l.runError != 0) EXPECT_NE(o.message.find(file), std::string::npos) << o.message;
+  if (l.runError != 0) {
+    EXPECT_NE(o.message.find(file), std::string::npos) << o.message;
+  }
   if (l.written) {
     EXPECT_GT(fs::file_size(target), 0u);
   } else {
