@@ -78,7 +78,7 @@ endfunction()
 # widget tests), cli (travek5-cli run as a program), physics (results compared with the
 # integrator's reference and published values), slow (the longest ones, from about 0.2 s in a
 # release build and many times that under the sanitizers: fuzzing, signals, resumed runs).
-set(TRAVEK5_TEST_LABELS core gui cli physics slow)
+set(TRAVEK5_TEST_LABELS core gui cli physics slow cluster)
 
 # travek5_test(NAME LAYERS layer... SOURCES file... LABELS label... [SLOW filter] [LIBS lib...]):
 # a GoogleTest executable that links only the layers it needs, so that work on one layer does

@@ -36,6 +36,8 @@ const Subcommand kSubcommands[] = {
      figureSubcommand},
     {"apsides", "the apsides and turning rates of a body of a sub test (table, CSV, JSON)",
      apsidesHelp, apsidesSubcommand},
+    {"sweep", "a parameter study, here, on GNU parallel or Slurm; 'sweep collect' the rates",
+     sweepHelp, sweepSubcommand},
     {"plot", "chart of a sub test's apsides, or of a sweep's rates, as PNG or SVG", plotHelp,
      plotSubcommand},
 };
