@@ -570,8 +570,14 @@ class SweepPanel : public ChartPanel {
  public:
   SweepPanel(const SweepChartInput& input, QWidget* parent) : ChartPanel(parent) {
     setObjectName(QStringLiteral("SweepChart"));
-    setTitle(QStringLiteral("Sweep %1: fitted turning rates against %2")
-                 .arg(QString::fromStdString(input.folder), QString::fromStdString(input.option)));
+    // The sweep's own folder name, without the path to it.
+    QString folder = QString::fromStdString(input.folder);
+    while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    setTitle(QStringLiteral("Sweep %1, %2 points: fitted turning rates against %3")
+                 .arg(folder)
+                 .arg(input.points.size())
+                 .arg(QString::fromStdString(input.option)));
     QChart* chart = makeChart(QStringLiteral("Rate with its standard error against %1")
                                   .arg(QString::fromStdString(input.option)));
     QValueAxis* x = makeAxis(QString::fromStdString(optionAxisTitle(input.option)));
