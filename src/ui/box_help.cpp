@@ -81,51 +81,68 @@ const char* const kGridRows[7][4] = {
      "Turning rate since the first aphelion, arcsec per century"},
 };
 
-const char* const kRunHeader1[10] = {
-    "test: the test that runs (1 Sun and one planet, 2 Sun, Mercury and one planet, 3 to 7 Sun and "
-    "3 to 7 planets)",
-    "subtest: the sub test whose command and result files are used (0: none)",
-    "v: drift speed added to every body at the start, km/s",
-    "phi: direction of that drift in the x-y plane, degrees from +x towards +y",
-    "max cycle: the run ends when planet 1 has completed this many revolutions (-1: runs until "
-    "stopped)",
-    "save: a revolution record is written every this many revolutions of planet 1 (0: none)",
-    "disp: the display is refreshed every this many time steps",
-    "dtime: integration time step, s",
-    "star2: the planet that tests 1 and 2 add (body number, 10: the galaxy)",
-    "Speed factor: simulated years per two minutes of wall-clock time",
+// A header box: the label it shows, and either the parameter-menu line whose run parameter
+// it shows (its meaning and unit come from the run parameter table) or its own help text.
+struct HeaderHelp {
+  const char* label;
+  int menuLine;      // 0: none
+  const char* help;  // when menuLine is 0
 };
-const char* const kRunHeader2[5] = {
-    "# planets: number of planets in the run",
-    "c: speed of gravity, km/s",
-    "cycle: time steps so far",
-    "rev: revolutions completed by planet 1",
-    "rr: present distance of planet 1 from the Sun, km",
+
+const HeaderHelp kRunHeader1[10] = {
+    {"test", 11, ""},
+    {"subtest", 12, ""},
+    {"v", 6, ""},
+    {"phi", 7, ""},
+    {"max cycle", 10, ""},
+    {"save", 9, ""},
+    {"disp", 8, ""},
+    {"dtime", 4, ""},
+    {"star2", 14, ""},
+    {"Speed factor", 0, "simulated years per two minutes of wall-clock time"},
 };
-const char* const kResultsHeader1[10] = {
-    "rec #: number of the revolution record shown, from 1",
-    "pl #: the body the record belongs to",
-    "rev: revolutions the body had completed at the record",
-    "subtest: the sub test whose records are shown",
-    "v: drift speed of the run, km/s",
-    "# stars: number of planets in the run",
-    "star2: the planet that tests 1 and 2 add (body number)",
-    "dtime: integration time step, s",
-    "c: speed of gravity, km/s",
-    "",
+const HeaderHelp kRunHeader2[5] = {
+    {"# planets", 0, "number of planets in the run"},
+    {"c", 3, ""},
+    {"cycle", 0, "time steps so far"},
+    {"rev", 0, "revolutions completed by planet 1"},
+    {"rr", 0, "present distance of planet 1 from the Sun (km)"},
 };
-const char* const kFigureHeader1[10] = {
-    "rec #: number of the latest record plotted, from 1",
-    "pl #: the body plotted",
-    "rev: revolutions the body had completed at that record",
-    "v: drift speed of the run, km/s",
-    "phi: direction of the drift, degrees from +x towards +y",
-    "c: speed of gravity, km/s",
-    "dtime: integration time step, s",
-    "",
-    "",
-    "Base name of the result files",
+const HeaderHelp kResultsHeader1[10] = {
+    {"rec #", 0, "number of the revolution record shown, from 1"},
+    {"pl #", 0, "the body the record belongs to"},
+    {"rev", 0, "revolutions the body had completed at the record"},
+    {"subtest", 12, ""},
+    {"v", 6, ""},
+    {"# stars", 0, "number of planets in the run"},
+    {"star2", 14, ""},
+    {"dtime", 4, ""},
+    {"c", 3, ""},
+    {"", 0, ""},
 };
+const HeaderHelp kFigureHeader1[10] = {
+    {"rec #", 0, "number of the latest record plotted, from 1"},
+    {"pl #", 0, "the body plotted"},
+    {"rev", 0, "revolutions the body had completed at that record"},
+    {"v", 6, ""},
+    {"phi", 7, ""},
+    {"c", 3, ""},
+    {"dtime", 4, ""},
+    {"", 0, ""},
+    {"", 0, ""},
+    {"Program name", 0, "the base name of the result files"},
+};
+
+std::string headerHelp(const HeaderHelp& h) {
+  if (!*h.label) return "";
+  std::string help = std::string(h.label) + ": ";
+  const RunParameter* row = h.menuLine > 0 ? parameterOfMenuLine(h.menuLine) : nullptr;
+  if (!row) return help + h.help;
+  help += row->meaning;
+  if (*row->unit) help += std::string(" (") + row->unit + ")";
+  return help;
+}
+
 const char* const kRecordHeader2[4] = {
     "Longitude of the aphelion at this record in the orbital plane, degrees",
     "Apsidal turning rate since the first aphelion, arcsec per century",
@@ -199,13 +216,13 @@ std::string displayBoxHelp(const FormDisplayModel& d, const Control& c, DisplayU
   }
   if (c.name() == "Trij1" && i >= 0 && i < 10) {
     switch (use) {
-      case DisplayUse::Run: return kRunHeader1[i];
-      case DisplayUse::Results: return kResultsHeader1[i];
-      case DisplayUse::Figure: return kFigureHeader1[i];
+      case DisplayUse::Run: return headerHelp(kRunHeader1[i]);
+      case DisplayUse::Results: return headerHelp(kResultsHeader1[i]);
+      case DisplayUse::Figure: return headerHelp(kFigureHeader1[i]);
     }
   }
   if (c.name() == "Trij2" && i >= 0 && i < 5) {
-    if (use == DisplayUse::Run) return kRunHeader2[i];
+    if (use == DisplayUse::Run) return headerHelp(kRunHeader2[i]);
     if (i == 0 && use == DisplayUse::Figure)
       return "Aphelion distance at the latest record plotted, km";
     return i < 4 ? kRecordHeader2[i] : "";

@@ -54,7 +54,7 @@ TEST(BoxHelp, DisplayHelpGivesTheUnits) {
       {&d.Tomega[1], DisplayUse::Run, "degrees"},
       {&d.Thoek23[0], DisplayUse::Run, "arcsec per century"},
       {&d.Ttt103[0], DisplayUse::Run, "s of simulated"},
-      {&d.Trij1[7], DisplayUse::Run, ", s"},
+      {&d.Trij1[7], DisplayUse::Run, "time step (s)"},
       {&d.Trij1[9], DisplayUse::Run, "years per two minutes"},
       {&d.Trij2[1], DisplayUse::Run, "km/s"},
       {&d.Trij2[3], DisplayUse::Figure, "arcsec per century"},
