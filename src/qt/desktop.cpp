@@ -14,6 +14,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
+#include "state/ranges.h"
 #include "ui/box_help.h"
 #include "ui/ui.h"
 
@@ -111,8 +112,11 @@ Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
   figureChartButton_->setGeometry(figure_->px(kFigureChartLeft), figure_->px(kFigureChartTop),
                                   figure_->px(kFigureChartWidth), figure_->px(kSaveHeight));
   for (QPushButton* button : {displayChartButton_, figureChartButton_})
-    QObject::connect(button, &QPushButton::clicked, button, [this] {
-      if (!finished_ && depth_ == 0) call([this] { openChart(chartBody()); });
+    QObject::connect(button, &QPushButton::clicked, button, [this, button] {
+      const bool besideFigures =
+          button == figureChartButton_ || displayUse(p_.FormDisplay) == DisplayUse::Figure;
+      if (!finished_ && depth_ == 0)
+        call([this, besideFigures] { openChart(chartSubtest(besideFigures), chartBody()); });
     });
   display_->enableStatusLine();
   display_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormDisplay, c); };
@@ -176,7 +180,15 @@ int Desktop::chartBody() const {
   return k && *k >= 1 ? *k : 1;
 }
 
-void Desktop::openChart(int body) {
+int Desktop::chartSubtest(bool besideFigures) const {
+  if (besideFigures) {
+    const std::optional<Integer> figure = wholeNumberOf(p_.FormFigure.Text2.text());
+    if (figure && *figure >= kFirstFigure && *figure <= kLastFigure) return *figure;
+  }
+  return p_.subtest;
+}
+
+void Desktop::openChart(int subtest, int body) {
   // The sub test's files are read by a program of their own, so that the records and the
   // command read for the chart change nothing of this session (menu values, open files).
   QuietToolkit quiet;
@@ -186,12 +198,12 @@ void Desktop::openChart(int body) {
   if (p_.FormControl.CommandDB.caption() != scratch.FormControl.CommandDB.caption())
     ControlCommandDBClick(scratch);
   scratch.dirname = p_.dirname;
-  scratch.subtest = p_.subtest;
+  scratch.subtest = static_cast<Integer>(subtest);
   FILENAMES(scratch);
   ApsidesChartInput input;
   std::string error;
   if (!loadApsidesChart(scratch, body, input, error)) {
-    tk_.message("No chart of sub test " + std::to_string(p_.subtest) + ": " + error +
+    tk_.message("No chart of sub test " + std::to_string(subtest) + ": " + error +
                 ". Runs write revolution records when the save condition (menu line 9) is above 0, "
                 "and command execution always does.");
     return;
@@ -222,10 +234,10 @@ void Desktop::sync() {
   if (saveButton_->isVisibleTo(display_.get()) != picture) saveButton_->setVisible(picture);
   // After a run, or beside a figure: the sub test's charts.
   const DisplayUse use = displayUse(d);
-  const bool chartable = depth_ == 0 &&
-                         ((use == DisplayUse::Run && d.Picture1.visible()) ||
-                          (use == DisplayUse::Figure && d.Picture2.visible())) &&
-                         QFileInfo::exists(QString::fromStdString(trimmedPath(p_.oupath)));
+  const bool chartable =
+      depth_ == 0 && ((use == DisplayUse::Figure && d.Picture2.visible()) ||
+                      (use == DisplayUse::Run && d.Picture1.visible() &&
+                       QFileInfo::exists(QString::fromStdString(trimmedPath(p_.oupath)))));
   if (displayChartButton_->isVisibleTo(display_.get()) != chartable)
     displayChartButton_->setVisible(chartable);
   if (finished_) return;

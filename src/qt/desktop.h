@@ -69,10 +69,14 @@ class Desktop {
   const std::string& status() const;
   // Empties the orbit plot (its context menu's "Clear picture").
   void clearOrbitPicture();
-  // Opens the chart window of the current sub test's results for the body (1 to 10), in place
-  // of one open before; a message says why when there is nothing to chart.
-  void openChart(int body);
-  // The body the Chart buttons chart: the figure menu's body box (1 when it holds none).
+  // Opens the chart window of a sub test's results for the body (1 to 10), in place of one
+  // open before; a message says why when there is nothing to chart.
+  void openChart(int subtest, int body);
+  // What the Chart buttons chart. Beside the figures (the figure menu, the figure view) it is
+  // the sub test of the chosen figure, as figure k plots sub test k, or the current sub test
+  // when no figure is chosen; after a run, the run's sub test.
+  int chartSubtest(bool besideFigures) const;
+  // The figure menu's body box (1 when it holds none).
   int chartBody() const;
   ChartWindow* chartWindow() const { return chart_.get(); }
   QPushButton* figureChartButton() const { return figureChartButton_; }

@@ -158,7 +158,7 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
   s.click(p.FormMenu.Text1(1));
   s.click(p.FormControl.Text1(12));  // 11 Command execution
   s.click(p.FormControl.CommandStart);
-  s.desktop().openChart(1);  // the display form's Chart button
+  s.desktop().openChart(p.subtest, 1);  // the display form's Chart button
   ok &= s.saveChart(out.filePath("chart-view.png"));
   s.click(p.FormDisplay.StopCommand);  // Exit
 

@@ -738,6 +738,19 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   EXPECT_EQ(desktop_->chartWindow()->panel().apsidalFit.slope, rate);
   EXPECT_EQ(d.Picture2.pointsDrawn(), figurePoints);
   EXPECT_TRUE(shown(g));
+
+  // Beside figure 7, which plots sub test 7 and then restores the standard values (sub test 0):
+  // the display form's Chart button charts the figure's sub test.
+  click(g.Text1(8));  // 7 Mercury as function of t
+  click(g.CommandStart);
+  ASSERT_EQ(button(d.StopCommand)->text(), "Stop F");
+  EXPECT_EQ(p().subtest, 0);
+  ASSERT_TRUE(chartButton->isVisible());
+  desktop_->chartWindow()->close();
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  ASSERT_NE(desktop_->chartWindow(), nullptr);
+  EXPECT_EQ(desktop_->chartWindow()->windowTitle(), "Chart - sub test 7, Mercury");
+  EXPECT_EQ(desktop_->chartWindow()->panel().apsidalFit.slope, rate);
 }
 
 TEST_F(Gui, ChartWithoutRecordsSaysWhy) {
