@@ -90,9 +90,10 @@ void fitAxis(QValueAxis* axis, double lo, double hi, double margin = 0) {
     lo -= half;
     hi += half;
   }
+  // The margin never takes the axis across 0 (a time axis starts at 0, not below).
   const double pad = (hi - lo) * margin;
-  lo -= pad;
-  hi += pad;
+  lo = lo >= 0 && lo - pad < 0 ? 0 : lo - pad;
+  hi = hi <= 0 && hi + pad > 0 ? 0 : hi + pad;
   constexpr int kMostSteps = 6;
   double magnitude = std::pow(10.0, std::floor(std::log10((hi - lo) / kMostSteps)));
   double step = magnitude, first = lo, last = hi;
@@ -140,6 +141,9 @@ QChart* makeChart(const QString& title) {
   font.setBold(true);
   chart->setTitleFont(font);
   chart->legend()->setAlignment(Qt::AlignBottom);
+  QFont legend = chart->legend()->font();
+  legend.setPointSizeF(legend.pointSizeF() * 0.9);
+  chart->legend()->setFont(legend);
   chart->setMargins(QMargins(4, 4, 4, 4));
   return chart;
 }
@@ -486,8 +490,7 @@ class ApsidesPanel : public ChartPanel {
       varpiTurn.push_back(r->varpiTurn);
     }
     QChart* apsidal = makeChart(QStringLiteral("Apsidal turn since the first aphelion"));
-    apsidalFit = turnChart(apsidal, t, turn, s.rate, QStringLiteral("turn of the aphelion"),
-                           QColor(200, 0, 0));
+    apsidalFit = turnChart(apsidal, t, turn, s.rate, QStringLiteral("aphelia"), QColor(200, 0, 0));
     addChart(apsidal, 0, 0);
 
     // Rates against revolutions.
@@ -498,9 +501,8 @@ class ApsidesPanel : public ChartPanel {
       rates->addAxis(x, Qt::AlignBottom);
       rates->addAxis(y, Qt::AlignLeft);
       Range xr, yr;
-      QLineSeries* lsq = line(QStringLiteral("aphelion, least squares"), QColor(200, 0, 0), 4);
-      QLineSeries* first =
-          line(QStringLiteral("aphelion, since the first"), QColor(0, 0, 128), 1.5);
+      QLineSeries* lsq = line(QStringLiteral("least squares"), QColor(200, 0, 0), 4);
+      QLineSeries* first = line(QStringLiteral("since first aphelion"), QColor(0, 0, 128), 1.5);
       QLineSeries* varpi = line(QStringLiteral("\u03d6, least squares"), QColor(0, 140, 0));
       for (const ApsidesRow* r : rows) {
         const double rev = static_cast<double>(r->revolution);
@@ -531,15 +533,33 @@ class ApsidesPanel : public ChartPanel {
       shape->addAxis(d, Qt::AlignRight);
       Range xr, er, dr;
       QLineSeries* ecc = line(QStringLiteral("eccentricity"), QColor(120, 0, 160));
-      QLineSeries* aphelion = line(QStringLiteral("aphelion distance"), QColor(200, 100, 0), 1.5);
-      QLineSeries* perihelion =
-          line(QStringLiteral("perihelion distance"), QColor(0, 120, 180), 1.5);
+      QLineSeries* aphelion = line(QStringLiteral("aphelion"), QColor(200, 100, 0), 1.5);
+      QLineSeries* perihelion = line(QStringLiteral("perihelion"), QColor(0, 120, 180), 1.5);
+      // An eccentricity that changes only in its last digits is shown as its change from the
+      // first record, in a power of ten that makes the labels short.
+      double e0 = std::numeric_limits<double>::quiet_NaN();
+      Range all;
+      for (const ApsidesRow* r : rows) {
+        if (std::isfinite(r->eccentricity) && !std::isfinite(e0)) e0 = r->eccentricity;
+        all.add(r->eccentricity);
+      }
+      double offset = 0, scale = 1;
+      if (std::isfinite(e0) && all.hi - all.lo < 1e-4 * std::abs(e0)) {
+        const int power =
+            all.hi > all.lo ? static_cast<int>(std::floor(std::log10(all.hi - all.lo))) : -12;
+        offset = e0;
+        scale = std::pow(10.0, -power);
+        e->setTitleText(QStringLiteral("e \u2212 e\u2080 (\u00d71e%1)").arg(power));
+        ecc->setName(
+            QStringLiteral("eccentricity e (e\u2080 = %1)").arg(QString::number(e0, 'g', 10)));
+      }
       for (const ApsidesRow* r : rows) {
         const double rev = static_cast<double>(r->revolution);
         xr.add(rev);
         if (std::isfinite(r->eccentricity)) {
-          ecc->append(rev, r->eccentricity);
-          er.add(r->eccentricity);
+          const double shown = (r->eccentricity - offset) * scale;
+          ecc->append(rev, shown);
+          er.add(shown);
         }
         for (const auto& [series, km] :
              {std::pair{aphelion, r->aphelion}, std::pair{perihelion, r->perihelion}}) {
@@ -560,8 +580,8 @@ class ApsidesPanel : public ChartPanel {
     // The longitude of perihelion.
     QChart* varpi =
         makeChart(QStringLiteral("Longitude of perihelion \u03d6: turn since the first record"));
-    varpiFit = turnChart(varpi, tv, varpiTurn, s.varpiRate, QStringLiteral("turn of \u03d6"),
-                         QColor(0, 140, 0));
+    varpiFit =
+        turnChart(varpi, tv, varpiTurn, s.varpiRate, QStringLiteral("\u03d6"), QColor(0, 140, 0));
     addChart(varpi, 1, 1);
   }
 };
@@ -673,7 +693,7 @@ bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::st
   const QSize shown = panel.size();
   panel.resize(size);
   if (panel.layout()) panel.layout()->activate();
-  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
   bool written = false;
   if (svg) {
