@@ -194,13 +194,12 @@ FittedLine turnChart(QChart* chart, const std::vector<double>& t, const std::vec
   if (fitted.valid && xr.lo <= xr.hi) {
     const double perYear = fitted.slope / kYearsPerCentury;
     for (double years : {xr.lo, xr.hi}) {
-      lsq->append(years, fitted.intercept + perYear * years);
-      yr.add(fitted.intercept + perYear * years);
+      lsq->append(years, fitted.intercept + perYear * years);  // the axes follow the points
     }
   }
   attach(chart, lsq, x, y);
-  fitAxis(x, xr.lo, xr.hi, 0.02);
-  fitAxis(y, yr.lo, yr.hi, 0.02);
+  fitAxis(x, xr.lo, xr.hi);
+  fitAxis(y, yr.lo, yr.hi);
   return fitted;
 }
 
