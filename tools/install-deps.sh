@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libpng-dev zlib1g-dev)
+# help2man makes the manual pages from the programs' --help.
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev libpng-dev
+  help2man)
 if [ "${TRAVEK5_GUI_TEST_TOOLS:-0}" = 1 ]; then packages+=(xvfb xauth); fi
 # The formatting check of .ci/run.
 if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format); fi
+# The tests of the desktop files and of the Debian package (cpack -G DEB) need these.
+if [ "${TRAVEK5_PACKAGE_TOOLS:-0}" = 1 ]; then
+  packages+=(desktop-file-utils appstream dpkg-dev file)
+fi
 missing=()
 for pkg in "${packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")

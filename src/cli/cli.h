@@ -3,6 +3,7 @@
 // program through the headless toolkit. Exit status 0 on success, 1 on a run-time error (message
 // on standard error), 2 on a usage error.
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +22,11 @@ constexpr int kExitUsage = 2;
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The value of option `name` (without "--") read from `text`: a plain decimal number, with
+// blanks around it allowed ("12", "-0.5", "3e5"); no hexadecimal ("0x10"), no "inf" or "nan", no
+// value beyond the range of a double. Throws UsageError naming the option and the text.
+double decimalValue(const std::string& name, const std::string& text);
 
 // "--name value" options of one subcommand (and the flags listed in `flags`, which take no
 // value). Throws UsageError for an unknown option, a missing value or a value that is not a
@@ -79,10 +85,16 @@ class Session {
   std::unique_ptr<Program> program_;
 };
 
-// Common options of every subcommand.
+// Common options of every subcommand, and their help lines (with --help).
 inline const std::vector<std::string> kCommonOptions = {"dir", "database"};
+std::string commonOptionsHelp();
+// The option names of kCommonOptions followed by `extra`.
+std::vector<std::string> optionNames(std::initializer_list<const char*> extra);
 
-// Subcommands: args are the words after the subcommand's name.
+// Subcommands: args are the words after the subcommand's name. A body reports a usage error by
+// throwing UsageError and a run-time error by throwing RuntimeError (or returns its exit
+// status); the front end (main.cpp) answers --help with the help text and reports the errors,
+// the same way for every subcommand.
 int runSubcommand(const std::vector<std::string>& args);
 int createSubcommand(const std::vector<std::string>& args);
 int showSubcommand(const std::vector<std::string>& args);
@@ -90,5 +102,13 @@ int execSubcommand(const std::vector<std::string>& args);
 int recordsSubcommand(const std::vector<std::string>& args);
 int figureSubcommand(const std::vector<std::string>& args);
 int apsidesSubcommand(const std::vector<std::string>& args);
+// Their help texts, each starting with its "Usage:" lines and a blank line.
+std::string runHelp();
+std::string createHelp();
+std::string showHelp();
+std::string execHelp();
+std::string recordsHelp();
+std::string figureHelp();
+std::string apsidesHelp();
 
 }  // namespace travek5::cli

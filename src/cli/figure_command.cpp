@@ -9,49 +9,23 @@
 #include "figures/figures.h"
 #include "figures/png_writer.h"
 #include "platform/numtext.h"
+#include "state/ranges.h"
 
 namespace travek5::cli {
 
 namespace {
 
-const char kFigureUsage[] =
-    "Usage: travek5-cli figure --subtest K --png FILE [--body B] [--scale S] [--dir DIR]\n"
-    "                          [--database 0|1]\n"
-    "\n"
-    "Plots the stored revolution records of sub test K (figure K of the figure menu, 1 to 27)\n"
-    "for body B as functions of its revolution count, exactly as the figure menu's Start button\n"
-    "does, and writes the picture as a PNG file. The command file and the revolution record\n"
-    "file of the sub test must be in the working directory (see 'create' and 'exec').\n"
-    "\n"
-    "Points: advance of the aphelion since the first aphelion (red), its rate (blue), the fitted\n"
-    "advance (yellow) and the fitted rate (magenta), in degrees and degrees per century, against\n"
-    "the revolution count (500 revolutions over a width equal to the picture's height). 0 lies at\n"
-    "nine tenths of the height, 0.2 at the top. Grey axes mark the zero line, with a tick every\n"
-    "100 revolutions.\n"
-    "\n"
-    "Options:\n"
-    "  --subtest K      figure number and sub test, 1 to 27 (figures draw points for 1 to 14)\n"
-    "  --body B         body to plot, 0 to 10 (default 1)\n"
-    "  --png FILE       the PNG file to write (replaced when it exists)\n"
-    "  --scale S        each picture pixel as S x S image pixels, 1 to 8 (default 2)\n"
-    "  --dir DIR        working directory (default: the standard folder)\n"
-    "  --database 0|1   program name TRAVEK5X with EPHEM7.DB (0, default) or TRAVEK5Y with\n"
-    "                   EPHEM1.DB (1)\n"
-    "  --help           this text\n"
-    "\n"
-    "Exit status: 0 written, 1 the figure could not be drawn or written, 2 usage error.\n";
-
 int figureMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = kCommonOptions;
   valueOptions.insert(valueOptions.end(), {"subtest", "body", "png", "scale"});
   const Options options(args, valueOptions);
-  if (!options.has("subtest")) throw UsageError("figure: --subtest K is required");
-  if (!options.has("png")) throw UsageError("figure: --png FILE is required");
-  const long subtest = options.whole("subtest", 0, 1, 27);
-  const long body = options.whole("body", 1, 0, 10);
+  if (!options.has("subtest")) throw UsageError("--subtest K is required");
+  if (!options.has("png")) throw UsageError("--png FILE is required");
+  const long subtest = options.whole("subtest", 0, kFirstFigure, kLastFigure);
+  const long body = options.whole("body", 1, kFirstBody, kLastBody);
   const long scale = options.whole("scale", 2, 1, 8);
   const std::string png = options.text("png");
-  if (png.empty()) throw UsageError("figure: --png needs a file name");
+  if (png.empty()) throw UsageError("--png needs a file name");
 
   Session session(options);
   Program& p = session.program();
@@ -82,7 +56,10 @@ int figureMain(const std::vector<std::string>& args) {
         "travek5-cli figure: no points were drawn: sub test %ld has no stored record of "
         "body %ld%s\n",
         subtest, body,
-        subtest > 14 ? " that a figure plots (points are drawn for sub tests 1 to 14)" : "");
+        (subtest > kLastPlottedFigure ? " that a figure plots (points are drawn for sub tests " +
+                                            rangeText(kFirstFigure, kLastPlottedFigure) + ")"
+                                      : std::string())
+            .c_str());
   std::printf("%s: figure %ld, body %ld, %llu points, %d x %d pixels\n", png.c_str(), subtest, body,
               static_cast<unsigned long long>(points), image.width, image.height);
   return kExitOk;
@@ -90,21 +67,42 @@ int figureMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int figureSubcommand(const std::vector<std::string>& args) {
-  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-      std::find(args.begin(), args.end(), "-h") != args.end()) {
-    std::fputs(kFigureUsage, stdout);
-    return kExitOk;
-  }
-  try {
-    return figureMain(args);
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "%s\n\n%s", error.what(), kFigureUsage);
-    return kExitUsage;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "travek5-cli figure: %s\n", error.what());
-    return kExitRunError;
-  }
+int figureSubcommand(const std::vector<std::string>& args) { return figureMain(args); }
+
+std::string figureHelp() {
+  return "Usage: travek5-cli figure --subtest K --png FILE [--body B] [--scale S] [--dir DIR]\n"
+         "                          [--database 0|1]\n"
+         "\n"
+         "Plots the stored revolution records of sub test K (figure K of the figure menu, " +
+         rangeText(kFirstFigure, kLastFigure) +
+         ")\n"
+         "for body B as functions of its revolution count, exactly as the figure menu's Start "
+         "button\n"
+         "does, and writes the picture as a PNG file. The command file and the revolution record\n"
+         "file of the sub test must be in the working directory (see 'create' and 'exec', or\n"
+         "'run' with --save and --subtest).\n"
+         "\n"
+         "Points: advance of the aphelion since the first aphelion (red), its rate (blue), the "
+         "fitted\n"
+         "advance (yellow) and the fitted rate (magenta), in degrees and degrees per century, "
+         "against\n"
+         "the revolution count (500 revolutions over a width equal to the picture's height). 0 "
+         "lies at\n"
+         "nine tenths of the height, 0.2 at the top. Grey axes mark the zero line, with a tick "
+         "every\n"
+         "100 revolutions.\n"
+         "\n"
+         "Options:\n"
+         "  --subtest K       figure number and sub test, " +
+         rangeText(kFirstFigure, kLastFigure) + " (figures draw points for " +
+         rangeText(kFirstFigure, kLastPlottedFigure) + ")\n" +
+         "  --body B          body to plot, " + rangeText(kFirstBody, kLastBody) +
+         " (default 1)\n" +
+         "  --png FILE        the PNG file to write (replaced when it exists)\n"
+         "  --scale S         each picture pixel as S x S image pixels, 1 to 8 (default 2)\n" +
+         commonOptionsHelp() +
+         "\n"
+         "Exit status: 0 written, 1 the figure could not be drawn or written, 2 usage error.\n";
 }
 
 }  // namespace travek5::cli

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/run_options.h"
 #include "files/files.h"
+#include "files/layout.h"
 #include "platform/errors.h"
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
@@ -23,115 +25,22 @@ namespace travek5::cli {
 
 namespace {
 
-constexpr long kFirstSubtest = 1;
-constexpr long kLastSubtest = 35;
-constexpr long kLastPreset = 14;
+// The command view's sub tests: every sub test that can hold a command.
+constexpr long kFirstStored = kFirstCommandSubtest;
+constexpr long kLastStored = kLastSubtest;
 
-const char kCommonHelp[] =
-    "  --dir DIR        working directory (default: the standard folder)\n"
-    "  --database 0|1   program name TRAVEK5X with EPHEM7.DB (0, default) or TRAVEK5Y with\n"
-    "                   EPHEM1.DB (1)\n"
-    "  --help           this text\n";
+const std::string kSubtestRange = rangeText(kFirstStored, kLastStored);
 
-const char kCreateUsage[] =
-    "Usage: travek5-cli create --subtest K [--dir DIR] [--database 0|1]\n"
-    "\n"
-    "Creates the stored command of sub test K from its built-in preset (main-menu choice 9)\n"
-    "and writes it to the sub test's command file, then prints the file's path and contents.\n"
-    "Presets exist for sub tests 1 to 14: time step 50 s, instantaneous gravity, a display\n"
-    "refresh at every aphelion, a record at every aphelion, and by sub test:\n"
-    "  1-6   test 2 with planet 2 to 7 (end 1000 revolutions; 1500 for sub test 6)\n"
-    "  7     test 1 with planet 1;  13, 14  test 1 with planet 2, 3 (end 1000)\n"
-    "  8-12  tests 3 to 7 (end 1000; 5000 for sub tests 11 and 12)\n"
-    "The eccentricity is the standard one. An existing command file of the sub test is replaced.\n"
-    "\n"
-    "Options:\n"
-    "  --subtest K      sub test, 1 to 14\n";
+const char* const kExitText =
+    "\nExit status: 0 success, 1 a file or run-time error (message on standard error),\n"
+    "2 usage error.\n";
 
-const char kShowUsage[] =
-    "Usage: travek5-cli show --subtest K [--dir DIR] [--database 0|1]\n"
-    "\n"
-    "Reads the command file of sub test K and shows the stored command as the control form's\n"
-    "command view does (main-menu choice 10): test, drift direction phi (degrees), drift speed\n"
-    "v (km/s), end condition (revolutions of body 1), time step t (s), speed of gravity c\n"
-    "(km/s, 0 instantaneous), display and save conditions, eccentricity, spec and planet.\n"
-    "\n"
-    "Options:\n"
-    "  --subtest K      sub test, 1 to 35\n";
-
-const char kExecUsage[] =
-    "Usage: travek5-cli exec --subtest K [--dir DIR] [--database 0|1]\n"
-    "\n"
-    "Executes the stored command of sub test K (main-menu choice 11, then Start). The run\n"
-    "appends a revolution record at every saved aphelion and writes a snapshot of the whole\n"
-    "run state into the sub test's results database after each record. A later exec of the\n"
-    "same sub test continues from the latest snapshot; a run that has reached its end\n"
-    "condition returns at once. Ctrl-C stops the run at the end of the current step (seen at\n"
-    "the next display refresh); exec again to continue.\n"
-    "\n"
-    "Options:\n"
-    "  --subtest K      sub test, 1 to 35\n";
-
-const char kRecordsUsage[] =
-    "Usage: travek5-cli records --subtest K [--csv] [--dir DIR] [--database 0|1]\n"
-    "\n"
-    "Lists the stored revolution records of sub test K, one line per record, as the results\n"
-    "view reads them: record number, body, its revolution count, the step count, the run\n"
-    "values of the record (time step, drift direction and speed, speed of gravity), the\n"
-    "simulated time and the positions of the body and of the Sun.\n"
-    "With --csv: a header line naming every field with its unit, then one line per record with\n"
-    "every field of the record (the positions at the last three steps, body 0 and the body);\n"
-    "numbers read back to the same values.\n"
-    "\n"
-    "Options:\n"
-    "  --subtest K      sub test, 1 to 35\n"
-    "  --csv            comma-separated values\n";
-
-std::string usageText(const char* specific) {
-  return std::string(specific) + kCommonHelp +
-         "\nExit status: 0 success, 1 a file or run-time error (message on standard error),\n"
-         "2 usage error.\n";
-}
-
-bool wantsHelp(const std::vector<std::string>& args) {
-  return std::find(args.begin(), args.end(), "--help") != args.end() ||
-         std::find(args.begin(), args.end(), "-h") != args.end();
-}
-
-// Runs one subcommand's body with the common reporting of usage and other errors.
-template <class Body>
-int guarded(const char* name, const std::string& usage, const std::vector<std::string>& args,
-            Body&& body) {
-  if (wantsHelp(args)) {
-    std::fputs(usage.c_str(), stdout);
-    return kExitOk;
-  }
-  try {
-    return body();
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "travek5-cli %s: %s\n\n%s", name, error.what(), usage.c_str());
-    return kExitUsage;
-  } catch (const RuntimeError& error) {
-    std::fprintf(stderr, "travek5-cli %s: %s\n", name, runtimeErrorMessage(error).c_str());
-    return kExitRunError;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "travek5-cli %s: %s\n", name, error.what());
-    return kExitRunError;
-  }
-}
-
-std::vector<std::string> optionNames(std::initializer_list<const char*> extra) {
-  std::vector<std::string> names = kCommonOptions;
-  for (const char* name : extra) names.emplace_back(name);
-  return names;
-}
-
-long requiredSubtest(const Options& options, const char* name, long last) {
-  if (!options.has("subtest")) throw UsageError(std::string(name) + ": --subtest K is required");
+long requiredSubtest(const Options& options, long last) {
+  if (!options.has("subtest")) throw UsageError("--subtest K is required");
   if (options.number("subtest", -1) == 0)
-    throw UsageError("sub test 0 holds no command: choose a sub test from 1 to " +
-                     std::to_string(last));
-  return options.whole("subtest", 0, kFirstSubtest, last);
+    throw UsageError("sub test 0 holds no command: choose a sub test from " +
+                     rangeText(kFirstStored, static_cast<int>(last)));
+  return options.whole("subtest", 0, kFirstStored, last);
 }
 
 // Chooses the sub test as the parameter menu does and rebuilds the file paths.
@@ -171,21 +80,24 @@ std::string forTerminal(const std::string& text) {
 }
 
 int createMain(const std::vector<std::string>& args) {
-  const Options options(args, optionNames({"subtest"}));
-  const long subtest = requiredSubtest(options, "create", kLastSubtest);
+  std::vector<std::string> names = optionNames({"subtest"});
+  for (const std::string& name : runOptionNames(RunOptionUse::StoredCommand)) names.push_back(name);
+  const Options options(args, names);
+  const long subtest = requiredSubtest(options, kLastStored);
   if (subtest > kLastPreset)
     throw UsageError("sub test " + std::to_string(subtest) +
-                     " has no preset command (presets exist for sub tests 1 to 14)");
+                     " has no preset command (presets exist for sub tests " +
+                     rangeText(kFirstPreset, kLastPreset) + ")");
+  const RunOptionValues values = readRunOptions(options, RunOptionUse::StoredCommand);
   Session session(options);
   Program& p = session.program();
-  chooseSubtest(p, subtest);
-  chooseMenuLine(p, 9);
-  const std::string path = trimmedPath(p.cmpath);
-  if (p.fileerr > 0) {
-    std::fprintf(stderr, "travek5-cli create: the command file %s was not written (%s)\n",
-                 path.c_str(), fileErrorText(p.fileerr).c_str());
+  std::string error;
+  if (!createStoredCommand(p, subtest, values, error)) {
+    std::fprintf(stderr, "travek5-cli create: %s\n", error.c_str());
     return kExitRunError;
   }
+  printWarnings("create", values, p.cmd.save > 0);
+  const std::string path = trimmedPath(p.cmpath);
   std::string contents;
   if (!readWholeFile(path, contents)) {
     std::fprintf(stderr, "travek5-cli create: cannot read back %s\n", path.c_str());
@@ -195,9 +107,37 @@ int createMain(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+// A name without the blanks around it (" Mercury" -> "Mercury").
+std::string trimmedName(const std::string& name) {
+  const size_t first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+// The stored command field by field, each with its unit and meaning, in the order of the
+// parameter table; the names are the run options'.
+void printCommandWithUnits(const Program& p) {
+  auto line = [](const std::string& name, const std::string& value, const std::string& unit,
+                 const std::string& meaning) {
+    std::printf("%-8s %-18s %-12s %s\n", name.c_str(), value.c_str(), unit.c_str(),
+                meaning.c_str());
+  };
+  for (const RunParameter& row : runParameters()) {
+    if (row.commandField) {
+      line(row.option, plain(p.cmd.*row.commandField), row.unit, row.meaning);
+    } else if (row.menuSetsRun) {  // the planet: the command file holds the run's planet
+      const std::optional<int> body = bodyIndex(p.star2);
+      const std::string name =
+          body && *body > 0 ? " (" + trimmedName(p.planetname[*body]) + ")" : "";
+      line(row.option, plain(p.star2) + name, row.unit, row.meaning);
+    }
+  }
+  line("spec", plain(p.cmd.spec), "", "special flag of the command");
+}
+
 int showMain(const std::vector<std::string>& args) {
-  const Options options(args, optionNames({"subtest"}));
-  const long subtest = requiredSubtest(options, "show", kLastSubtest);
+  const Options options(args, optionNames({"subtest"}), {"units"});
+  const long subtest = requiredSubtest(options, kLastStored);
   Session session(options);
   Program& p = session.program();
   chooseSubtest(p, subtest);
@@ -209,13 +149,17 @@ int showMain(const std::vector<std::string>& args) {
                  p.fileerr == errFileNotFound ? "; create it with 'travek5-cli create'" : "");
     return kExitRunError;
   }
+  if (options.has("units")) {
+    printCommandWithUnits(p);
+    return kExitOk;
+  }
   for (int k = 0; k < 11; ++k) std::printf("%s\n", p.FormControl.Trij1[k].text().c_str());
   return kExitOk;
 }
 
 int execMain(const std::vector<std::string>& args) {
   const Options options(args, optionNames({"subtest"}));
-  const long subtest = requiredSubtest(options, "exec", kLastSubtest);
+  const long subtest = requiredSubtest(options, kLastStored);
   Session session(options);
   Program& p = session.program();
   HeadlessToolkit& tk = session.toolkit();
@@ -235,14 +179,9 @@ int execMain(const std::vector<std::string>& args) {
   clearInterrupt();
   installInterruptHandler();
   ControlCommandStartClick(p);
-  if (p.runErrorNumber != 0) return kExitRunError;  // the message is on standard error
-  if (p.dbdamaged) {
-    std::fprintf(stderr,
-                 "travek5-cli exec: the results database %s cannot be restored and was left as "
-                 "it is; move it away to start sub test %ld afresh\n",
-                 trimmedPath(p.dbpath).c_str(), subtest);
-    return kExitRunError;
-  }
+  // Every failure (a damaged snapshot, a write that did not reach its file, the sub test in use
+  // by another process) ends the run with its message on standard error already.
+  if (p.runErrorNumber != 0) return kExitRunError;
 
   const bool finished = p.endmax >= 0 && p.endc[1] >= static_cast<double>(p.endmax);
   const std::string of = p.endmax >= 0 ? " of " + plain(p.endmax) : "";
@@ -257,38 +196,6 @@ int execMain(const std::vector<std::string>& args) {
               trimmedPath(p.dbpath).c_str());
   return kExitOk;
 }
-
-// Every field of a record in the order of the record layout, with its column name and unit.
-struct Column {
-  const char* name;
-  double (*value)(const RevolutionRecord&);
-};
-const Column kRecordColumns[] = {
-    {"steps", [](const RevolutionRecord& r) { return r.tcnt; }},
-    {"tdelta_s", [](const RevolutionRecord& r) { return static_cast<double>(r.tdelta); }},
-    {"phi_deg", [](const RevolutionRecord& r) { return static_cast<double>(r.phi); }},
-    {"v_kms", [](const RevolutionRecord& r) { return static_cast<double>(r.v); }},
-    {"c_kms", [](const RevolutionRecord& r) { return static_cast<double>(r.c); }},
-    {"tsim_s", [](const RevolutionRecord& r) { return r.tsim; }},
-    {"sun_xt0_km", [](const RevolutionRecord& r) { return r.xt0s; }},
-    {"sun_xt1_km", [](const RevolutionRecord& r) { return r.xt1s; }},
-    {"sun_xt2_km", [](const RevolutionRecord& r) { return r.xt2s; }},
-    {"body_xt0_km", [](const RevolutionRecord& r) { return r.xt0p; }},
-    {"body_xt1_km", [](const RevolutionRecord& r) { return r.xt1p; }},
-    {"body_xt2_km", [](const RevolutionRecord& r) { return r.xt2p; }},
-    {"sun_yt0_km", [](const RevolutionRecord& r) { return r.yt0s; }},
-    {"sun_yt1_km", [](const RevolutionRecord& r) { return r.yt1s; }},
-    {"sun_yt2_km", [](const RevolutionRecord& r) { return r.yt2s; }},
-    {"body_yt0_km", [](const RevolutionRecord& r) { return r.yt0p; }},
-    {"body_yt1_km", [](const RevolutionRecord& r) { return r.yt1p; }},
-    {"body_yt2_km", [](const RevolutionRecord& r) { return r.yt2p; }},
-    {"sun_zt0_km", [](const RevolutionRecord& r) { return r.zt0s; }},
-    {"sun_zt1_km", [](const RevolutionRecord& r) { return r.zt1s; }},
-    {"sun_zt2_km", [](const RevolutionRecord& r) { return r.zt2s; }},
-    {"body_zt0_km", [](const RevolutionRecord& r) { return r.zt0p; }},
-    {"body_zt1_km", [](const RevolutionRecord& r) { return r.zt1p; }},
-    {"body_zt2_km", [](const RevolutionRecord& r) { return r.zt2p; }},
-};
 
 // A double as text that reads back to the same value.
 std::string exact(double v) {
@@ -305,7 +212,7 @@ std::string readable(double v) {
 
 int recordsMain(const std::vector<std::string>& args) {
   const Options options(args, optionNames({"subtest"}), {"csv"});
-  const long subtest = requiredSubtest(options, "records", kLastSubtest);
+  const long subtest = requiredSubtest(options, kLastStored);
   const bool csv = options.has("csv");
   Session session(options);
   Program& p = session.program();
@@ -324,8 +231,9 @@ int recordsMain(const std::vector<std::string>& args) {
   p.files.closeAll();
   p.recno = 0;
   if (csv) {
-    std::printf("record,body,revolutions");
-    for (const Column& column : kRecordColumns) std::printf(",%s", column.name);
+    std::printf("record");
+    // Body and revolution count are the first two columns; the number of the record before them.
+    for (const RecordField& field : kRecordFields) std::printf(",%s", columnName(field).c_str());
     std::printf("\n");
   } else {
     std::printf("%s\n", path.c_str());
@@ -340,9 +248,9 @@ int recordsMain(const std::vector<std::string>& args) {
     if (p.fileerr == errInputPastEnd) break;
     if (p.fileerr == errSubscript) {
       ++damaged;
-      std::fprintf(stderr,
-                   "travek5-cli records: record %s holds the body number %d, outside 0 to 10\n",
-                   plain(p.recno).c_str(), static_cast<int>(p.ourec.pl));
+      std::fprintf(stderr, "travek5-cli records: record %s holds the body number %d, outside %s\n",
+                   plain(p.recno).c_str(), static_cast<int>(p.ourec.pl),
+                   rangeText(kFirstBody, kLastBody).c_str());
     } else if (p.fileerr > 0) {
       std::fprintf(stderr, "travek5-cli records: cannot read %s (%s)\n", path.c_str(),
                    fileErrorText(p.fileerr).c_str());
@@ -352,10 +260,9 @@ int recordsMain(const std::vector<std::string>& args) {
     ++count;
     const RevolutionRecord& r = p.ourec;
     if (csv) {
-      std::printf("%s,%d,%ld", plain(p.recno).c_str(), static_cast<int>(r.pl),
-                  static_cast<long>(r.endc));
-      for (const Column& column : kRecordColumns)
-        std::printf(",%s", exact(column.value(r)).c_str());
+      std::printf("%s", plain(p.recno).c_str());
+      for (const RecordField& field : kRecordFields)
+        std::printf(",%s", exact(field.get(r)).c_str());
       std::printf("\n");
     } else {
       std::printf("%7s %5d %11ld %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n",
@@ -384,20 +291,86 @@ int recordsMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int createSubcommand(const std::vector<std::string>& args) {
-  return guarded("create", usageText(kCreateUsage), args, [&] { return createMain(args); });
+int createSubcommand(const std::vector<std::string>& args) { return createMain(args); }
+int showSubcommand(const std::vector<std::string>& args) { return showMain(args); }
+int execSubcommand(const std::vector<std::string>& args) { return execMain(args); }
+int recordsSubcommand(const std::vector<std::string>& args) { return recordsMain(args); }
+
+std::string createHelp() {
+  return "Usage: travek5-cli create --subtest K [run options] [--dir DIR] [--database 0|1]\n"
+         "\n"
+         "Creates the stored command of sub test K from its built-in preset (main-menu choice 9),\n"
+         "changes the values given as run options, as the parameter menu does, and writes the\n"
+         "command to the sub test's command file; then prints the file's path and contents.\n"
+         "'exec' runs it, resumable, storing revolution records and snapshots.\n"
+         "Presets exist for sub tests " +
+         rangeText(kFirstPreset, kLastPreset) +
+         ": time step 50 s, instantaneous gravity, a display\n"
+         "refresh at every aphelion, a record at every aphelion, and by sub test:\n"
+         "  1-6   test 2 with planet 2 to 7 (end 1000 revolutions; 1500 for sub test 6)\n"
+         "  7     test 1 with planet 1;  13, 14  test 1 with planet 2, 3 (end 1000)\n"
+         "  8-12  tests 3 to 7 (end 1000; 5000 for sub tests 11 and 12)\n"
+         "The eccentricity is the standard one. An existing command file of the sub test is "
+         "replaced.\n"
+         "\n"
+         "Options:\n"
+         "  --subtest K       sub test, " +
+         rangeText(kFirstPreset, kLastPreset) + "\n" +
+         "Run options (each replaces the preset's value):\n" +
+         runOptionsHelp(RunOptionUse::StoredCommand) + commonOptionsHelp() + kExitText;
 }
 
-int showSubcommand(const std::vector<std::string>& args) {
-  return guarded("show", usageText(kShowUsage), args, [&] { return showMain(args); });
+std::string showHelp() {
+  return "Usage: travek5-cli show --subtest K [--units] [--dir DIR] [--database 0|1]\n"
+         "\n"
+         "Reads the command file of sub test K and shows the stored command as the control form's\n"
+         "command view does (main-menu choice 10): test, drift direction phi (degrees), drift "
+         "speed\n"
+         "v (km/s), end condition (revolutions of body 1), time step t (s), speed of gravity c\n"
+         "(km/s, 0 instantaneous), display and save conditions, eccentricity, spec and planet.\n"
+         "With --units: one line per field, named as the run options, with its value, unit and\n"
+         "meaning.\n"
+         "\n"
+         "Options:\n"
+         "  --subtest K       sub test, " +
+         kSubtestRange + "\n" + "  --units           every field with its unit and meaning\n" +
+         commonOptionsHelp() + kExitText;
 }
 
-int execSubcommand(const std::vector<std::string>& args) {
-  return guarded("exec", usageText(kExecUsage), args, [&] { return execMain(args); });
+std::string execHelp() {
+  return "Usage: travek5-cli exec --subtest K [--dir DIR] [--database 0|1]\n"
+         "\n"
+         "Executes the stored command of sub test K (main-menu choice 11, then Start). The run\n"
+         "appends a revolution record at every saved aphelion and writes a snapshot of the whole\n"
+         "run state into the sub test's results database after each record. A later exec of the\n"
+         "same sub test continues from the latest snapshot; a run that has reached its end\n"
+         "condition returns at once. Ctrl-C stops the run at the end of the current step (seen at\n"
+         "the next display refresh); exec again to continue. Before going on, records after the\n"
+         "snapshot's step (left by a run that was killed or could not write its snapshot) are\n"
+         "dropped from the record file and written again. A sub test runs in one process at a\n"
+         "time: a second exec of it stops at once and names the other process.\n"
+         "\n"
+         "Options:\n"
+         "  --subtest K       sub test, " +
+         kSubtestRange + "\n" + commonOptionsHelp() + kExitText;
 }
 
-int recordsSubcommand(const std::vector<std::string>& args) {
-  return guarded("records", usageText(kRecordsUsage), args, [&] { return recordsMain(args); });
+std::string recordsHelp() {
+  return "Usage: travek5-cli records --subtest K [--csv] [--dir DIR] [--database 0|1]\n"
+         "\n"
+         "Lists the stored revolution records of sub test K, one line per record, as the results\n"
+         "view reads them: record number, body, its revolution count, the step count, the run\n"
+         "values of the record (time step, drift direction and speed, speed of gravity), the\n"
+         "simulated time and the positions of the body and of the Sun.\n"
+         "With --csv: a header line naming every field with its unit, then one line per record "
+         "with\n"
+         "every field of the record (the positions at the last three steps, body 0 and the body);\n"
+         "numbers read back to the same values.\n"
+         "\n"
+         "Options:\n"
+         "  --subtest K       sub test, " +
+         kSubtestRange + "\n" + "  --csv             comma-separated values\n" +
+         commonOptionsHelp() + kExitText;
 }
 
 }  // namespace travek5::cli

@@ -1,4 +1,10 @@
-// travek5-cli: the headless front end. Dispatches to the subcommands.
+// travek5-cli: the headless front end. Dispatches to the subcommands, answers --help for each
+// and reports the errors of every subcommand the same way.
+
+// The program's version, the CMake project version (set by the build).
+#ifndef TRAVEK5_VERSION
+#error "TRAVEK5_VERSION is set by the build from the CMake project version"
+#endif
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,38 +17,92 @@ namespace {
 
 using namespace travek5::cli;
 
-const char* const kGeneralHelp =
-    "Usage: travek5-cli <subcommand> [options]\n"
-    "\n"
-    "Travek5 without its windows: numerical experiments with the Sun and planets under\n"
-    "gravity that travels at a finite speed.\n"
-    "\n"
-    "Subcommands:\n"
-    "  run      run simulation test 1 to 7 with the given parameters\n"
-    "  create   create the stored command of a sub test from its preset\n"
-    "  show     show the stored command of a sub test\n"
-    "  exec     execute the stored command of a sub test, resuming from its snapshot\n"
-    "  records  list the stored revolution records of a sub test\n"
-    "  figure   plot the stored results of a sub test into a PNG image\n"
-    "  apsides  the apsides and turning rates of a body of a sub test (table, CSV, JSON)\n"
-    "\n"
-    "Every subcommand takes --dir DIR (working folder; standard: the per-user data folder)\n"
-    "and --database 0|1 (EPHEM7.DB with TRAVEK5X files, or EPHEM1.DB with TRAVEK5Y files),\n"
-    "and explains itself with --help, e.g. travek5-cli run --help.\n"
-    "\n"
-    "Exit status: 0 on success, 1 on a run-time error, 2 on a usage error.\n";
+struct Subcommand {
+  const char* name;
+  const char* summary;  // its line in the general help
+  std::string (*help)();
+  int (*body)(const std::vector<std::string>&);
+};
 
-using Subcommand = int (*)(const std::vector<std::string>&);
+const Subcommand kSubcommands[] = {
+    {"run", "run a simulation test with the given parameters", runHelp, runSubcommand},
+    {"create", "create the stored command of a sub test from its preset and options", createHelp,
+     createSubcommand},
+    {"show", "show the stored command of a sub test", showHelp, showSubcommand},
+    {"exec", "execute the stored command of a sub test, resuming from its snapshot", execHelp,
+     execSubcommand},
+    {"records", "list the stored revolution records of a sub test", recordsHelp, recordsSubcommand},
+    {"figure", "plot the stored results of a sub test into a PNG image", figureHelp,
+     figureSubcommand},
+    {"apsides", "the apsides and apsidal rates of a body of a sub test (table, CSV, JSON)",
+     apsidesHelp, apsidesSubcommand},
+};
 
-Subcommand find(const std::string& name) {
-  if (name == "run") return runSubcommand;
-  if (name == "create") return createSubcommand;
-  if (name == "show") return showSubcommand;
-  if (name == "exec") return execSubcommand;
-  if (name == "records") return recordsSubcommand;
-  if (name == "figure") return figureSubcommand;
-  if (name == "apsides") return apsidesSubcommand;
+std::string generalHelp() {
+  std::string help =
+      "Usage: travek5-cli <subcommand> [options]\n"
+      "\n"
+      "Travek5 without its windows: numerical experiments with the Sun and planets under\n"
+      "gravity that travels at a finite speed.\n"
+      "\n"
+      "Subcommands:\n";
+  for (const Subcommand& sub : kSubcommands) {
+    std::string line = std::string("  ") + sub.name;
+    line.resize(11, ' ');
+    help += line + sub.summary + "\n";
+  }
+  help +=
+      "\n"
+      "Every subcommand takes --dir DIR (working folder; standard: the per-user data folder)\n"
+      "and --database 0|1 (EPHEM7.DB with TRAVEK5X files, or EPHEM1.DB with TRAVEK5Y files),\n"
+      "and explains itself with --help, e.g. travek5-cli run --help.\n"
+      "\n"
+      "Options:\n"
+      "  -h, --help     this text\n"
+      "  --version      the program's version\n"
+      "\n"
+      "Exit status: 0 on success, 1 on a run-time error, 2 on a usage error.\n";
+  return help;
+}
+
+const Subcommand* find(const std::string& name) {
+  for (const Subcommand& sub : kSubcommands)
+    if (name == sub.name) return &sub;
   return nullptr;
+}
+
+bool wantsHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+// The "Usage:" lines at the head of a help text.
+std::string synopsis(const std::string& help) {
+  const size_t blank = help.find("\n\n");
+  return blank == std::string::npos ? help : help.substr(0, blank + 1);
+}
+
+// Runs one subcommand: its help, or its body with the one error-handling path of the front end.
+int runOne(const Subcommand& sub, const std::vector<std::string>& args) {
+  if (wantsHelp(args)) {
+    std::fputs(sub.help().c_str(), stdout);
+    return kExitOk;
+  }
+  try {
+    return sub.body(args);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "travek5-cli %s: %s\n\n%sTry 'travek5-cli %s --help'.\n", sub.name,
+                 error.what(), synopsis(sub.help()).c_str(), sub.name);
+    return kExitUsage;
+  } catch (const travek5::RuntimeError& error) {
+    std::fprintf(stderr, "travek5-cli %s: %s\n", sub.name,
+                 travek5::runtimeErrorMessage(error).c_str());
+    return kExitRunError;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "travek5-cli %s: %s\n", sub.name, error.what());
+    return kExitRunError;
+  }
 }
 
 }  // namespace
@@ -50,37 +110,30 @@ Subcommand find(const std::string& name) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::fputs(kGeneralHelp, stderr);
+    std::fputs(generalHelp().c_str(), stderr);
     return kExitUsage;
   }
   std::string name = args.front();
   args.erase(args.begin());
+  if (name == "--version") {
+    std::fputs("travek5-cli " TRAVEK5_VERSION "\n", stdout);
+    return kExitOk;
+  }
   if (name == "--help" || name == "-h" || name == "help") {
     if (name == "help" && !args.empty() && find(args.front())) {
       // "help run" is "run --help".
       name = args.front();
       args = {"--help"};
     } else {
-      std::fputs(kGeneralHelp, stdout);
+      std::fputs(generalHelp().c_str(), stdout);
       return kExitOk;
     }
   }
-  const Subcommand sub = find(name);
+  const Subcommand* sub = find(name);
   if (!sub) {
-    std::fprintf(stderr, "travek5-cli: unknown subcommand '%s'\n\n%s", name.c_str(), kGeneralHelp);
+    std::fprintf(stderr, "travek5-cli: unknown subcommand '%s'\n\n%s", name.c_str(),
+                 generalHelp().c_str());
     return kExitUsage;
   }
-  try {
-    return sub(args);
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "travek5-cli %s: %s\nTry 'travek5-cli %s --help'.\n", name.c_str(),
-                 error.what(), name.c_str());
-    return kExitUsage;
-  } catch (const travek5::RuntimeError& error) {
-    std::fprintf(stderr, "%s\n", travek5::runtimeErrorMessage(error).c_str());
-    return kExitRunError;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "travek5-cli %s: %s\n", name.c_str(), error.what());
-    return kExitRunError;
-  }
+  return runOne(*sub, args);
 }

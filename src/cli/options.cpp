@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/cli.h"
+#include "state/ranges.h"
 
 namespace travek5::cli {
 
@@ -15,22 +16,54 @@ bool contains(const std::vector<std::string>& list, const std::string& name) {
   return false;
 }
 
-// A whole text that is a finite number (blanks around it allowed).
-bool parseNumber(const std::string& text, double& value) {
+bool digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// A whole text that is a plain decimal number (blanks around it allowed): an optional sign,
+// digits with an optional point, an optional exponent. Nothing else reaches strtod, so no
+// hexadecimal, infinity or nan is read. False with the reason when it is none, or too large.
+bool parseNumber(const std::string& text, double& value, std::string& why) {
   const char* begin = text.c_str();
   while (*begin == ' ' || *begin == '\t') ++begin;
-  if (*begin == '\0') return false;
-  char* end = nullptr;
+  const char* at = begin;
+  if (*at == '+' || *at == '-') ++at;
+  bool digits = false;
+  while (digit(*at)) ++at, digits = true;
+  if (*at == '.') {
+    ++at;
+    while (digit(*at)) ++at, digits = true;
+  }
+  if (digits && (*at == 'e' || *at == 'E')) {
+    const char* exponent = at + 1;
+    if (*exponent == '+' || *exponent == '-') ++exponent;
+    if (digit(*exponent)) {
+      at = exponent;
+      while (digit(*at)) ++at;
+    }
+  }
+  const char* end = at;
+  while (*at == ' ' || *at == '\t') ++at;
+  if (!digits || *at != '\0') {
+    why = "is not a plain decimal number";
+    return false;
+  }
   errno = 0;
-  const double v = std::strtod(begin, &end);
-  if (end == begin || errno == ERANGE || !std::isfinite(v)) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0') return false;
-  value = v;
+  const double v = std::strtod(std::string(begin, end).c_str(), nullptr);
+  if (!std::isfinite(v) || (errno == ERANGE && std::fabs(v) > 1)) {
+    why = "is too large for a number";
+    return false;
+  }
+  value = v;  // a value too small for a double reads as 0 (or the nearest subnormal)
   return true;
 }
 
 }  // namespace
+
+double decimalValue(const std::string& name, const std::string& text) {
+  double v = 0;
+  std::string why;
+  if (!parseNumber(text, v, why)) throw UsageError("option --" + name + ": '" + text + "' " + why);
+  return v;
+}
 
 Options::Options(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
                  const std::vector<std::string>& flags) {
@@ -72,20 +105,18 @@ std::string Options::text(const std::string& name, const std::string& fallback) 
 double Options::number(const std::string& name, double fallback) const {
   auto it = values_.find(name);
   if (it == values_.end()) return fallback;
-  double v = 0;
-  if (!parseNumber(it->second, v))
-    throw UsageError("option --" + name + ": '" + it->second + "' is not a number");
-  return v;
+  return decimalValue(name, it->second);
 }
 
 long Options::whole(const std::string& name, long fallback, long lo, long hi) const {
   auto it = values_.find(name);
   if (it == values_.end()) return fallback;
   double v = 0;
-  if (!parseNumber(it->second, v) || v != std::floor(v) || v < static_cast<double>(lo) ||
+  std::string why;
+  if (!parseNumber(it->second, v, why) || v != std::floor(v) || v < static_cast<double>(lo) ||
       v > static_cast<double>(hi))
     throw UsageError("option --" + name + ": '" + it->second + "' is not a whole number from " +
-                     std::to_string(lo) + " to " + std::to_string(hi));
+                     rangeText(static_cast<int>(lo), static_cast<int>(hi)));
   return static_cast<long>(v);
 }
 

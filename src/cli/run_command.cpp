@@ -1,8 +1,14 @@
 // travek5-cli run: sets the menu values, selects a test on the main menu and starts it as the
 // control form's Start button does.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "cli/cli.h"
+#include "cli/run_options.h"
+#include "files/files.h"
+#include "platform/errors.h"
+#include "platform/numtext.h"
 #include "setup/setup.h"
 #include "ui/ui.h"
 
@@ -10,7 +16,7 @@ namespace travek5::cli {
 
 namespace {
 
-const char* const kRunHelp =
+const std::string kRunAbout =
     "Usage: travek5-cli run --test N [options]\n"
     "\n"
     "Runs simulation test N of the main menu headless, as a click on its menu line and on\n"
@@ -25,85 +31,107 @@ const char* const kRunHelp =
     "  3  Sun, Mercury, Venus and Earth       4  ... and Mars       5  ... and Jupiter\n"
     "  6  Sun and six planets                 7  Sun and seven planets\n"
     "\n"
-    "Options (each sets a parameter-menu value; the standard value otherwise):\n"
-    "  --test N          test 1 to 7 (required)\n"
-    "  --planet P        planet number 0 to 10 for tests 1 and 2 (standard 0)\n"
-    "  --c C             speed of gravity, km/s, 0 for instantaneous (standard 300000)\n"
-    "  --dt S            time step, s (standard 100)\n"
-    "  --ecc E           eccentricity of the synthetic outer orbit (standard 0.2056317524914)\n"
-    "  --v V             drift speed of the whole system, km/s (standard 0)\n"
-    "  --phi DEG         drift direction, degrees from +x (standard 0)\n"
-    "  --disp D          display refresh every D steps; below 0 at every aphelion (standard 1000)\n"
-    "  --save S          revolution record whenever body 1's revolutions are a multiple of S\n"
-    "                    (standard 0: none)\n"
-    "  --end N           stop after N revolutions of body 1; -1 runs until stopped (standard -1)\n"
-    "  --subtest K       sub test 0 to 35: the suffix of the log and record files (standard 0)\n"
-    "  --print-lines N   steps written to the parameter document (standard 0)\n"
-    "  --dir DIR         working folder (standard: the per-user data folder of travek5)\n"
-    "  --database 0|1    ephemeris EPHEM7.DB with TRAVEK5X files (0) or EPHEM1.DB with\n"
-    "                    TRAVEK5Y files (1) (standard 0)\n"
-    "  --help            this text\n"
+    "With --save S and --subtest K (" +
+    rangeText(kFirstCommandSubtest, kLastSubtest) +
+    ") the run stores revolution records in the sub\n"
+    "test's record file and writes the sub test's command file describing this run, so that\n"
+    "'records' and 'figure' find what they need. A sub test that holds records already, or\n"
+    "whose command file describes another run, is refused (the records would mix); 'create'\n"
+    "and 'exec' make resumable runs.\n"
     "\n"
-    "Exit status: 0 when the run ends (end condition or Ctrl-C), 1 on a run-time error,\n"
-    "2 on a usage error or when the test cannot start.\n";
+    "Options (each sets a parameter-menu value; the standard value otherwise):\n";
 
-bool wantsHelp(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h") return true;
-  return false;
+const char* const kRunExit =
+    "\n"
+    "Exit status: 0 when the run ends (end condition or Ctrl-C), 1 on a run-time error (a\n"
+    "file that could not be written, the sub test in use by another process, ...), 2 on a\n"
+    "usage error or when the test cannot start.\n";
+
+// The command a run with records describes, as the command file stores it: the run's menu
+// values, the planet, no special flag.
+void describeRun(Program& p, long test) {
+  menuToCommand(p);
+  p.cmd.Test = static_cast<double>(test);
+  p.cmd.spec = 0;
+  p.cmdtag = 14;
+}
+
+// Equal as the command file stores them (numbers in the plain form, 15 significant digits).
+bool sameCommand(const Command& a, double star2a, const Command& b, double star2b) {
+  for (const RunParameter& row : runParameters())
+    if (row.commandField && plain(a.*row.commandField) != plain(b.*row.commandField)) return false;
+  return plain(a.spec) == plain(b.spec) && plain(star2a) == plain(star2b);
+}
+
+// Before a run that stores revolution records in sub test K: the sub test holds no records yet,
+// and its command file describes this run (written when missing). Throws UsageError when the
+// sub test holds records or a command of another run.
+void keepCommandFileWithRecords(Program& p, long test) {
+  // Records of an earlier run would be followed by this run's, their revolutions counted anew.
+  const std::string records = trimmedPath(p.oupath);
+  std::error_code error;
+  const auto size = std::filesystem::file_size(records, error);
+  if (!error && size > 0)
+    throw UsageError("sub test " + std::to_string(p.subtest) +
+                     " already holds revolution records (" + records +
+                     "); this run's would follow them. Move the file away, or choose "
+                     "another sub test");
+  const std::unique_ptr<Program> held = std::make_unique<Program>(*p.tk);
+  Program& stored = *held;
+  stored.standardDirectory = p.standardDirectory;
+  ControlFormLoad(stored);
+  stored.progname = p.progname;
+  stored.cmname = p.cmname;
+  stored.dirname = p.dirname;
+  stored.subtest = p.subtest;
+  FILENAMES(stored);
+  describeRun(p, test);
+  READCOM(stored);
+  stored.files.closeAll();
+  const std::string path = trimmedPath(p.cmpath);
+  if (stored.fileerr == 0) {
+    if (!sameCommand(stored.cmd, stored.star2, p.cmd, p.menuplanet))
+      throw UsageError("sub test " + std::to_string(p.subtest) + " holds a stored command (" +
+                       path +
+                       ") that describes another run; its records would mix with this run's. "
+                       "Choose another sub test, or 'exec' that command");
+    return;
+  }
+  if (stored.fileerr != errFileNotFound)
+    throw UsageError("the command file " + path + " of sub test " + std::to_string(p.subtest) +
+                     " cannot be read (Run-time error " + std::to_string(stored.fileerr) + ": " +
+                     errorText(stored.fileerr) + "); move it away or choose another sub test");
+  const double star2 = p.star2;
+  p.star2 = p.menuplanet;
+  WRITECOM(p);
+  p.files.closeAll();
+  p.star2 = star2;
+  if (p.fileerr > 0) throw RuntimeError(p.fileerr, "the command file " + path + " was not written");
 }
 
 }  // namespace
 
+std::string runHelp() {
+  return kRunAbout + runOptionsHelp(RunOptionUse::Run) + commonOptionsHelp() + kRunExit;
+}
+
 int runSubcommand(const std::vector<std::string>& args) {
-  if (wantsHelp(args)) {
-    std::fputs(kRunHelp, stdout);
-    return kExitOk;
-  }
   std::vector<std::string> valueOptions = kCommonOptions;
-  for (const char* name : {"test", "planet", "c", "dt", "ecc", "v", "phi", "disp", "save", "end",
-                           "subtest", "print-lines"})
-    valueOptions.emplace_back(name);
+  for (const std::string& name : runOptionNames(RunOptionUse::Run)) valueOptions.push_back(name);
   const Options options(args, valueOptions);
 
   // Every argument is checked before anything is touched.
-  if (!options.has("test")) throw UsageError("--test N (1 to 7) is required");
-  const long test = options.whole("test", 0, 1, 7);
-  const long planet = options.whole("planet", 0, 0, 10);
-  const long subtest = options.whole("subtest", 0, 0, 35);
-  struct Value {
-    const char* name;
-    double Program::*member;
-  };
-  const Value numbers[] = {
-      {"c", &Program::menuc},
-      {"dt", &Program::menutdelta},
-      {"ecc", &Program::menuec},
-      {"v", &Program::menuv},
-      {"phi", &Program::menuphi},
-      {"disp", &Program::menudispcond},
-      {"save", &Program::menusavecond},
-      {"end", &Program::menuend},
-      {"print-lines", &Program::printlines},
-  };
-  for (const Value& n : numbers) options.number(n.name, 0);
+  if (!options.has("test"))
+    throw UsageError("--test N (" + rangeText(kFirstSimulationTest, kLastSimulationTest) +
+                     ") is required");
+  const RunOptionValues values = readRunOptions(options, RunOptionUse::Run);
+  const long test = static_cast<long>(values.find("test")->value);
 
   Session session(options);
   Program& p = session.program();
-
-  // The parameter menu values.
-  for (const Value& n : numbers)
-    if (options.has(n.name)) p.*(n.member) = options.number(n.name, 0);
-  if (options.has("subtest")) {
-    p.subtest = static_cast<Integer>(subtest);
-    FILENAMES(p);
-  }
-  if (options.has("planet")) {
-    p.menuplanet = static_cast<double>(planet);
-    p.star2 = p.menuplanet;
-  }
-
-  // Main-menu line N, then Start when the test can run.
+  // The parameter menu values, then main-menu line N, then Start when the test can run.
+  applyRunOptions(p, values);
+  printWarnings("run", values, p.menusavecond > 0);
   installInterruptHandler();
   ControlText1Click(p, static_cast<int>(test) + 1);
   if (!p.FormControl.CommandStart.visible()) {
@@ -111,6 +139,7 @@ int runSubcommand(const std::vector<std::string>& args) {
                  p.FormControl.Text3.text().c_str());
     return kExitUsage;
   }
+  if (p.menusavecond > 0 && p.subtest >= kFirstCommandSubtest) keepCommandFileWithRecords(p, test);
   ControlCommandStartClick(p);
   session.toolkit().finishProgress();
 

@@ -9,6 +9,20 @@
 
 namespace travek5::cli {
 
+std::string commonOptionsHelp() {
+  return "  --dir DIR         working folder (standard: the per-user data folder of travek5,\n"
+         "                    created with the ephemerides when missing)\n"
+         "  --database 0|1    ephemeris EPHEM7.DB with TRAVEK5X files (0) or EPHEM1.DB with\n"
+         "                    TRAVEK5Y files (1) (standard 0)\n"
+         "  --help            this text\n";
+}
+
+std::vector<std::string> optionNames(std::initializer_list<const char*> extra) {
+  std::vector<std::string> names = kCommonOptions;
+  for (const char* name : extra) names.emplace_back(name);
+  return names;
+}
+
 Session::Session(const Options& options) : program_(std::make_unique<Program>(toolkit_)) {
   Program& p = *program_;
   toolkit_.program = &p;
@@ -34,10 +48,14 @@ Session::Session(const Options& options) : program_(std::make_unique<Program>(to
   // does with --dir) and receives the shipped ephemerides when they are absent. A folder that
   // cannot be created is reported here and once more by the run as its own error (path not
   // found).
+  // A shipped ephemeris that could not be copied is reported at once (the run reports the
+  // missing file again by name when it needs it).
   std::string error;
   if (!prepareWorkingDirectory(dir, error)) {
     if (standard) throw std::runtime_error(error);
     std::fprintf(stderr, "travek5-cli: %s\n", error.c_str());
+  } else if (!error.empty()) {
+    std::fprintf(stderr, "travek5-cli: warning: %s\n", error.c_str());
   }
   p.dirname = dir;
   FILENAMES(p);

@@ -8,12 +8,12 @@
 #include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/run.h"
+#include "state/ranges.h"
 
 namespace travek5 {
 
 namespace {
 
-constexpr int kFirstFigure = 1, kLastFigure = 27;
 constexpr double kMaxRevolutions = 4000;  // of body 1
 constexpr double kMaxRecords = 1300;
 
@@ -69,7 +69,7 @@ void writeRecordTexts(Program& p) {
 
 // Reads the records and plots those of the target body, yielding after each plotted record.
 void plotRecords(Program& p, int target) {
-  if (p.pl >= 0 && p.pl <= 10) p.firstrev[p.pl] = 1;
+  if (p.pl >= kFirstBody && p.pl <= kLastBody) p.firstrev[p.pl] = 1;
   p.endc[1] = 0;
   for (;;) {
     READOU(p);
@@ -99,14 +99,15 @@ void writeTitle(Program& p, int icom, int target) {
   d.Tdirname.setText(p.dirname);
 }
 
-// Draws figure icom (1 to 27) for body target.
+// Draws figure icom (kFirstFigure to kLastFigure) for body target.
 void drawFigure(Program& p, int icom, int target) {
   if (icom < kFirstFigure || icom > kLastFigure) {
-    p.tk->message("Figure numbers are " + plain(kFirstFigure) + " to " + plain(kLastFigure) + ".");
+    p.tk->message("Figure numbers are " + rangeText(kFirstFigure, kLastFigure) + ".");
     return;
   }
-  if (target < 0 || target > 10) {
-    p.tk->message("The body to plot must be a number from 0 to 10.");
+  if (target < kFirstBody || target > kLastBody) {
+    p.tk->message("The body to plot must be a number from " + rangeText(kFirstBody, kLastBody) +
+                  ".");
     return;
   }
   READCOM(p);

@@ -1,11 +1,15 @@
 #include "figures/png_writer.h"
 
-#include <zlib.h>
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace travek5 {
 
@@ -14,22 +18,18 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr Colour kAxisColour = rgb(160, 160, 160);
 
-void putBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-
-// One chunk: length, type, data, CRC-32 of type and data.
-void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
-  putBigEndian32(out, static_cast<uint32_t>(size));
-  const size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  if (size > 0) out.insert(out.end(), data, data + size);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, out.data() + typeAt, static_cast<uInt>(4 + size));
-  putBigEndian32(out, static_cast<uint32_t>(crc));
+// Writes all of bytes to the descriptor, retrying short writes. False with errno set on failure.
+bool writeAll(int fd, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -86,41 +86,37 @@ std::vector<uint8_t> encodePng(const Image& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
     return out;
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.insert(out.end(), kSignature, kSignature + 8);
-
-  std::vector<uint8_t> header;
-  putBigEndian32(header, static_cast<uint32_t>(image.width));
-  putBigEndian32(header, static_cast<uint32_t>(image.height));
-  header.push_back(8);  // bit depth
-  header.push_back(2);  // colour type: truecolour
-  header.push_back(0);  // deflate
-  header.push_back(0);  // adaptive filtering
-  header.push_back(0);  // no interlace
-  putChunk(out, "IHDR", header.data(), header.size());
-
-  // Scan lines, each with filter type 0 (none) before its RGB triples.
-  const size_t stride = 1 + 3 * static_cast<size_t>(image.width);
-  std::vector<uint8_t> raw(stride * static_cast<size_t>(image.height));
-  for (int y = 0; y < image.height; ++y) {
-    uint8_t* row = raw.data() + stride * static_cast<size_t>(y);
-    row[0] = 0;
-    for (int x = 0; x < image.width; ++x) {
-      const Colour c = image.at(x, y);
-      row[1 + 3 * x] = static_cast<uint8_t>(c >> 16);
-      row[2 + 3 * x] = static_cast<uint8_t>(c >> 8);
-      row[3 + 3 * x] = static_cast<uint8_t>(c);
-    }
+  // libpng's simplified interface takes packed 8-bit RGB rows.
+  const size_t stride = 3 * static_cast<size_t>(image.width);
+  std::vector<uint8_t> rows(stride * static_cast<size_t>(image.height));
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const Colour c = image.pixels[i];
+    rows[3 * i] = static_cast<uint8_t>(c >> 16);
+    rows[3 * i + 1] = static_cast<uint8_t>(c >> 8);
+    rows[3 * i + 2] = static_cast<uint8_t>(c);
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) !=
-      Z_OK) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGB;
+  // First call: the size of the encoded file; second call: the encoding itself.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, rows.data(),
+                                 static_cast<png_int_32>(stride), nullptr)) {
+    png_image_free(&png);
+    return out;
+  }
+  out.resize(size);
+  if (!png_image_write_to_memory(&png, out.data(), &size, 0, rows.data(),
+                                 static_cast<png_int_32>(stride), nullptr)) {
+    png_image_free(&png);
     out.clear();
     return out;
   }
-  putChunk(out, "IDAT", packed.data(), packedSize);
-  putChunk(out, "IEND", nullptr, 0);
+  out.resize(size);
+  png_image_free(&png);
   return out;
 }
 
@@ -130,26 +126,36 @@ bool writePng(const Image& image, const std::string& path, std::string& error) {
     error = "the picture is empty";
     return false;
   }
-  const std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = temporary + ": " + std::strerror(errno);
-    return false;
+  // A new file of a name no one else uses: O_EXCL creates it or fails, and never follows a link
+  // that stands in its place; the usual permissions of a new file (0666 less the umask).
+  static std::atomic<unsigned> attemptCounter{0};
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary =
+        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attemptCounter++);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = temporary + ": " + std::strerror(written ? errno : writeErrno);
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (fd < 0) {
     error = path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
     return false;
   }
-  return true;
+  bool ok = writeAll(fd, bytes.data(), bytes.size());
+  int failure = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) {
+    error = path + ": " + std::strerror(failure);
+    std::remove(temporary.c_str());
+  }
+  return ok;
 }
 
 }  // namespace travek5

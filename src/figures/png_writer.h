@@ -1,7 +1,7 @@
 #pragma once
 // Pictures as PNG files: a picture box's raster (background plus the points drawn) as an RGB
-// image, optionally enlarged and with light axes for a figure, encoded as an 8-bit truecolour
-// PNG (zlib-compressed, no interlace).
+// image, optionally enlarged and with light axes for a figure, encoded by libpng as an 8-bit
+// truecolour PNG (no alpha, no interlace). Every PNG the programs write goes through encodePng.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,11 +29,13 @@ Image pictureImage(const PictureBox& box, int scale = 1);
 // (500 revolutions span plotw). plotw and ploth are in twips, as the figure plotting uses them.
 void drawFigureAxes(Image& image, const PictureBox& box, double plotw, double ploth, int scale);
 
-// The PNG file's bytes. An empty image gives an empty vector.
+// The PNG file's bytes. An empty image, or one whose pixel count does not match its size, gives
+// an empty vector.
 std::vector<uint8_t> encodePng(const Image& image);
 
-// Writes the PNG to path through a temporary file in the same folder, so an existing file is
-// replaced only by a complete one. False, with the reason in error, when it fails.
+// Writes the PNG to path through a new temporary file of a unique name in the same folder, so an
+// existing file is replaced only by a complete one. False, with the reason in error, when it
+// fails; the temporary file is then removed.
 bool writePng(const Image& image, const std::string& path, std::string& error);
 
 }  // namespace travek5

@@ -4,10 +4,14 @@
 //   phi,v,end,tdelta,c
 //   dispcond,Test,ec,save,spec
 //   star2
+//
+// A command is rewritten as a whole: the four lines go to a fresh file beside the old one,
+// which replaces it only once complete on the disk, so a failed write leaves the old command.
 #include "files/files.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/textio.h"
+#include "setup/parameters.h"
 
 namespace travek5 {
 namespace {
@@ -18,13 +22,16 @@ constexpr int kSlot = 1;
 
 void WRITECOM(Program& p) {
   p.fileerr = 0;
-  fileStep(p.fileerr, [&] { p.files.openOutput(kSlot, p.cmpath); });
+  fileStep(p.fileerr, [&] { p.files.openReplacement(kSlot, p.cmpath, FileMode::Output); });
   if (p.fileerr > 0) return;
 
   fileStep(p.fileerr, [&] {
     p.files.writeLine(kSlot, WrittenLine().number(p.subtest).number(p.cmdtag).str());
   });
-  if (p.fileerr > 0) return;  // the file stays open until the next close-all
+  if (p.fileerr > 0) {
+    p.files.close(kSlot);  // the fresh file goes; the old command stays
+    return;
+  }
 
   const Command& cmd = p.cmd;
   fileStep(p.fileerr, [&] {
@@ -46,6 +53,8 @@ void WRITECOM(Program& p) {
                                  .str());
   });
   fileStep(p.fileerr, [&] { p.files.writeLine(kSlot, WrittenLine().number(p.star2).str()); });
+  if (p.fileerr == 0) fileStep(p.fileerr, [&] { p.files.commit(kSlot); });
+  p.files.close(kSlot);  // after a failure: the fresh file goes, the old command stays
   fileStep(p.fileerr, [&] { p.files.closeAll(); });
 }
 
@@ -66,16 +75,9 @@ void READCOM(Program& p) {
   for (double* field : fields) fileStep(p.fileerr, [&] { *field = p.files.readNumber(kSlot); });
   fileStep(p.fileerr, [&] { p.files.closeAll(); });
 
-  p.menuphi = cmd.phi;
-  p.menuv = cmd.v;
-  p.menuend = cmd.end;
-  p.menutdelta = cmd.tdelta;
-  p.menuc = cmd.c;
-  p.menudispcond = cmd.dispcond;
-  p.menusavecond = cmd.save;
-  // A test number beyond the 16-bit range leaves menutest as it was (error 6).
-  fileStep(p.fileerr, [&] { p.menutest = CInt(cmd.Test); });
-  p.menuec = cmd.ec;
+  // The command's fields into the menu values. A test number beyond the 16-bit range leaves
+  // menutest as it was (error 6).
+  fileStep(p.fileerr, [&] { commandToMenu(p); });
 }
 
 }  // namespace travek5

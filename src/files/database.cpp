@@ -7,10 +7,13 @@
 //   offset 166  eleven body blocks of 816 bytes: 58 reals of the body's tables, then eleven
 //               pair groups (delay, dx, dy, dz) towards every body
 //
-// A snapshot replaces the previous one atomically: the complete new file is written beside the
-// old one, flushed to the disk and renamed over it, so a crash or a full disk leaves either the
-// old snapshot or the new one, never a mixture. Bytes beyond the snapshot that a longer file
-// held are carried over into the new file.
+// A snapshot replaces the previous one atomically: the complete new file is written to a fresh
+// file with a unique name beside the old one (FileSlots::openReplacement: created exclusively,
+// never through a symbolic link), flushed to the disk and renamed over it, so a crash or a full
+// disk leaves either the old snapshot or the new one, never a mixture. Bytes beyond the snapshot
+// that a longer file held are carried over into the new file. The body block's slots are the
+// rows of kBlockTable (files/layout.h). A snapshot that could not be written is noted in
+// p.storeerr for the run driver, which ends the run on it.
 
 #include <cerrno>
 #include <cfenv>
@@ -21,19 +24,86 @@
 #include <string>
 #include <system_error>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include "files/bytes.h"
 #include "files/files.h"
+#include "files/layout.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
 #include "platform/numtext.h"
 
 namespace travek5 {
+
+namespace {
+// The per-body table a member of the program state is.
+template <auto Member>
+double* tableOf(Program& p) {
+  return p.*Member;
+}
+}  // namespace
+
+// The 58 slots of a body block in file order.
+const BlockSlot kBlockTable[kBlockSlots] = {
+    {"gm", &tableOf<&Program::gm>},                // 0
+    {"x", &tableOf<&Program::x>},                  // 1
+    {"xt0", &tableOf<&Program::xt0>},              // 2
+    {"xt1", &tableOf<&Program::xt1>},              // 3
+    {"xt2", &tableOf<&Program::xt2>},              // 4
+    {"vx", &tableOf<&Program::vx>},                // 5
+    {"reserved", nullptr},                         // 6
+    {"minus2vx", &tableOf<&Program::minus2vx>},    // 7
+    {"vsumx", &tableOf<&Program::vsumx>},          // 8
+    {"asumx", &tableOf<&Program::asumx>},          // 9
+    {"wsumx", &tableOf<&Program::wsumx>},          // 10
+    {"asumprevx", &tableOf<&Program::asumprevx>},  // 11
+    {"y", &tableOf<&Program::y>},                  // 12
+    {"yt0", &tableOf<&Program::yt0>},              // 13
+    {"yt1", &tableOf<&Program::yt1>},              // 14
+    {"yt2", &tableOf<&Program::yt2>},              // 15
+    {"vy", &tableOf<&Program::vy>},                // 16
+    {"reserved", nullptr},                         // 17
+    {"minus2vy", &tableOf<&Program::minus2vy>},    // 18
+    {"vsumy", &tableOf<&Program::vsumy>},          // 19
+    {"asumy", &tableOf<&Program::asumy>},          // 20
+    {"wsumy", &tableOf<&Program::wsumy>},          // 21
+    {"asumprevy", &tableOf<&Program::asumprevy>},  // 22
+    {"z", &tableOf<&Program::z>},                  // 23
+    {"zt0", &tableOf<&Program::zt0>},              // 24
+    {"zt1", &tableOf<&Program::zt1>},              // 25
+    {"zt2", &tableOf<&Program::zt2>},              // 26
+    {"vz", &tableOf<&Program::vz>},                // 27
+    {"reserved", nullptr},                         // 28
+    {"minus2vz", &tableOf<&Program::minus2vz>},    // 29
+    {"vsumz", &tableOf<&Program::vsumz>},          // 30
+    {"asumz", &tableOf<&Program::asumz>},          // 31
+    {"wsumz", &tableOf<&Program::wsumz>},          // 32
+    {"asumprevz", &tableOf<&Program::asumprevz>},  // 33
+    {"rrt0", &tableOf<&Program::rrt0>},            // 34
+    {"rrt1", &tableOf<&Program::rrt1>},            // 35
+    {"rrt2", &tableOf<&Program::rrt2>},            // 36
+    {"rrt3", &tableOf<&Program::rrt3>},            // 37
+    {"ecc", &tableOf<&Program::ecc>},              // 38
+    {"firstrev", &tableOf<&Program::firstrev>},    // 39
+    {"tcntlast", &tableOf<&Program::tcntlast>},    // 40
+    {"rr1max", &tableOf<&Program::rr1max>},        // 41
+    {"rr1min", &tableOf<&Program::rr1min>},        // 42
+    {"hoeki", &tableOf<&Program::hoeki>},          // 43
+    {"hoek03", &tableOf<&Program::hoek03>},        // 44
+    {"hoekrate", &tableOf<&Program::hoekrate>},    // 45
+    {"hoek23", &tableOf<&Program::hoek23>},        // 46
+    {"tt103i", &tableOf<&Program::tt103i>},        // 47
+    {"tt103", &tableOf<&Program::tt103>},          // 48
+    {"tlast", &tableOf<&Program::tlast>},          // 49
+    {"endc", &tableOf<&Program::endc>},            // 50
+    {"lastkind", nullptr},                         // 51, an integer table
+    {"omega", &tableOf<&Program::omega>},          // 52
+    {"phiend", &tableOf<&Program::phiend>},        // 53
+    {"incl", &tableOf<&Program::incl>},            // 54
+    {"hoekprev", &tableOf<&Program::hoekprev>},    // 55
+    {"ttprev", &tableOf<&Program::ttprev>},        // 56
+    {"nodelong", &tableOf<&Program::nodelong>},    // 57
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,74 +112,18 @@ constexpr int kSlot = 2;
 constexpr int kHeaderReals = 14;  // offset of the first header real
 constexpr int kFirstBlock = 166;  // offset of body block 0
 constexpr int kBlockBytes = 816;
-constexpr int kBlockSlots = 58;
 constexpr int kPairGroups = 464;  // block offset of the first pair group
 
 static_assert(kFirstBlock + kBodySlots * kBlockBytes == kDatabaseBytes);
 static_assert(kPairGroups + kBodySlots * 32 == kBlockBytes);
+static_assert(kBlockSlots * 8 == kPairGroups);
 
 // The table behind slot s of a body block (nullptr for the reserved slots 6, 17, 28 and for
 // slot 51, lastkind, which is an integer table).
 double* blockTable(Program& p, int s) {
-  switch (s) {
-    case 0: return p.gm;
-    case 1: return p.x;
-    case 2: return p.xt0;
-    case 3: return p.xt1;
-    case 4: return p.xt2;
-    case 5: return p.vx;
-    case 7: return p.minus2vx;
-    case 8: return p.vsumx;
-    case 9: return p.asumx;
-    case 10: return p.wsumx;
-    case 11: return p.asumprevx;
-    case 12: return p.y;
-    case 13: return p.yt0;
-    case 14: return p.yt1;
-    case 15: return p.yt2;
-    case 16: return p.vy;
-    case 18: return p.minus2vy;
-    case 19: return p.vsumy;
-    case 20: return p.asumy;
-    case 21: return p.wsumy;
-    case 22: return p.asumprevy;
-    case 23: return p.z;
-    case 24: return p.zt0;
-    case 25: return p.zt1;
-    case 26: return p.zt2;
-    case 27: return p.vz;
-    case 29: return p.minus2vz;
-    case 30: return p.vsumz;
-    case 31: return p.asumz;
-    case 32: return p.wsumz;
-    case 33: return p.asumprevz;
-    case 34: return p.rrt0;
-    case 35: return p.rrt1;
-    case 36: return p.rrt2;
-    case 37: return p.rrt3;
-    case 38: return p.ecc;
-    case 39: return p.firstrev;
-    case 40: return p.tcntlast;
-    case 41: return p.rr1max;
-    case 42: return p.rr1min;
-    case 43: return p.hoeki;
-    case 44: return p.hoek03;
-    case 45: return p.hoekrate;
-    case 46: return p.hoek23;
-    case 47: return p.tt103i;
-    case 48: return p.tt103;
-    case 49: return p.tlast;
-    case 50: return p.endc;
-    case 52: return p.omega;
-    case 53: return p.phiend;
-    case 54: return p.incl;
-    case 55: return p.hoekprev;
-    case 56: return p.ttprev;
-    case 57: return p.nodelong;
-    default: return nullptr;
-  }
+  const BlockSlot& slot = kBlockTable[s];
+  return slot.table ? slot.table(p) : nullptr;
 }
-constexpr int kLastkindSlot = 51;
 
 int64_t blockOffset(int b) { return kFirstBlock + static_cast<int64_t>(kBlockBytes) * b; }
 
@@ -122,18 +136,6 @@ void showProgress(Program& p) {
   p.FormDisplay.Trij0[2].setText(plain(p.fileerr));
   p.tk->yield();
   clearFloatingPointFaults();  // whatever the front end did must not look like a fault of the run
-}
-
-// The file the snapshot goes to: dbpath without its padding, or the file a symbolic link named
-// dbpath points at (so that replacing the snapshot keeps the link).
-std::string snapshotTarget(const std::string& dbpath) {
-  std::string target = trimmedPath(dbpath);
-  std::error_code ec;
-  if (!target.empty() && fs::is_symlink(fs::symlink_status(target, ec))) {
-    const fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved.string();
-  }
-  return target;
 }
 
 // Copies the bytes of the old file beyond the snapshot into the new one (slot 2).
@@ -166,45 +168,31 @@ void copyTail(Program& p, const std::string& target) {
   }
 }
 
-// Forces the file's contents to the disk.
-void syncFile(const std::string& path) {
-#if !defined(_WIN32)
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) raiseError(errorNumberFromErrno(errno, path, true, true), path);
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0) raiseError(err == ENOSPC ? errDiskFull : errDeviceIO, path);
-#else
-  (void)path;
-#endif
-}
+// The slots of a body block that the integration goes on from (masses, positions, velocities
+// and the sums of the step): slots 0 to 33 but the reserved ones.
+constexpr int kLastStartSlot = 33;
 
-// Makes the rename itself durable; a folder that cannot be synced is not an error.
-void syncFolder(const std::string& file) {
-#if !defined(_WIN32)
-  fs::path folder = fs::path(file).parent_path();
-  if (folder.empty()) folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-#else
-  (void)file;
-#endif
-}
-
-// True when the header of a complete snapshot holds values a run can have written.
+// True when a complete snapshot holds values a run can have written and go on from: a step
+// count that is a whole number, a positive finite time step, at least one planet and no more
+// bodies than the tables hold (nstars is the index of the last body), and finite start values of
+// every body in the run.
 bool plausibleSnapshot(const uint8_t* image) {
   const int16_t nstars = le::get16(image + 12);
-  if (nstars < 0 || nstars > kBodySlots - 1) return false;
+  if (nstars < 1 || nstars > kBodySlots - 1) return false;
   const double tcnt = le::getDouble(image + kHeaderReals);
   const double tdelta = le::getDouble(image + kHeaderReals + 8);
   const double dt = le::getDouble(image + kHeaderReals + 16);
   if (!std::isfinite(tcnt) || tcnt < 0 || tcnt > 9007199254740992.0 || tcnt != std::floor(tcnt))
     return false;
-  if (!std::isfinite(tdelta) || !std::isfinite(dt)) return false;
+  if (!std::isfinite(tdelta) || !(tdelta > 0) || !std::isfinite(dt)) return false;
+  for (int b = 0; b <= nstars; ++b) {
+    const uint8_t* block = image + blockOffset(b);
+    for (int s = 0; s <= kLastStartSlot; ++s)
+      if (kBlockTable[s].table && !std::isfinite(le::getDouble(block + 8 * s))) return false;
+    for (int k = 0; k <= nstars; ++k)
+      for (int f = 0; f < 4; ++f)
+        if (!std::isfinite(le::getDouble(block + kPairGroups + 32 * k + 8 * f))) return false;
+  }
   const double zoom = le::getDouble(image + kHeaderReals + 8 * 18);
   if (!std::isfinite(zoom) || std::fabs(zoom) > std::numeric_limits<float>::max()) return false;
   for (int b = 0; b < kBodySlots; ++b) {
@@ -252,6 +240,14 @@ void restoreSnapshot(Program& p, const uint8_t* image) {
   }
 }
 
+// Notes, for the run driver, a snapshot that was not stored.
+void noteStoreFailure(Program& p) {
+  if (p.storeerr != 0) return;
+  p.storeerr = p.fileerr;
+  p.storewhat = "snapshot at step " + plain(p.tcnt) + " not written to the results database " +
+                trimmedPath(p.dbpath);
+}
+
 // True when the file exists and holds at least one byte.
 bool holdsData(const std::string& path) {
   std::error_code ec;
@@ -270,6 +266,7 @@ void WRITEDB(Program& p) {
   fileStep(p.fileerr, [&] { p.dbhead[1] = CInt(p.savecond); });
   fileStep(p.fileerr, [&] { p.dbhead[2] = CInt(p.dispcond); });
   if (p.fileerr > 0) {
+    noteStoreFailure(p);
     showProgress(p);
     return;
   }
@@ -312,55 +309,29 @@ void WRITEDB(Program& p) {
     }
   }
 
-  // Open the new file beside the old snapshot, in the database's slot.
-  std::string target, temporary;
+  // The new snapshot goes to a fresh file beside the old one (slot 2), which commit renames
+  // over it once the file is complete on the disk.
   bool opened = false;
   fileStep(p.fileerr, [&] {
-    target = snapshotTarget(p.dbpath);
-    if (target.empty()) raiseError(errBadFileNameOrNumber);
+    const std::string name = trimmedPath(p.dbpath);
+    if (name.empty()) raiseError(errBadFileNameOrNumber);
     // A snapshot that could not be read back is kept for inspection, never replaced.
-    if (p.dbdamaged) raiseError(errPathFileAccess, target);
-    std::error_code ec;
-    const auto status = fs::status(target, ec);
-    if (!ec && fs::exists(status) && !fs::is_regular_file(status))
-      raiseError(errPathFileAccess, target);
-    temporary = target + ".tmp";
-    fs::remove(temporary, ec);  // left over from an interrupted snapshot
-    p.files.openBinary(kSlot, temporary);
+    if (p.dbdamaged) raiseError(errPathFileAccess, name);
+    p.files.openReplacement(kSlot, name, FileMode::Binary);
     opened = true;
   });
-  if (p.fileerr > 0) return;
-
-  bool closed = false;
-  fileStep(p.fileerr, [&] { p.files.putBytes(kSlot, 0, image, sizeof image); });
-  if (p.fileerr == 0) fileStep(p.fileerr, [&] { copyTail(p, target); });
-  if (p.fileerr == 0) fileStep(p.fileerr, [&] { p.files.flush(kSlot); });
-  fileStep(p.fileerr, [&] {
-    closed = true;  // a failed close still frees the slot
-    p.files.close(kSlot);
-  });
-  if (p.fileerr == 0) fileStep(p.fileerr, [&] { syncFile(temporary); });
-  if (p.fileerr == 0) {
-    fileStep(p.fileerr, [&] {
-      std::error_code ec;
-      const auto oldStatus = fs::status(target, ec);
-      if (!ec && fs::is_regular_file(oldStatus))
-        fs::permissions(temporary, oldStatus.permissions(), ec);
-      fs::rename(temporary, target, ec);
-      if (ec) raiseError(errorNumberFromErrno(ec.value(), target, false, false), target);
-      syncFolder(target);
-    });
+  if (!opened) {
+    noteStoreFailure(p);
+    return;
   }
+
+  fileStep(p.fileerr, [&] { p.files.putBytes(kSlot, 0, image, sizeof image); });
+  if (p.fileerr == 0) fileStep(p.fileerr, [&] { copyTail(p, p.files.path(kSlot)); });
+  if (p.fileerr == 0) fileStep(p.fileerr, [&] { p.files.commit(kSlot); });
   if (p.fileerr > 0) {
-    // Nothing replaced the old snapshot; the incomplete new one goes.
-    if (opened && !closed) {
-      try {
-        p.files.close(kSlot);
-      } catch (const RuntimeError&) {
-      }
-    }
-    std::error_code ec;
-    fs::remove(temporary, ec);
+    // Nothing replaced the old snapshot; the incomplete new file goes.
+    if (p.files.isOpen(kSlot)) p.files.close(kSlot);
+    noteStoreFailure(p);
   }
 
   showProgress(p);
@@ -373,9 +344,11 @@ void READDB(Program& p) {
   bool opened = false;
   int64_t length = -1;
   fileStep(p.fileerr, [&] {
-    p.files.openBinary(kSlot, p.dbpath);
+    p.files.openBinary(kSlot, p.dbpath, Access::ReadOnly);
     opened = true;
   });
+  // No snapshot yet: nothing to restore, and nothing is created.
+  if (p.fileerr == errFileNotFound) p.fileerr = 0;
   if (opened) fileStep(p.fileerr, [&] { length = p.files.length(kSlot); });
 
   if (p.fileerr > 0 || length <= 0) {

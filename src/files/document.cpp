@@ -5,7 +5,9 @@
 
 #include "files/files.h"
 #include "platform/errors.h"
+#include "platform/fileslots.h"
 #include "platform/fpfaults.h"
+#include "platform/numtext.h"
 #include "platform/textio.h"
 #include "setup/setup.h"
 
@@ -19,8 +21,21 @@ constexpr const char* kGap = "  ";
 
 void WRITEDOC(Program& p) {
   p.fileerr = 0;
+  // A step that writes the document: its failure is noted for the run driver too (the
+  // document's arithmetic below follows the plain file-error rule).
+  const auto writing = [&p](auto&& step) {
+    int16_t error = 0;
+    fileStep(error, step);
+    if (error == 0) return;
+    p.fileerr = error;
+    if (p.storeerr == 0) {
+      p.storeerr = error;
+      p.storewhat = "the parameter document " + trimmedPath(p.docpath) + " not written at step " +
+                    plain(p.tcnt);
+    }
+  };
   if (p.printcount == 0) {
-    fileStep(p.fileerr, [&] {
+    writing([&] {
       FILENAMES(p);
       p.files.openOutput(kSlot, p.docpath);
     });
@@ -28,7 +43,7 @@ void WRITEDOC(Program& p) {
   if (p.fileerr > 0) return;
 
   if (p.printcount == 0) {
-    fileStep(p.fileerr, [&] {
+    writing([&] {
       p.files.writeLine(kSlot, WrittenLine()
                                    .text("test ")
                                    .number(p.test)
@@ -53,11 +68,11 @@ void WRITEDOC(Program& p) {
     raiseOnFloatingPointFault();
     d = distance;
   });
-  fileStep(p.fileerr, [&] {
+  writing([&] {
     p.files.writeLine(
         kSlot, WrittenLine().number(p.printcount).text(kGap).number(d).number(p.hoek23[0]).str());
   });
-  fileStep(p.fileerr, [&] {
+  writing([&] {
     p.files.writeLine(kSlot, WrittenLine()
                                  .number(p.xt0[0])
                                  .text(kGap)
@@ -68,7 +83,7 @@ void WRITEDOC(Program& p) {
                                  .number(p.yt0[1])
                                  .str());
   });
-  fileStep(p.fileerr, [&] {
+  writing([&] {
     p.files.writeLine(kSlot, WrittenLine()
                                  .number(p.dxr(0, 1))
                                  .text(kGap)
@@ -91,7 +106,7 @@ void WRITEDOC(Program& p) {
   velocity(w0, p.asumy[0], p.vy[0]);
   velocity(u1, p.asumx[1], p.vx[1]);
   velocity(w1, p.asumy[1], p.vy[1]);
-  fileStep(p.fileerr, [&] {
+  writing([&] {
     p.files.writeLine(kSlot, WrittenLine()
                                  .number(u0)
                                  .text(kGap)
@@ -104,7 +119,7 @@ void WRITEDOC(Program& p) {
   });
 
   p.printcount = p.printcount + 1;
-  if (p.printcount == p.printlines) fileStep(p.fileerr, [&] { p.files.close(kSlot); });
+  if (p.printcount == p.printlines) writing([&] { p.files.close(kSlot); });
 }
 
 }  // namespace travek5

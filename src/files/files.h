@@ -13,6 +13,25 @@ void WRITECOM(Program& p);  // command file (slot 1)
 void READCOM(Program& p);
 void WRITEDOC(Program& p);  // parameter document (slot 2)
 
+// Command execution's resume: cuts the record file back to whole records and then drops the
+// records at its end whose step number tcnt is after `tcnt` (the step of the snapshot the run
+// goes on from, 0 for a fresh start), so that the records and the snapshot tell one story; the
+// resumed run writes the dropped records again, bit for bit the same. The walk goes backwards
+// from the last record and stops at the first one of the snapshot's step or before, so it holds
+// for any snapshot older than the last record. Returns the number of whole records dropped; a
+// missing file has none. A file that cannot be cut raises its file error.
+double cutRecordsAfter(Program& p, double tcnt);
+
+// The run driver's check after a record, a snapshot or a document step: a write that did not
+// reach its file (p.storeerr, noted by WRITEOU, WRITEDB and WRITEDOC) raises its run-time error
+// with the text naming the file, and is cleared.
+void storedOrRaise(Program& p);
+
+// Takes the sub test's lock (p.lockpath) for as long as `lock` lives; another process holding
+// it raises error 70 with a message naming the sub test and that process.
+class SubtestLock;
+void lockSubtest(Program& p, SubtestLock& lock);
+
 // Closes every file slot; a failure to flush a file is reported with a message, not raised.
 void closeAllFiles(Program& p);
 

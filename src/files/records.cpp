@@ -1,4 +1,5 @@
 // The revolution record file: fixed-length records of 188 bytes, little-endian, no header.
+// The fields and their offsets are the rows of kRecordFields (files/layout.h):
 //
 //   offset  0  int16   body number pl
 //           2  double  tcnt
@@ -9,12 +10,21 @@
 //          44  18 doubles: xt0, xt1, xt2 of body 0, then of body pl; the same for y and z
 //
 // The file stays open in slot 1 between calls; recno counts the records written or read.
+// WRITEOU opens it for reading and writing, READOU for reading only.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 
 #include "files/bytes.h"
 #include "files/files.h"
+#include "files/layout.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/fileslots.h"
+#include "platform/numtext.h"
 
 namespace travek5 {
 namespace {
@@ -45,44 +55,54 @@ constexpr PositionField kPositions[18] = {
 
 void encode(const RevolutionRecord& r, uint8_t* out) {
   for (int k = 0; k < kRecordBytes; ++k) out[k] = 0;
-  le::put16(out + 0, r.pl);
-  le::putDouble(out + 2, r.tcnt);
-  le::put32(out + 10, r.endc);
-  le::putSingle(out + 22, r.tdelta);
-  le::putSingle(out + 26, r.phi);
-  le::put16(out + 30, r.v);
-  le::putSingle(out + 32, r.c);
-  le::putDouble(out + 36, r.tsim);
-  int k = 0;
-  for (const PositionField& f : kPositions) le::putDouble(out + 44 + 8 * k++, r.*f.field);
+  for (const RecordField& f : kRecordFields) {
+    const double v = f.get(r);
+    uint8_t* at = out + f.offset;
+    switch (f.type) {
+      case FieldType::Int16: le::put16(at, static_cast<int16_t>(v)); break;
+      case FieldType::Int32: le::put32(at, static_cast<int32_t>(v)); break;
+      case FieldType::Single: le::putSingle(at, static_cast<float>(v)); break;
+      case FieldType::Double: le::putDouble(at, v); break;
+    }
+  }
 }
 
 void decode(const uint8_t* in, RevolutionRecord& r) {
-  r.pl = le::get16(in + 0);
-  r.tcnt = le::getDouble(in + 2);
-  r.endc = le::get32(in + 10);
-  r.tdelta = le::getSingle(in + 22);
-  r.phi = le::getSingle(in + 26);
-  r.v = le::get16(in + 30);
-  r.c = le::getSingle(in + 32);
-  r.tsim = le::getDouble(in + 36);
-  int k = 0;
-  for (const PositionField& f : kPositions) r.*f.field = le::getDouble(in + 44 + 8 * k++);
+  for (const RecordField& f : kRecordFields) {
+    const uint8_t* at = in + f.offset;
+    switch (f.type) {
+      case FieldType::Int16: f.set(r, le::get16(at)); break;
+      case FieldType::Int32: f.set(r, le::get32(at)); break;
+      case FieldType::Single: f.set(r, le::getSingle(at)); break;
+      case FieldType::Double: f.set(r, le::getDouble(at)); break;
+    }
+  }
 }
 
 // Opens the record file in slot 1 and returns the number of whole records it holds; a trailing
 // part shorter than a record is not counted.
-double openRecords(Program& p) {
-  p.files.openRandom(kSlot, p.oupath, kRecordBytes);
+double openRecords(Program& p, Access access) {
+  p.files.openRandom(kSlot, p.oupath, kRecordBytes, access);
   return std::floor(static_cast<double>(p.files.length(kSlot)) / kRecordBytes);
+}
+
+// Notes a write that did not reach the record file, for the run driver.
+void noteStoreFailure(Program& p, const std::string& what) {
+  if (p.storeerr != 0) return;
+  p.storeerr = p.fileerr;
+  p.storewhat = what;
 }
 
 }  // namespace
 
 void WRITEOU(Program& p) {
   p.fileerr = 0;
-  if (p.recno == 0) fileStep(p.fileerr, [&] { p.recno = openRecords(p); });
-  if (p.fileerr > 0) return;
+  if (p.recno == 0) fileStep(p.fileerr, [&] { p.recno = openRecords(p, Access::ReadWrite); });
+  if (p.fileerr > 0) {
+    noteStoreFailure(
+        p, "the revolution record file " + trimmedPath(p.oupath) + " cannot be opened for writing");
+    return;
+  }
   p.recno = p.recno + 1;
 
   // A field that cannot be converted keeps the value of the previous record.
@@ -113,14 +133,22 @@ void WRITEOU(Program& p) {
 
   uint8_t bytes[kRecordBytes];
   encode(r, bytes);
-  fileStep(p.fileerr, [&] { p.files.putRecord(kSlot, p.recno, bytes, sizeof bytes); });
+  // Conversion errors above keep a field's previous value, as the record layout stores it; a
+  // record that does not reach the file is a failure the run cannot go on from.
+  int16_t writeError = 0;
+  fileStep(writeError, [&] { p.files.putRecord(kSlot, p.recno, bytes, sizeof bytes); });
+  if (writeError != 0) {
+    p.fileerr = writeError;
+    noteStoreFailure(
+        p, "revolution record " + plain(p.recno) + " of " + trimmedPath(p.oupath) + " not written");
+  }
 
   if (p.dbsave == 1) WRITEDB(p);
 }
 
 void READOU(Program& p) {
   p.fileerr = 0;
-  if (p.recno == 0) fileStep(p.fileerr, [&] { p.nrec = openRecords(p); });
+  if (p.recno == 0) fileStep(p.fileerr, [&] { p.nrec = openRecords(p, Access::ReadOnly); });
   // No record left. An error of the open above keeps its own number.
   if (p.fileerr == 0 && p.recno >= p.nrec) p.fileerr = errInputPastEnd;
   if (p.fileerr > 0) return;
@@ -159,6 +187,46 @@ void READOU(Program& p) {
       });
     }
   }
+}
+
+double cutRecordsAfter(Program& p, double tcnt) {
+  const std::string path = trimmedPath(p.oupath);
+  if (p.files.isOpen(kSlot)) raiseError(errFileAlreadyOpen, path);
+  // A symbolic link is followed only when this user made it: the cut never shortens another
+  // user's file through a link planted at the record file's name.
+  struct stat link;
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid())
+    raiseError(errPathFileAccess, path);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return 0;  // no records yet: nothing to cut
+    raiseError(errorNumberFromErrno(errno, path, true, false), path);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) raiseError(errorNumberFromErrno(errno, path, false, false), path);
+  if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess, path);
+  const int64_t whole = static_cast<int64_t>(st.st_size) / kRecordBytes;
+  // From the last whole record back: the records of steps after `tcnt`.
+  int64_t keep = whole;
+  while (keep > 0) {
+    uint8_t bytes[kRecordBytes];
+    const off_t at = static_cast<off_t>((keep - 1) * kRecordBytes);
+    if (::pread(fd, bytes, sizeof bytes, at) != static_cast<ssize_t>(sizeof bytes))
+      raiseError(errDeviceIO, path);
+    RevolutionRecord r;
+    decode(bytes, r);
+    if (!(r.tcnt > tcnt)) break;
+    --keep;
+  }
+  const int64_t length = keep * kRecordBytes;
+  if (length == static_cast<int64_t>(st.st_size)) return 0;
+  if (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::fsync(fd) != 0)
+    raiseError(errorNumberFromErrno(errno, path, false, false), path);
+  return static_cast<double>(whole - keep);
 }
 
 }  // namespace travek5

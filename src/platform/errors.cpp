@@ -21,6 +21,7 @@ const char* errorText(int number) {
     case errDiskFull: return "Disk full";
     case errInputPastEnd: return "Input past end of file";
     case errBadRecordNumber: return "Bad record number";
+    case errPermissionDenied: return "Permission denied";
     case errPathFileAccess: return "Path/File access error";
     case errPathNotFound: return "Path not found";
     default: return "Application-defined or object-defined error";

@@ -24,6 +24,7 @@ enum ErrorNumber : int {
   errDiskFull = 61,
   errInputPastEnd = 62,
   errBadRecordNumber = 63,
+  errPermissionDenied = 70,
   errPathFileAccess = 75,
   errPathNotFound = 76,
 };

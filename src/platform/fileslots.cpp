@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <random>
 
 #include "platform/errors.h"
 
@@ -93,12 +96,41 @@ int errorNumberFromErrno(int err, std::string_view path, bool opening, bool forI
   }
 }
 
+bool endsInsideLine(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  char last = '\n';
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      ::pread(fd, &last, 1, st.st_size - 1) != 1)
+    last = '\n';
+  ::close(fd);
+  return last != '\n';
+}
+
 FileSlots::~FileSlots() {
-  for (Slot& s : slots_) {
-    if (s.file) std::fclose(s.file);
-    s.file = nullptr;
-    s.mode = FileMode::Closed;
+  for (Slot& s : slots_) discard(s);
+}
+
+// Closes a slot without reporting anything; a replacement's fresh file is removed.
+void FileSlots::discard(Slot& s) {
+  if (s.file) std::fclose(s.file);
+  if (!s.temporary.empty()) {
+    struct stat st;
+    if (::lstat(s.temporary.c_str(), &st) == 0 &&
+        static_cast<uint64_t>(st.st_dev) == s.temporaryDevice &&
+        static_cast<uint64_t>(st.st_ino) == s.temporaryInode)
+      ::unlink(s.temporary.c_str());
   }
+  s.file = nullptr;
+  s.mode = FileMode::Closed;
+  s.path.clear();
+  s.temporary.clear();
+  s.temporaryDevice = s.temporaryInode = 0;
+  s.recordLength = 0;
+  s.readOnly = false;
+  s.writeFailed = false;
+  s.reader = ItemReader();
 }
 
 FileSlots::Slot& FileSlots::freeSlot(int slot) {
@@ -193,7 +225,8 @@ void FileSlots::checkNotOpenElsewhere(const std::string& name, FileMode wanted) 
   }
 }
 
-void FileSlots::openAs(int slot, std::string_view path, FileMode mode, int recordLength) {
+void FileSlots::openAs(int slot, std::string_view path, FileMode mode, int recordLength,
+                       Access access) {
   Slot& s = freeSlot(slot);
   if (mode == FileMode::Random && recordLength < 1) raiseError(errBadRecordLength);
   const std::string name = trimmedPath(path);
@@ -213,47 +246,160 @@ void FileSlots::openAs(int slot, std::string_view path, FileMode mode, int recor
     case FileMode::Output: f = openStream(name, O_WRONLY | O_CREAT | O_TRUNC, "wb", false); break;
     case FileMode::Append: f = openStream(name, O_WRONLY | O_CREAT | O_APPEND, "ab", false); break;
     case FileMode::Random:
-    case FileMode::Binary: f = openStream(name, O_RDWR | O_CREAT, "r+b", false); break;
+    case FileMode::Binary:
+      f = access == Access::ReadOnly ? openStream(name, O_RDONLY, "rb", true)
+                                     : openStream(name, O_RDWR | O_CREAT, "r+b", false);
+      break;
     case FileMode::Closed: raiseError(errBadFileMode);
   }
   s.file = f;
   s.path = name;
   s.recordLength = mode == FileMode::Random ? recordLength : 0;
   s.writeFailed = false;
+  s.readOnly = access == Access::ReadOnly;
   s.reader = ItemReader(std::move(contents));
   s.mode = mode;
 }
 
 void FileSlots::openInput(int slot, std::string_view path) {
-  openAs(slot, path, FileMode::Input, 0);
+  openAs(slot, path, FileMode::Input, 0, Access::ReadOnly);
 }
 void FileSlots::openOutput(int slot, std::string_view path) {
-  openAs(slot, path, FileMode::Output, 0);
+  openAs(slot, path, FileMode::Output, 0, Access::ReadWrite);
 }
 void FileSlots::openAppend(int slot, std::string_view path) {
-  openAs(slot, path, FileMode::Append, 0);
+  openAs(slot, path, FileMode::Append, 0, Access::ReadWrite);
 }
-void FileSlots::openRandom(int slot, std::string_view path, int recordLength) {
-  openAs(slot, path, FileMode::Random, recordLength);
+void FileSlots::openRandom(int slot, std::string_view path, int recordLength, Access access) {
+  openAs(slot, path, FileMode::Random, recordLength, access);
 }
-void FileSlots::openBinary(int slot, std::string_view path) {
-  openAs(slot, path, FileMode::Binary, 0);
+void FileSlots::openBinary(int slot, std::string_view path, Access access) {
+  openAs(slot, path, FileMode::Binary, 0, access);
+}
+
+namespace {
+
+// The file a replacement of `name` writes: `name` itself, or the file a symbolic link there
+// points at when this user owns the link (a link planted by someone else is refused, so that
+// a run never writes into another user's file through it).
+std::string replacementTarget(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0) {
+    if (errno == ENOENT) return name;
+    raiseFromErrno(errno, name, true, false);
+  }
+  if (S_ISREG(st.st_mode)) return name;
+  if (!S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) raiseError(errPathFileAccess, name);
+  std::error_code ec;
+  const std::string resolved = std::filesystem::weakly_canonical(name, ec).string();
+  if (ec || resolved.empty()) raiseError(errPathFileAccess, name);
+  if (::lstat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    raiseError(errPathFileAccess, name);
+  return resolved;
+}
+
+// A name for a fresh file beside `target` that no one else is likely to choose.
+std::string temporaryName(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  static const uint64_t salt = std::random_device{}();
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%04llx", static_cast<long>(::getpid()),
+                counter.fetch_add(1), static_cast<unsigned long long>((salt >> 7) & 0xFFFF));
+  return target + suffix;
+}
+
+}  // namespace
+
+void FileSlots::openReplacement(int slot, std::string_view path, FileMode mode) {
+  Slot& s = freeSlot(slot);
+  if (mode != FileMode::Output && mode != FileMode::Binary) raiseError(errBadFileMode);
+  const std::string name = trimmedPath(path);
+  if (name.empty() || name.find('\0') != std::string::npos)
+    raiseError(errBadFileNameOrNumber, name);
+  const std::string target = replacementTarget(name);
+  checkNotOpenElsewhere(target, FileMode::Output);
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = temporaryName(target);
+    fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) raiseFromErrno(errno, target, true, false);
+  }
+  if (fd < 0) raiseError(errFileAlreadyExists, temporary);
+  struct stat st;
+  std::FILE* f = nullptr;
+  if (::fstat(fd, &st) != 0 || !(f = ::fdopen(fd, "w+b"))) {
+    const int err = errno ? errno : EIO;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    raiseFromErrno(err, target, false, false);
+  }
+  s.file = f;
+  s.path = target;
+  s.temporary = temporary;
+  s.temporaryDevice = static_cast<uint64_t>(st.st_dev);
+  s.temporaryInode = static_cast<uint64_t>(st.st_ino);
+  s.recordLength = 0;
+  s.writeFailed = false;
+  s.readOnly = false;
+  s.reader = ItemReader();
+  s.mode = mode;
+}
+
+void FileSlots::commit(int slot) {
+  Slot& s = openSlot(slot, FileMode::Closed);
+  if (s.temporary.empty()) raiseError(errBadFileMode, s.path);
+  try {
+    // A write of this file failed already: the new contents are incomplete.
+    if (s.writeFailed) raiseError(errDeviceIO, s.path);
+    if (!flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
+    const int fd = ::fileno(s.file);
+    if (::fsync(fd) != 0) raiseFromErrno(errno, s.path, false, false);
+    struct stat old;
+    if (::stat(s.path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+      ::fchmod(fd, old.st_mode & 07777);
+    if (beforeReplace) beforeReplace(s.path);
+    // The fresh file must still be the one this slot created.
+    struct stat now;
+    if (::lstat(s.temporary.c_str(), &now) != 0 ||
+        static_cast<uint64_t>(now.st_dev) != s.temporaryDevice ||
+        static_cast<uint64_t>(now.st_ino) != s.temporaryInode)
+      raiseError(errPathFileAccess, s.path);
+    if (::rename(s.temporary.c_str(), s.path.c_str()) != 0)
+      raiseFromErrno(errno, s.path, false, false);
+  } catch (const RuntimeError&) {
+    discard(s);
+    throw;
+  }
+  // The rename itself is made durable; a folder that cannot be synced is not an error.
+  const int folder = ::open(parentFolder(s.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  s.temporary.clear();  // renamed: nothing to remove any more
+  discard(s);
 }
 
 void FileSlots::close(int slot) {
   if (slot < 1 || slot > kSlots) raiseError(errBadFileNameOrNumber);
   Slot& s = slots_[slot - 1];
   if (s.mode == FileMode::Closed) return;
+  if (!s.temporary.empty()) {  // a replacement closed without commit: the old file stays
+    discard(s);
+    return;
+  }
   std::FILE* f = s.file;
   const std::string name = s.path;
   // Bytes still buffered are written now; a failure is reported unless an earlier write error
   // of this file has been reported already.
-  const bool report = s.mode != FileMode::Input && !s.writeFailed;
+  const bool report = s.mode != FileMode::Input && !s.readOnly && !s.writeFailed;
   s.writeFailed = false;
   s.file = nullptr;
   s.mode = FileMode::Closed;
   s.path.clear();
   s.recordLength = 0;
+  s.readOnly = false;
   s.reader = ItemReader();
   if (!f) return;
   int err = 0;
@@ -291,7 +437,8 @@ FileMode FileSlots::mode(int slot) const {
 
 int64_t FileSlots::length(int slot) const {
   const Slot& s = openSlot(slot, FileMode::Closed);
-  if (s.mode != FileMode::Input && !flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
+  if (s.mode != FileMode::Input && !s.readOnly && !flushFile(s.file))
+    raiseFromErrno(errno, s.path, false, false);
   struct stat st;
   if (::fstat(::fileno(s.file), &st) != 0) raiseFromErrno(errno, s.path, false, false);
   return static_cast<int64_t>(st.st_size);
@@ -382,6 +529,7 @@ void checkByteRange(int64_t offset, size_t size) {
 
 void FileSlots::putRecord(int slot, double recordNumber, const void* data, size_t size) {
   Slot& s = openSlot(slot, FileMode::Random);
+  if (s.readOnly) raiseError(errBadFileMode, s.path);
   if (size > static_cast<size_t>(s.recordLength)) raiseError(errBadRecordLength, s.path);
   const int64_t offset = recordOffset(recordNumber, s.recordLength);
   // A record is a unit: it reaches the operating system now, so a full disk fails here.
@@ -400,6 +548,7 @@ void FileSlots::getRecord(int slot, double recordNumber, void* data, size_t size
 
 void FileSlots::putBytes(int slot, int64_t offset, const void* data, size_t size) {
   Slot& s = openSlot(slot, FileMode::Binary);
+  if (s.readOnly) raiseError(errBadFileMode, s.path);
   checkByteRange(offset, size);
   writing(s, [&] { writeAt(s.file, offset, data, size, s.path); });
 }
@@ -412,7 +561,7 @@ void FileSlots::getBytes(int slot, int64_t offset, void* data, size_t size) {
 
 void FileSlots::flush(int slot) {
   Slot& s = openSlot(slot, FileMode::Closed);
-  if (s.mode == FileMode::Input) return;
+  if (s.mode == FileMode::Input || s.readOnly) return;
   writing(s, [&] {
     if (!flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
   });

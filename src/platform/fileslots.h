@@ -13,6 +13,14 @@
 // file above 256 MiB is refused (57). Output lines and random records are flushed at once, so
 // a full disk (61) fails the call that wrote them; binary bytes are flushed by flush(), length()
 // and close(). A write failure is reported once: closing that file afterwards reports nothing.
+// Random and binary files opened ReadOnly are never created or written (54 on a write), so a
+// reader works on a read-only file or folder.
+// A replacement (openReplacement) writes the new contents of a file into a fresh file with a
+// unique name beside it, created with O_CREAT | O_EXCL | O_NOFOLLOW (never through a symbolic
+// link, never over another file); commit() flushes it to the disk and renames it over the old
+// file, so the old contents stay whole until the new ones are complete. Closing a replacement
+// without commit removes the fresh file (and only it: a name that no longer refers to the file
+// this slot created is left alone).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,6 +31,7 @@
 namespace travek5 {
 
 enum class FileMode { Closed, Input, Output, Append, Random, Binary };
+enum class Access { ReadWrite, ReadOnly };
 
 class FileSlots {
  public:
@@ -39,10 +48,24 @@ class FileSlots {
   void openOutput(int slot, std::string_view path);
   // Sequential append: creates the file when missing.
   void openAppend(int slot, std::string_view path);
-  // Random access with fixed-length records; creates a missing file, never empties one.
-  void openRandom(int slot, std::string_view path, int recordLength);
-  // Byte-addressed read and write; creates a missing file, never empties one.
-  void openBinary(int slot, std::string_view path);
+  // Random access with fixed-length records; ReadWrite creates a missing file, never empties
+  // one; ReadOnly opens an existing file for reading only (53 when it is missing).
+  void openRandom(int slot, std::string_view path, int recordLength,
+                  Access access = Access::ReadWrite);
+  // Byte-addressed read and write (or read only), as openRandom.
+  void openBinary(int slot, std::string_view path, Access access = Access::ReadWrite);
+  // The new contents of `path`, written as Output (text lines) or Binary (bytes) into a fresh
+  // file beside it; see commit(). A symbolic link at `path` owned by this user is replaced
+  // through (its target gets the new contents); one owned by another user, or anything but a
+  // plain file, is refused (75).
+  void openReplacement(int slot, std::string_view path, FileMode mode);
+  // Flushes a replacement to the disk, gives it the old file's permissions, renames it over the
+  // file it replaces and closes the slot. On failure the slot is closed, the fresh file removed
+  // and the old file left as it was.
+  void commit(int slot);
+  // Test seam: called by commit() with the replaced file's name just before the rename. Null in
+  // the programs; only tests set it (to stop a process exactly there).
+  static inline void (*beforeReplace)(const std::string& path) = nullptr;
 
   void close(int slot);  // closing a closed slot does nothing; 52 outside 1 to 4
   // Closes every slot, then reports the first failure (bytes that could not be written).
@@ -81,11 +104,15 @@ class FileSlots {
     std::string path;
     int recordLength = 0;
     bool writeFailed = false;  // a write error was reported; closing does not report it again
+    bool readOnly = false;     // opened with Access::ReadOnly: writes are refused (54)
+    std::string temporary;     // a replacement: the fresh file written in place of `path`
+    uint64_t temporaryDevice = 0, temporaryInode = 0;  // identity of that fresh file
     ItemReader reader;
   };
   template <class Op>
   void writing(Slot& s, Op&& op);
-  void openAs(int slot, std::string_view path, FileMode mode, int recordLength);
+  void openAs(int slot, std::string_view path, FileMode mode, int recordLength, Access access);
+  void discard(Slot& s);
   void checkNotOpenElsewhere(const std::string& name, FileMode wanted) const;
   Slot& openSlot(int slot, FileMode expected);
   const Slot& openSlot(int slot, FileMode expected) const;
@@ -99,5 +126,9 @@ int errorNumberFromErrno(int err, std::string_view path, bool opening, bool forI
 
 // Path without its trailing blanks.
 std::string trimmedPath(std::string_view path);
+
+// True when the file exists, holds data and its last byte is not a line end: its last line was
+// cut short (a failed write), so the next line must start on a line of its own.
+bool endsInsideLine(const std::string& path);
 
 }  // namespace travek5

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "qt/desktop.h"
+#include "qt/png_image.h"
 #include "setup/setup.h"
 
 namespace travek5::qt {
@@ -29,7 +30,8 @@ class Session {
     click(p_.FormMenu.Text1(line + 1));
   }
   bool save(const Form& form, const QString& file) {
-    return desktop_->grabWindow(form).save(file, "PNG");
+    std::string error;
+    return writePngImage(desktop_->grabWindow(form), file.toStdString(), error);
   }
   const std::vector<std::string>& messages() const { return tk_.messages; }
 

@@ -6,6 +6,7 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "setup/parameters.h"
 #include "setup/setup.h"
 
 namespace travek5 {
@@ -21,16 +22,21 @@ constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr int kEphemerisSlot = 1;
 
 // A body index given as a Double (the planet choice): the nearest whole number, halves to
-// even, which must name one of the slots 0 to 10.
+// even, which must name one of the body slots.
+bool roundsToBody(double value) { return value >= kFirstBody - 0.5 && value <= kLastBody + 0.5; }
+
+const std::string kBodyRange = rangeText(kFirstBody, kLastBody);
+
 int bodyIndex(double value, const char* what) {
-  if (!(value >= -0.5 && value <= 10.5))
-    raiseError(errSubscript, std::string(what) + " " + plain(value) + " is not a body 0 to 10");
+  if (!roundsToBody(value))
+    raiseError(errSubscript,
+               std::string(what) + " " + plain(value) + " is not a body " + kBodyRange);
   return CInt(value);
 }
 
 void checkSlot(int k) {
-  if (k < 0 || k >= kBodySlots)
-    raiseError(errSubscript, "body " + std::to_string(k) + " outside 0 to 10");
+  if (k < kFirstBody || k > kLastBody)
+    raiseError(errSubscript, "body " + std::to_string(k) + " outside " + kBodyRange);
 }
 
 // Square root of a quantity that must not be negative (error 5, invalid argument, otherwise).
@@ -98,9 +104,9 @@ void readEphemeris(Program& p) {
       const std::string groupText = "body group " + std::to_string(group);
       where = "item 1 (body number) of " + groupText;
       const double number = files.readNumber(kEphemerisSlot);
-      if (!(number >= -0.5 && number <= 10.5))
-        fail(errSubscript,
-             path + ": body number " + plain(number) + " outside 0 to 10 in " + groupText);
+      if (!roundsToBody(number))
+        fail(errSubscript, path + ": body number " + plain(number) + " outside " + kBodyRange +
+                               " in " + groupText);
       const int k = CInt(number);
       double item[10] = {};
       for (int i = 2; i <= 10; ++i) {
@@ -177,33 +183,9 @@ void PAIRORBIT(Program& p, double mi, double mj, double a, int i, int j, double 
 void INITIALISE(Program& p) {
   p.gconst = 6.672E-20;
 
-  // Run values: from the stored command during command execution, else the menu values.
-  bool fromCommand = false;
-  if (p.test == p.choiceexec) {
-    p.phi = p.cmd.phi;
-    p.v = p.cmd.v;
-    p.endmax = CInt(p.cmd.end);
-    p.tdelta = p.cmd.tdelta;
-    p.c = p.cmd.c;
-    p.dispcond = p.cmd.dispcond;
-    p.savecond = p.cmd.save;
-    p.ec = p.cmd.ec;
-    p.test = CInt(p.cmd.Test);
-    fromCommand = true;
-  } else {
-    p.tdelta = p.menutdelta;
-    p.c = p.menuc;
-    p.ec = p.menuec;
-    p.phi = p.menuphi;
-    p.v = p.menuv;
-    p.dispcond = p.menudispcond;
-    p.savecond = p.menusavecond;
-    p.endmax = CInt(p.menuend);
-    p.star2 = p.menuplanet;
-  }
-
   // While a command executes, `test` holds the command's test; it is 11 again on the way out,
   // also when a run-time error ends the set-up.
+  const bool fromCommand = p.test == p.choiceexec;
   struct RestoreTest {
     Program& p;
     bool active;
@@ -211,6 +193,12 @@ void INITIALISE(Program& p) {
       if (active) p.test = p.choiceexec;
     }
   } restore{p, fromCommand};
+
+  // Run values: from the stored command during command execution, else the menu values.
+  if (fromCommand)
+    commandToRun(p);
+  else
+    menuToRun(p);
 
   for (int k = 0; k < kBodySlots; ++k) {
     p.x[k] = 0;

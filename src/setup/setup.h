@@ -45,7 +45,8 @@ void PLOTSCALE(Program& p);
 // $XDG_DATA_HOME/travek5/ or ~/.local/share/travek5/. prepareWorkingDirectory creates the
 // folder (with its parents) when missing and copies EPHEM7.DB and EPHEM1.DB into it when absent
 // (existing files are never overwritten), taking them from $TRAVEK5_DATA_DIR when set, else
-// from the data folder known at build time, else from ../share/travek5 beside the executable.
+// from the installed ../share/travek5 beside the executable, else from the source tree's data
+// folder known at build time.
 // Returns false, with a message in `error`, when the folder cannot be made. When the folder is
 // there but a file could not be provided it returns true with a warning in `error` (empty when
 // all went well); the run then reports the missing ephemeris by name.

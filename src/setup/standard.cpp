@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/controls.h"
+#include "setup/parameters.h"
 #include "setup/setup.h"
 
 namespace travek5 {
@@ -74,31 +75,9 @@ void STARTUP(Program& p) {
 }
 
 void SETSTANDARD(Program& p) {
-  p.stdtdelta = 100;
-  p.stddirname = p.standardDirectory.empty() ? std::string(kDefaultDirectory) : p.standardDirectory;
-  p.stdc = 300000;
-  p.stdec = 0.2056317524914;
-  p.stdphi = 0;
-  p.stdv = 0;
-  p.stddispcond = 1000;
-  p.stdsavecond = 0;
-  p.stdend = -1;
-  p.stdsubtest = 0;
-  p.stdprintlines = 0;
-  p.stdplanet = 0;
-
-  p.menutdelta = p.stdtdelta;
-  p.dirname = p.stddirname;
-  p.menuc = p.stdc;
-  p.menuec = p.stdec;
-  p.menuphi = p.stdphi;
-  p.menuv = p.stdv;
-  p.menudispcond = p.stddispcond;
-  p.menusavecond = p.stdsavecond;
-  p.menuend = p.stdend;
-  p.subtest = p.stdsubtest;
-  p.printlines = p.stdprintlines;
-  p.menuplanet = p.stdplanet;
+  // The standard and menu values of every run parameter, from the parameter table.
+  setStandardValues(
+      p, p.standardDirectory.empty() ? std::string(kDefaultDirectory) : p.standardDirectory);
 
   p.planetname[0] = "        ";
   p.planetname[1] = " Mercury";
@@ -134,6 +113,9 @@ void FILENAMES(Program& p) {
   p.dbpath = paddedPath(p.dirname, p.dbname, log, 25);
   p.txpath = p.dirname + p.progname + ".TX" + log;
   p.ephempath = p.dirname + p.ephemname;
+  // The lock covers every file of the sub test; sub tests whose command files share a suffix
+  // share their command and record files, and so their lock.
+  p.lockpath = p.dirname + p.progname + ".LK" + command;
 }
 
 void TprognameChange(Program& p) {

@@ -12,6 +12,11 @@
 #ifndef TRAVEK5_DATA_DIR
 #define TRAVEK5_DATA_DIR ""
 #endif
+// The installed data folder relative to the installed program's folder (set by the build from
+// the install layout).
+#ifndef TRAVEK5_DATA_FROM_BIN
+#define TRAVEK5_DATA_FROM_BIN "../share/travek5"
+#endif
 
 namespace travek5 {
 
@@ -30,17 +35,18 @@ std::string environment(const char* name) {
 }
 
 // Folders that may hold the shipped ephemerides, most specific first: the run-time override,
-// the source tree's data folder known at build time, and an installed share folder next to the
-// executable.
+// the installed data folder found from the program's own location (/proc/self/exe, so an
+// installed tree works wherever it was put), and the source tree's data folder known at build
+// time, for programs run from the build folder.
 std::vector<fs::path> dataFolders() {
   std::vector<fs::path> folders;
   const std::string overridden = environment("TRAVEK5_DATA_DIR");
   if (!overridden.empty()) folders.emplace_back(overridden);
-  if (std::string(TRAVEK5_DATA_DIR).size() > 0) folders.emplace_back(TRAVEK5_DATA_DIR);
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && exe.has_parent_path())
-    folders.push_back(exe.parent_path() / ".." / "share" / "travek5");
+    folders.push_back((exe.parent_path() / TRAVEK5_DATA_FROM_BIN).lexically_normal());
+  if (std::string(TRAVEK5_DATA_DIR).size() > 0) folders.emplace_back(TRAVEK5_DATA_DIR);
   return folders;
 }
 

@@ -7,16 +7,27 @@
 //
 // A run-time error anywhere in the run (a missing folder or ephemeris, a damaged ephemeris,
 // two bodies at one point, an overflow, a display or save condition that rounds to 0) ends the
-// run: all files are closed, the message goes to the user and the outcome is kept in
-// p.runErrorNumber / p.runErrorMessage. Whatever was written before stays as it is.
+// run: all files are closed, the message (with the step and the simulated time when the steps
+// had begun) goes to the user and the outcome is kept in p.runErrorNumber / p.runErrorMessage.
+// Whatever was written before stays as it is. A record, snapshot, log line or document line
+// that cannot be written is such an error: the run never goes on past a result it lost.
+//
+// A run holds its sub test's lock from before its first file access to its end, so a second
+// process on the same sub test stops at once and changes nothing. Command execution cuts the
+// record file back to the snapshot it goes on from before its first step (cutRecordsAfter), so
+// the records and the snapshot always agree, whatever moment an earlier run ended at.
 #include "sim/run.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "files/files.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/filelock.h"
+#include "platform/fileslots.h"
 #include "platform/fpfaults.h"
+#include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/run_loop.h"
 
@@ -39,6 +50,17 @@ inline Long stepNumber(double tcnt) {
     if (static_cast<double>(whole) == tcnt) return whole;
   }
   return CLng(tcnt);
+}
+
+// The refusal of a snapshot that cannot be restored, with what the user can do about it.
+[[noreturn]] void raiseDamagedSnapshot(const Program& p) {
+  const int number =
+      p.fileerr != 0 ? static_cast<int>(p.fileerr) : static_cast<int>(errTypeMismatch);
+  raiseError(number, "the results database " + trimmedPath(p.dbpath) + " of sub test " +
+                         plain(p.subtest) +
+                         " cannot be restored and was left as it is; move it away to keep it, "
+                         "and move the record file " +
+                         trimmedPath(p.oupath) + " away too to start the sub test afresh");
 }
 
 void checkBodyCount(const Program& p) {
@@ -67,7 +89,7 @@ bool runStart(Program& p, RunState& rs) {
     p.dbload = 1;
     READDB(p);
     // A results database that cannot be read back is neither resumed from nor written over.
-    if (p.dbdamaged) raiseError(p.fileerr, trimmedPath(p.dbpath));
+    if (p.dbdamaged) raiseDamagedSnapshot(p);
   } else {
     rs.Testloc = p.test;
     p.dbsave = 0;
@@ -130,8 +152,14 @@ bool runStart(Program& p, RunState& rs) {
   // 10. Resume: the stored state replaces the fresh one.
   if (p.dbload == 1) {
     READDB(p);
+    if (p.dbdamaged) raiseDamagedSnapshot(p);
     checkBodyCount(p);
     rs.dispflag = 1;
+  }
+  // Command execution goes on from the snapshot's step (0 without one): records of later steps
+  // are written again by this run, so they go, and so does a torn last record.
+  if (p.test == p.choiceexec) cutRecordsAfter(p, p.tcnt);
+  if (p.dbload == 1) {
     // A stored run that has completed its revolutions ends here. A command without an end
     // condition (-1, run until stopped) always goes on: every count is at or above -1.
     if (p.endmax >= 0 && p.endc[1] >= p.endmax) {
@@ -161,12 +189,17 @@ bool runStep(Program& p, RunState& rs) {
   }
   rs.stopval = rs.tstopValue;
 
-  if (p.printcount < p.printlines) WRITEDOC(p);
+  if (p.printcount < p.printlines) {
+    WRITEDOC(p);
+    storedOrRaise(p);
+  }
 
   stepIntegrator(p, p.nstars, p.c);
 
   analyseStep(p, rs);
+  storedOrRaise(p);  // a record that was not stored gets no snapshot: the run ends here
   writeDueSnapshot(p, rs);
+  storedOrRaise(p);
 
   // Refresh when the step number is a multiple of the display condition rounded to a long
   // integer (at least 1 here). The next such step is kept, so that the test costs no division
@@ -200,13 +233,20 @@ bool runStep(Program& p, RunState& rs) {
 void MAIN(Program& p) {
   p.runErrorNumber = 0;
   p.runErrorMessage.clear();
+  p.storeerr = 0;
+  p.storewhat.clear();
   p.FormDisplay.load();
   RunState rs;
+  SubtestLock lock;
+  bool stepping = false;  // the steps have begun: an error is placed by its step
   try {
+    lockSubtest(p, lock);
     if (runStart(p, rs)) {
+      stepping = true;
       while (runStep(p, rs)) {
       }
     }
+    stepping = false;
     p.files.closeAll();
   } catch (const RuntimeError& error) {
     // Close every slot; the error that ended the run is the one to report.
@@ -217,8 +257,15 @@ void MAIN(Program& p) {
     clearFloatingPointFaults();
     p.runErrorNumber = error.number();
     p.runErrorMessage = runtimeErrorMessage(error);
+    if (stepping) {
+      char where[96];
+      std::snprintf(where, sizeof where, " at step %.0f (simulated time %.10g s)", p.tcnt, p.tsim);
+      p.runErrorMessage += where;
+    }
     p.tk->message(p.runErrorMessage);
   }
+  p.storeerr = 0;
+  p.storewhat.clear();
 }
 
 }  // namespace travek5

@@ -1,6 +1,9 @@
 // Run logs: the run text log (a header per run, a line per recognised passage) and the trace
 // file of nearly circular orbits. Every write opens the file for appending, writes one line and
-// closes it again, so both files only ever grow.
+// closes it again, so both files only ever grow. A line that cannot be written ends the run
+// (the file error names the file); a header that follows a line cut short by such a failure
+// starts on a new line of its own.
+#include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "platform/textio.h"
 #include "sim/run_loop.h"
@@ -12,8 +15,10 @@ namespace {
 constexpr int kLogSlot = 3;
 constexpr int kTraceSlot = 4;
 
-void appendLine(Program& p, int slot, const std::string& path, const std::string& line) {
+void appendLine(Program& p, int slot, const std::string& path, const std::string& line,
+                bool onNewLine = false) {
   p.files.openAppend(slot, path);
+  if (onNewLine && endsInsideLine(path)) p.files.writeLine(slot, "");
   p.files.writeLine(slot, line);
   p.files.close(slot);
 }
@@ -33,7 +38,7 @@ void writeLogHeader(Program& p, const RunState& rs) {
       .text(labelStr("star2 ", p.star2))
       .text(labelStr("# stars ", p.nstars - 1))
       .text(labelStr("c ", p.c));
-  appendLine(p, kLogSlot, p.txpath, line.str());
+  appendLine(p, kLogSlot, p.txpath, line.str(), true);
 }
 
 void writePassageLine(Program& p, int i, int kind) {

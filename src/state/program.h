@@ -169,6 +169,9 @@ struct FileNames {
   std::string cmpath, oupath, docpath, dbpath;
   std::string txpath;     // run text log
   std::string ephempath;  // start ephemeris
+  // Lock file of the sub test (progname.LK plus the command file's suffix): held by the one
+  // process that runs, executes or creates the sub test.
+  std::string lockpath;
 };
 
 // The stored command: one parameter set for one run (fields as in the command file).
@@ -213,6 +216,10 @@ struct FileState {
   // Set by READDB when the results database holds data it cannot restore (cut off, garbage or
   // unreadable): the run must not start afresh over it. WRITEDB refuses to replace it.
   bool dbdamaged = false;
+  // A record, snapshot or document write that did not reach its file: the error number (0:
+  // none) and a text naming the file. The run driver ends the run on it (see storedOrRaise).
+  int storeerr = 0;
+  std::string storewhat;
   double printcount = 0;  // step groups written to the parameter document in this run
   RevolutionRecord ourec;
   Integer dbhead[11] = {};  // header integers of the results database (slots 0 to 6 used)

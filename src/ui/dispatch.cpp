@@ -2,7 +2,9 @@
 #include "figures/figures.h"
 #include "files/files.h"
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/numtext.h"
+#include "setup/parameters.h"
 #include "setup/setup.h"
 #include "sim/body_report.h"
 #include "sim/run.h"
@@ -12,11 +14,12 @@ namespace travek5 {
 
 namespace {
 
-// Preset commands of command creation, by sub test 1 to 14: test, end condition, planet.
+// Preset commands of command creation, by sub test (kFirstPreset to kLastPreset): test, end
+// condition, planet.
 struct Preset {
   double test, end, star2;
 };
-constexpr Preset kPresets[14] = {
+constexpr Preset kPresets[kLastPreset - kFirstPreset + 1] = {
     {2, 1000, 2}, {2, 1000, 3}, {2, 1000, 4}, {2, 1000, 5}, {2, 1000, 6},
     {2, 1500, 7}, {1, 1000, 1}, {3, 1000, 0}, {4, 1000, 0}, {5, 1000, 0},
     {6, 5000, 0}, {7, 5000, 0}, {1, 1000, 2}, {1, 1000, 3},
@@ -28,31 +31,17 @@ void reportFileError(Program& p, const std::string& what) {
 }
 
 void createCommand(Program& p) {
-  p.cmdtag = 14;
-  p.star2 = 0;
-  if (p.subtest < 1 || p.subtest > 14) return;
-  const Preset& preset = kPresets[p.subtest - 1];
-  Command& cmd = p.cmd;
-  cmd.phi = 0;
-  cmd.v = 0;
-  cmd.tdelta = 50;
-  cmd.c = 0;
-  cmd.dispcond = -1;
-  cmd.save = 1;
-  cmd.ec = p.menuec;
-  cmd.spec = 0;
-  cmd.Test = preset.test;
-  cmd.end = preset.end;
-  p.star2 = preset.star2;
-  p.menutdelta = cmd.tdelta;
-  p.menuc = cmd.c;
-  p.menuphi = cmd.phi;
-  p.menuv = cmd.v;
-  p.menuend = cmd.end;
-  p.menudispcond = cmd.dispcond;
-  p.menusavecond = cmd.save;
-  p.menutest = CInt(cmd.Test);
-  p.menuec = cmd.ec;
+  if (!presetCommand(p)) return;  // no preset: nothing is written
+  // The sub test is created by one process at a time, never while another one runs it.
+  SubtestLock lock;
+  try {
+    lockSubtest(p, lock);
+  } catch (const RuntimeError& error) {
+    p.fileerr = static_cast<Integer>(error.number());
+    p.tk->message("The command file " + trimmedPath(p.cmpath) + " was not written (" +
+                  runtimeErrorMessage(error) + ")");
+    return;
+  }
   WRITECOM(p);
   if (p.fileerr > 0)
     reportFileError(p, "The command file " + trimmedPath(p.cmpath) + " was not written");
@@ -65,18 +54,12 @@ void viewCommand(Program& p) {
     return;
   }
   ControlArray<TextBox, 11>& t = p.FormControl.Trij1;
-  const Command& cmd = p.cmd;
-  t(0).setText("test " + Str(cmd.Test));
-  t(1).setText("phi" + Str(cmd.phi));
-  t(2).setText("v " + Str(cmd.v));
-  t(3).setText("end " + Str(cmd.end));
-  t(4).setText("t " + Str(cmd.tdelta));
-  t(5).setText("c " + Str(cmd.c));
-  t(6).setText("disp " + Str(cmd.dispcond));
-  t(7).setText("save " + Str(cmd.save));
-  t(8).setText("ec " + Str(cmd.ec));
-  t(9).setText("spec " + Str(cmd.spec));
-  t(10).setText("star2 " + Str(p.star2));
+  for (const RunParameter& row : runParameters()) {
+    if (row.commandViewLine < 0) continue;
+    const double value = row.commandField ? p.cmd.*row.commandField : row.runMember.number(p);
+    t(row.commandViewLine).setText(row.commandLabel + Str(value));
+  }
+  t(9).setText("spec " + Str(p.cmd.spec));
 }
 
 // Header widths of the results and figure views, laid out left to right 105 apart.
@@ -194,6 +177,27 @@ void dispatch(Program& p, int n) {
 }
 
 }  // namespace
+
+bool presetCommand(Program& p) {
+  p.cmdtag = 14;
+  p.star2 = 0;
+  if (p.subtest < kFirstPreset || p.subtest > kLastPreset) return false;
+  const Preset& preset = kPresets[p.subtest - kFirstPreset];
+  Command& cmd = p.cmd;
+  cmd.phi = 0;
+  cmd.v = 0;
+  cmd.tdelta = 50;
+  cmd.c = 0;
+  cmd.dispcond = -1;
+  cmd.save = 1;
+  cmd.ec = p.menuec;
+  cmd.spec = 0;
+  cmd.Test = preset.test;
+  cmd.end = preset.end;
+  p.star2 = preset.star2;
+  commandToMenu(p);
+  return true;
+}
 
 void DISPLAY1(Program& p) {
   FormControlModel& f = p.FormControl;

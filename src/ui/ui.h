@@ -17,6 +17,10 @@ void ControlCommandDBClick(Program& p);
 
 // Test dispatch.
 void DISPLAY1(Program& p);
+// The preset command of sub test p.subtest (command creation, main-menu choice 9, without
+// writing the command file): the stored command, the planet and the menu values. False for a
+// sub test without a preset, which gets the command tag and planet 0 only.
+bool presetCommand(Program& p);
 
 // Parameter menu.
 void MenuFormLoad(Program& p);

@@ -1,11 +1,12 @@
-// The PNG writer: a decoder of its own (chunk walk, CRC check, zlib inflate of the image data)
-// reads back what the writer made.
+// The PNG writer: libpng's reader, which checks the signature, every chunk's CRC and the
+// compressed image data, reads back what the writer made, pixel for pixel.
 #include "figures/png_writer.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
-#include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,20 +20,11 @@ uint32_t bigEndian32(const uint8_t* b) {
   return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
 }
 
-// CRC-32 of the PNG standard (polynomial 0xEDB88320), computed bit by bit.
-uint32_t referenceCrc(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
-
 struct Decoded {
   bool ok = false;
   std::string error;
-  std::vector<std::string> chunkTypes;
+  // From the header chunk, which must come first, right after the 8-byte signature.
+  std::string firstChunk;
   uint32_t width = 0, height = 0;
   int bitDepth = 0, colourType = 0, interlace = 0;
   Image image;
@@ -40,63 +32,36 @@ struct Decoded {
 
 Decoded decode(const std::vector<uint8_t>& png) {
   Decoded d;
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) {
-    d.error = "signature";
+  if (png.size() < 33) {
+    d.error = "shorter than a signature and a header chunk";
     return d;
   }
-  std::vector<uint8_t> idat;
-  size_t at = 8;
-  while (at + 12 <= png.size()) {
-    const uint32_t length = bigEndian32(&png[at]);
-    if (at + 12 + length > png.size()) {
-      d.error = "chunk past the end";
-      return d;
-    }
-    const std::string type(png.begin() + static_cast<long>(at) + 4,
-                           png.begin() + static_cast<long>(at) + 8);
-    const uint8_t* data = &png[at + 8];
-    if (referenceCrc(&png[at + 4], 4 + length) != bigEndian32(data + length)) {
-      d.error = "CRC of " + type;
-      return d;
-    }
-    d.chunkTypes.push_back(type);
-    if (type == "IHDR") {
-      d.width = bigEndian32(data);
-      d.height = bigEndian32(data + 4);
-      d.bitDepth = data[8];
-      d.colourType = data[9];
-      d.interlace = data[12];
-    } else if (type == "IDAT") {
-      idat.insert(idat.end(), data, data + length);
-    }
-    at += 12 + length;
-  }
-  if (at != png.size()) {
-    d.error = "trailing bytes";
+  d.firstChunk.assign(png.begin() + 12, png.begin() + 16);
+  d.width = bigEndian32(&png[16]);
+  d.height = bigEndian32(&png[20]);
+  d.bitDepth = png[24];
+  d.colourType = png[25];
+  d.interlace = png[28];
+
+  png_image reader;
+  std::memset(&reader, 0, sizeof reader);
+  reader.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&reader, png.data(), png.size())) {
+    d.error = reader.message;
     return d;
   }
-  const size_t stride = 1 + 3 * size_t{d.width};
-  std::vector<uint8_t> raw(stride * d.height + 1);
-  uLongf rawSize = raw.size();
-  if (uncompress(raw.data(), &rawSize, idat.data(), idat.size()) != Z_OK ||
-      rawSize != stride * d.height) {
-    d.error = "image data";
+  reader.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rows(PNG_IMAGE_SIZE(reader));
+  if (!png_image_finish_read(&reader, nullptr, rows.data(), 0, nullptr)) {
+    d.error = reader.message;
+    png_image_free(&reader);
     return d;
   }
-  d.image.width = static_cast<int>(d.width);
-  d.image.height = static_cast<int>(d.height);
-  d.image.pixels.resize(size_t{d.width} * d.height);
-  for (uint32_t y = 0; y < d.height; ++y) {
-    const uint8_t* row = &raw[stride * y];
-    if (row[0] != 0) {
-      d.error = "filter";
-      return d;
-    }
-    for (uint32_t x = 0; x < d.width; ++x)
-      d.image.at(static_cast<int>(x), static_cast<int>(y)) =
-          rgb(row[1 + 3 * x], row[2 + 3 * x], row[3 + 3 * x]);
-  }
+  d.image.width = static_cast<int>(reader.width);
+  d.image.height = static_cast<int>(reader.height);
+  for (size_t i = 0; i + 2 < rows.size(); i += 3)
+    d.image.pixels.push_back(rgb(rows[i], rows[i + 1], rows[i + 2]));
+  png_image_free(&reader);
   d.ok = true;
   return d;
 }
@@ -110,12 +75,28 @@ TEST(PngWriter, ImageSurvivesEncodeAndDecode) {
       image.pixels.push_back(rgb(x * 7 % 256, y * 50, (x * y) % 256));
   const Decoded d = decode(encodePng(image));
   ASSERT_TRUE(d.ok) << d.error;
-  EXPECT_EQ(d.chunkTypes, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  EXPECT_EQ(d.firstChunk, "IHDR");
   EXPECT_EQ(d.width, 37u);
   EXPECT_EQ(d.height, 5u);
   EXPECT_EQ(d.bitDepth, 8);
   EXPECT_EQ(d.colourType, 2);
   EXPECT_EQ(d.interlace, 0);
+  EXPECT_EQ(d.image.width, 37);
+  EXPECT_EQ(d.image.height, 5);
+  EXPECT_EQ(d.image.pixels, image.pixels);
+}
+
+TEST(PngWriter, EnlargedFigurePictureReadsBackPixelForPixel) {
+  // A large image with long runs of one colour, as a figure is, compresses and still reads back.
+  Image image;
+  image.width = 1200;
+  image.height = 900;
+  image.pixels.assign(size_t{1200} * 900, kWhite);
+  for (int x = 0; x < image.width; ++x) image.at(x, (x * 7) % image.height) = kRed;
+  const std::vector<uint8_t> png = encodePng(image);
+  EXPECT_LT(png.size(), image.pixels.size()) << "the image data are compressed";
+  const Decoded d = decode(png);
+  ASSERT_TRUE(d.ok) << d.error;
   EXPECT_EQ(d.image.pixels, image.pixels);
 }
 
@@ -176,6 +157,18 @@ TEST(PngWriter, FileIsWrittenWholeOrNotAtAll) {
                                    std::istreambuf_iterator<char>()};
   EXPECT_EQ(bytes, encodePng(image));
   EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+      << "no temporary file is left beside the picture";
+
+  // A link planted where the picture goes is replaced, not followed.
+  const fs::path other = dir / "someone-elses-file";
+  { std::ofstream(other) << "keep me"; }
+  const std::string linked = (dir / "linked.png").string();
+  fs::create_symlink(other, linked);
+  ASSERT_TRUE(writePng(image, linked, error)) << error;
+  EXPECT_FALSE(fs::is_symlink(linked));
+  EXPECT_EQ(fs::file_size(other), 7u);
+  EXPECT_EQ(fs::file_size(linked), bytes.size());
 
   EXPECT_FALSE(writePng(image, (dir / "missing" / "figure.png").string(), error));
   EXPECT_NE(error.find("missing"), std::string::npos) << error;

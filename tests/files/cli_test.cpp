@@ -11,6 +11,8 @@
 #include <cstdlib>
 
 #include "files/files_support.h"
+#include "platform/numtext.h"
+#include "setup/parameters.h"
 
 namespace travek5 {
 namespace {
@@ -234,6 +236,141 @@ TEST_F(FilesCli, CtrlCStopsAnExecutionAndTheNextOneContinues) {
   EXPECT_EQ(le32(part2, part1.size() + 10), le32(part2, last + 10) + 1);
   EXPECT_GT(leDouble(part2, part1.size() + 2), leDouble(part2, last + 2));
   EXPECT_GT(leDouble(readBytes(work.path() / "TRAVEK5X.DB7"), 14), tcnt1);
+}
+
+// The help texts of run show each option's standard value and unit as SETSTANDARD sets it and
+// the parameter menu shows it.
+TEST_F(FilesCli, RunHelpShowsTheStandardValuesAndUnitsOfTheParameterTable) {
+  const Result help = cli("run --help", scratch);
+  ASSERT_EQ(help.status, 0);
+  TestProgram program(work.dir());
+  SETSTANDARD(program.p);
+  int checked = 0;
+  for (const RunParameter& row : runParameters()) {
+    if (!*row.option || row.menuMember.isText()) continue;
+    const std::string head = std::string("\n  --") + row.option + " ";
+    const size_t at = help.out.find(head);
+    ASSERT_NE(at, std::string::npos) << row.option;
+    // The option's entry runs to the next option.
+    const size_t next = help.out.find("\n  --", at + 1);
+    const std::string entry = help.out.substr(at, next - at);
+    if (*row.unit) {
+      EXPECT_NE(entry.find(std::string("[") + row.unit + "]"), std::string::npos) << entry;
+    }
+    if (!row.standardMember) {
+      EXPECT_NE(entry.find("required"), std::string::npos) << entry;
+      continue;
+    }
+    const size_t standard = entry.find("standard ");
+    ASSERT_NE(standard, std::string::npos) << entry;
+    const std::string shown =
+        entry.substr(standard + 9, entry.find_first_of(" \n", standard + 9) - standard - 9);
+    EXPECT_EQ(shown, plain(row.standardMember.number(program.p))) << row.option;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 11);  // every run option but --test has a standard value
+}
+
+TEST_F(FilesCli, CreateTakesEveryRunOptionAndShowAndExecUseThem) {
+  const Result created =
+      cli("create --subtest 7 --dt 500 --c 300000 --v 10 --phi 77.4 --end 2 "
+          "--disp -1 --save 1 " +
+              dirOption(),
+          scratch);
+  ASSERT_EQ(created.status, 0) << created.err;
+  EXPECT_EQ(readText(work.path() / "TRAVEK5X.CM7"),
+            "7,14\r\n77.4,10,2,500,300000\r\n-1,1,0.2056317524914,1,0\r\n1\r\n");
+
+  // The command view keeps its texts; --units names every field with its unit.
+  const Result shown = cli("show --subtest 7 " + dirOption(), scratch);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.rfind("test  1\nphi 77.4\nv  10\nend  2\nt  500\nc  300000\n", 0), 0u)
+      << shown.out;
+  const Result units = cli("show --subtest 7 --units " + dirOption(), scratch);
+  ASSERT_EQ(units.status, 0) << units.err;
+  const std::vector<std::string> lines = split(units.out, '\n');
+  ASSERT_EQ(lines.size(), 11u) << units.out;
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"c", "300000 km/s"},     {"dt", "500 s"},      {"v", "10 km/s"},
+      {"phi", "77.4 degrees"},  {"disp", "-1 steps"}, {"save", "1 revolutions"},
+      {"end", "2 revolutions"}, {"test", "1"},        {"planet", "1 (Mercury)"}};
+  for (const auto& [name, value] : expected) {
+    bool found = false;
+    for (const std::string& line : lines) {
+      std::istringstream words(line);
+      std::string first, second, third;
+      words >> first >> second >> third;
+      if (first != name) continue;
+      found = true;
+      const std::string shownValue =
+          value.find(' ') == std::string::npos ? second : second + " " + third;
+      EXPECT_EQ(shownValue, value) << line;
+    }
+    EXPECT_TRUE(found) << name << " in\n" << units.out;
+  }
+
+  // exec runs the stored values: the records carry them.
+  const Result run = cli("exec --subtest 7 " + dirOption(), scratch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("completed 2 of 2 revolutions"), std::string::npos) << run.out;
+  const std::vector<uint8_t> records = readBytes(work.path() / "TRAVEK5X.OU7");
+  ASSERT_EQ(records.size() % 188, 0u);
+  ASSERT_GE(records.size(), 188u);
+  for (size_t at = 0; at < records.size(); at += 188) {
+    EXPECT_EQ(leSingle(records, at + 22), 500.0f);     // tdelta
+    EXPECT_EQ(leSingle(records, at + 26), 77.4f);      // phi
+    EXPECT_EQ(le16(records, at + 30), 10);             // v
+    EXPECT_EQ(leSingle(records, at + 32), 300000.0f);  // c
+  }
+}
+
+TEST_F(FilesCli, CreateRefusesATestWithoutItsPlanetAndWritesNothing) {
+  for (const std::string& args :
+       {std::string("--test 1 --planet 0"), std::string("--test 2 --planet 1")}) {
+    const Result r = cli("create --subtest 7 " + args + " " + dirOption(), scratch);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("--planet"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work.path() / "TRAVEK5X.CM7")) << args;
+  }
+}
+
+// A plain run that stores records in a sub test leaves the command file that the record
+// readers need. A run is refused where its records would mix with others: the sub test holds
+// records already, or a command of another run.
+TEST_F(FilesCli, RunWithRecordsKeepsTheCommandFileOfItsSubTest) {
+  const std::string run = "run --test 1 --planet 1 --c 0 --end 2 --disp -1 --save 1 --subtest 7 ";
+  const std::string command = "7,14\r\n0,0,2,500,0\r\n-1,1,0.2056317524914,1,0\r\n1\r\n";
+  Result r = cli(run + "--dt 500 " + dirOption(), scratch);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readText(work.path() / "TRAVEK5X.CM7"), command);
+  const std::vector<uint8_t> records = readBytes(work.path() / "TRAVEK5X.OU7");
+  ASSERT_EQ(records.size(), 3u * 188u);
+
+  r = cli("figure --subtest 7 --png " + (work.path() / "f.png").string() + " " + dirOption(),
+          scratch);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("figure 7, body 1, "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" 0 points"), std::string::npos) << r.out;
+  r = cli("records --subtest 7 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 0) << r.err;
+
+  // Again: the records are there.
+  r = cli(run + "--dt 500 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("TRAVEK5X.OU7"), std::string::npos) << r.err;
+  EXPECT_EQ(readBytes(work.path() / "TRAVEK5X.OU7"), records);
+
+  // Without them, another time step is another run than the command file's.
+  fs::rename(work.path() / "TRAVEK5X.OU7", work.path() / "first.OU7");
+  r = cli(run + "--dt 400 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("TRAVEK5X.CM7"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work.path() / "TRAVEK5X.OU7"));
+  EXPECT_EQ(readText(work.path() / "TRAVEK5X.CM7"), command);
+  // The same run again gives the same records.
+  r = cli(run + "--dt 500 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readBytes(work.path() / "TRAVEK5X.OU7"), records);
 }
 
 }  // namespace

@@ -6,46 +6,50 @@
 
 #include "files/files.h"
 #include "files/files_support.h"
+#include "files/layout.h"
 
 namespace travek5 {
 namespace {
 
 using namespace travek5::testing;
 
-// The body block slots and the tables they hold (lastkind, slot 51, is checked on its own).
+// The body block slots and the tables they hold, from the snapshot's block table (lastkind,
+// slot 51, is checked on its own).
 struct Slot {
   int slot;
   double* (*table)(Program&);
 };
-const std::vector<Slot> kSlots = {
-    {0, [](Program& p) { return p.gm; }},         {1, [](Program& p) { return p.x; }},
-    {2, [](Program& p) { return p.xt0; }},        {3, [](Program& p) { return p.xt1; }},
-    {4, [](Program& p) { return p.xt2; }},        {5, [](Program& p) { return p.vx; }},
-    {7, [](Program& p) { return p.minus2vx; }},   {8, [](Program& p) { return p.vsumx; }},
-    {9, [](Program& p) { return p.asumx; }},      {10, [](Program& p) { return p.wsumx; }},
-    {11, [](Program& p) { return p.asumprevx; }}, {12, [](Program& p) { return p.y; }},
-    {13, [](Program& p) { return p.yt0; }},       {14, [](Program& p) { return p.yt1; }},
-    {15, [](Program& p) { return p.yt2; }},       {16, [](Program& p) { return p.vy; }},
-    {18, [](Program& p) { return p.minus2vy; }},  {19, [](Program& p) { return p.vsumy; }},
-    {20, [](Program& p) { return p.asumy; }},     {21, [](Program& p) { return p.wsumy; }},
-    {22, [](Program& p) { return p.asumprevy; }}, {23, [](Program& p) { return p.z; }},
-    {24, [](Program& p) { return p.zt0; }},       {25, [](Program& p) { return p.zt1; }},
-    {26, [](Program& p) { return p.zt2; }},       {27, [](Program& p) { return p.vz; }},
-    {29, [](Program& p) { return p.minus2vz; }},  {30, [](Program& p) { return p.vsumz; }},
-    {31, [](Program& p) { return p.asumz; }},     {32, [](Program& p) { return p.wsumz; }},
-    {33, [](Program& p) { return p.asumprevz; }}, {34, [](Program& p) { return p.rrt0; }},
-    {35, [](Program& p) { return p.rrt1; }},      {36, [](Program& p) { return p.rrt2; }},
-    {37, [](Program& p) { return p.rrt3; }},      {38, [](Program& p) { return p.ecc; }},
-    {39, [](Program& p) { return p.firstrev; }},  {40, [](Program& p) { return p.tcntlast; }},
-    {41, [](Program& p) { return p.rr1max; }},    {42, [](Program& p) { return p.rr1min; }},
-    {43, [](Program& p) { return p.hoeki; }},     {44, [](Program& p) { return p.hoek03; }},
-    {45, [](Program& p) { return p.hoekrate; }},  {46, [](Program& p) { return p.hoek23; }},
-    {47, [](Program& p) { return p.tt103i; }},    {48, [](Program& p) { return p.tt103; }},
-    {49, [](Program& p) { return p.tlast; }},     {50, [](Program& p) { return p.endc; }},
-    {52, [](Program& p) { return p.omega; }},     {53, [](Program& p) { return p.phiend; }},
-    {54, [](Program& p) { return p.incl; }},      {55, [](Program& p) { return p.hoekprev; }},
-    {56, [](Program& p) { return p.ttprev; }},    {57, [](Program& p) { return p.nodelong; }},
-};
+std::vector<Slot> blockSlots() {
+  std::vector<Slot> slots;
+  for (int s = 0; s < kBlockSlots; ++s)
+    if (kBlockTable[s].table) slots.push_back({s, kBlockTable[s].table});
+  return slots;
+}
+const std::vector<Slot> kSlots = blockSlots();
+
+// The block table against the layout: every slot by name, in file order.
+TEST(Database, BlockTableHoldsTheSlotsInFileOrder) {
+  const char* const names[kBlockSlots] = {
+      "gm",       "x",         "xt0",      "xt1",      "xt2",       "vx",        "reserved",
+      "minus2vx", "vsumx",     "asumx",    "wsumx",    "asumprevx", "y",         "yt0",
+      "yt1",      "yt2",       "vy",       "reserved", "minus2vy",  "vsumy",     "asumy",
+      "wsumy",    "asumprevy", "z",        "zt0",      "zt1",       "zt2",       "vz",
+      "reserved", "minus2vz",  "vsumz",    "asumz",    "wsumz",     "asumprevz", "rrt0",
+      "rrt1",     "rrt2",      "rrt3",     "ecc",      "firstrev",  "tcntlast",  "rr1max",
+      "rr1min",   "hoeki",     "hoek03",   "hoekrate", "hoek23",    "tt103i",    "tt103",
+      "tlast",    "endc",      "lastkind", "omega",    "phiend",    "incl",      "hoekprev",
+      "ttprev",   "nodelong"};
+  TempFolder dir;
+  TestProgram t(dir.dir());
+  for (int s = 0; s < kBlockSlots; ++s) {
+    EXPECT_STREQ(kBlockTable[s].name, names[s]) << "slot " << s;
+    const bool stored = std::string(names[s]) != "reserved" && s != kLastkindSlot;
+    EXPECT_EQ(kBlockTable[s].table != nullptr, stored) << "slot " << s;
+  }
+  EXPECT_EQ(kBlockTable[0].table(t.p), t.p.gm);
+  EXPECT_EQ(kBlockTable[57].table(t.p), t.p.nodelong);
+  EXPECT_EQ(kSlots.size(), 54u);
+}
 
 size_t blockAt(int b) { return 166 + 816 * static_cast<size_t>(b); }
 size_t pairAt(int b, int k) { return blockAt(b) + 464 + 32 * static_cast<size_t>(k); }
@@ -225,7 +229,8 @@ TEST(Database, ConversionOverflowWritesNoSnapshot) {
   }
 }
 
-TEST(Database, MissingFileIsCreatedEmptyAndOnlyThePlotFrameChanges) {
+// READDB only reads: a missing snapshot is not created.
+TEST(Database, MissingFileStaysMissingAndOnlyThePlotFrameChanges) {
   TempFolder dir;
   TestProgram t(dir.dir());
   Program& p = t.p;
@@ -236,8 +241,7 @@ TEST(Database, MissingFileIsCreatedEmptyAndOnlyThePlotFrameChanges) {
   p.xscale = 0.125;  // as the initial state set it
   p.tcnt = 42;
   READDB(p);
-  EXPECT_TRUE(fs::exists(trimmed(p.dbpath)));
-  EXPECT_EQ(fs::file_size(trimmed(p.dbpath)), 0u);
+  EXPECT_FALSE(fs::exists(trimmed(p.dbpath)));
   EXPECT_EQ(p.dbload, 0);
   EXPECT_FALSE(p.dbdamaged);
   EXPECT_EQ(p.tcnt, 42);

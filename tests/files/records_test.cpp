@@ -1,8 +1,11 @@
 // The revolution record file: byte layout, roundings, appending, reading back, damaged files.
 #include <cmath>
 
+#include <set>
+
 #include "files/files.h"
 #include "files/files_support.h"
+#include "files/layout.h"
 
 namespace travek5 {
 namespace {
@@ -58,6 +61,47 @@ TEST(Records, RecordFieldsLieAtTheirOffsets) {
                                p.yt0[0], p.yt1[0], p.yt2[0], p.yt0[2], p.yt1[2], p.yt2[2],
                                p.zt0[0], p.zt1[0], p.zt2[0], p.zt0[2], p.zt1[2], p.zt2[2]};
   for (int k = 0; k < 18; ++k) EXPECT_EQ(bitsOf(leDouble(b, 44 + 8 * k)), bitsOf(expected[k])) << k;
+}
+
+// The field table covers the 188 bytes exactly once (with the reserved bytes 14 to 21), its
+// column names are distinct, and each row reads the bytes WRITEOU wrote at its offset.
+TEST(Records, FieldTableCoversTheRecordAndReadsWhatWasWritten) {
+  std::vector<int> owner(kRecordBytes, 0);
+  std::set<std::string> columns;
+  for (const RecordField& f : kRecordFields) {
+    for (int k = 0; k < fieldBytes(f.type); ++k) ++owner[f.offset + k];
+    EXPECT_TRUE(columns.insert(columnName(f)).second) << columnName(f);
+  }
+  for (int k = 0; k < kRecordReservedBytes; ++k) ++owner[kRecordReservedOffset + k];
+  for (int k = 0; k < kRecordBytes; ++k) EXPECT_EQ(owner[k], 1) << "byte " << k;
+
+  TempFolder dir;
+  TestProgram t(dir.dir());
+  Program& p = t.p;
+  p.pl = 3;
+  p.tcnt = 4242;
+  p.endc[3] = 17;
+  p.tdelta = 250;
+  p.phi = -0.75;
+  p.v = -30;
+  p.c = 12345;
+  p.tsim = 1060500;
+  placeBodies(p, 3, -2e7);
+  WRITEOU(p);
+  ASSERT_EQ(p.fileerr, 0);
+  p.files.closeAll();
+  const std::vector<uint8_t> b = readBytes(trimmed(p.oupath));
+  ASSERT_EQ(b.size(), 188u);
+  for (const RecordField& f : kRecordFields) {
+    double stored = 0;
+    switch (f.type) {
+      case FieldType::Int16: stored = le16(b, f.offset); break;
+      case FieldType::Int32: stored = le32(b, f.offset); break;
+      case FieldType::Single: stored = leSingle(b, f.offset); break;
+      case FieldType::Double: stored = leDouble(b, f.offset); break;
+    }
+    EXPECT_EQ(bitsOf(stored), bitsOf(f.get(p.ourec))) << f.name;
+  }
 }
 
 TEST(Records, RoundingsOfTheCompactFields) {

@@ -191,15 +191,23 @@ TEST(ResumeSnapshot, HoldsTheWholeAnalysedStep) {
 }
 
 // Without its revolution record a snapshot is not taken either: a record file that cannot be
-// opened (here a folder of that name) leaves the results database as READDB left it, empty.
+// opened (here a folder of that name) ends the execution before its first step, with a message
+// naming the record file, and no snapshot is written.
 TEST(ResumeSnapshot, NoSnapshotWithoutItsRecord) {
   TempFolder dir;
   prepareFolder(dir);
   createCommand(dir.dir(), 7, {1, 500, -1});
-  fs::create_directory(pathOf(dir.dir(), 7, false));
-  const Outcome o = execute(dir.dir(), 7);
-  EXPECT_EQ(o.endc1, 1);
-  EXPECT_EQ(fs::file_size(pathOf(dir.dir(), 7, true)), 0u);
+  const std::string ou = pathOf(dir.dir(), 7, false);
+  fs::create_directory(ou);
+  TestProgram t(dir.dir(), 7);
+  Program& p = t.p;
+  p.FormControl.Text2.setText("11");
+  DISPLAY1(p);
+  ControlCommandStartClick(p);
+  EXPECT_EQ(p.runErrorNumber, 75);
+  EXPECT_NE(p.runErrorMessage.find(ou), std::string::npos) << p.runErrorMessage;
+  EXPECT_EQ(p.tcnt, 0);
+  EXPECT_FALSE(fs::exists(pathOf(dir.dir(), 7, true)));
 }
 
 // A results database that cannot be restored is never written over by the execution.

@@ -320,6 +320,97 @@ TEST_F(PlatformFileSlotsTest, TwoSlotSetsAreIndependent) {
   EXPECT_TRUE(slots_.isOpen(1));
 }
 
+// The fresh files of replacements beside `name` that are still there.
+int freshFilesBeside(const fs::path& folder) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++n;
+  return n;
+}
+
+TEST_F(PlatformFileSlotsTest, ReplacementReplacesOnlyAtCommit) {
+  make("a.txt", "old\r\n");
+  ::chmod(file("a.txt").c_str(), 0640);
+  slots_.openReplacement(1, file("a.txt") + "   ", FileMode::Output);
+  slots_.writeLine(1, "new");
+  EXPECT_EQ(slots_.path(1), file("a.txt"));
+  EXPECT_EQ(contents("a.txt"), "old\r\n");  // untouched until the commit
+  EXPECT_EQ(freshFilesBeside(dir_), 1);
+  slots_.commit(1);
+  EXPECT_FALSE(slots_.isOpen(1));
+  EXPECT_EQ(contents("a.txt"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(file("a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old file's permissions carry over";
+  EXPECT_EQ(freshFilesBeside(dir_), 0);
+
+  // Closed without commit (a failed write, the end of a run): the old file stays, the fresh
+  // one goes.
+  slots_.openReplacement(2, file("a.txt"), FileMode::Binary);
+  slots_.putBytes(2, 0, "xyz", 3);
+  slots_.closeAll();
+  EXPECT_EQ(contents("a.txt"), "new\r\n");
+  EXPECT_EQ(freshFilesBeside(dir_), 0);
+}
+
+TEST_F(PlatformFileSlotsTest, ReplacementNeverRemovesAFileItDidNotCreate) {
+  make("a.txt", "old");
+  slots_.openReplacement(1, file("a.txt"), FileMode::Binary);
+  std::string fresh;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) fresh = entry.path();
+  ASSERT_FALSE(fresh.empty());
+  // Someone puts another file in the fresh file's place.
+  fs::remove(fresh);
+  make(fs::path(fresh).filename().string(), "theirs");
+  EXPECT_EQ(errorOf([&] { slots_.commit(1); }), 75);
+  EXPECT_EQ(contents(fs::path(fresh).filename().string()), "theirs");
+  EXPECT_EQ(contents("a.txt"), "old");
+}
+
+TEST_F(PlatformFileSlotsTest, ReplacementRefusesWhatIsNoPlainFile) {
+  fs::create_directory(dir_ / "folder");
+  EXPECT_EQ(errorOf([&] { slots_.openReplacement(1, file("folder"), FileMode::Output); }), 75);
+  EXPECT_EQ(errorOf([&] { slots_.openReplacement(1, file("no/such"), FileMode::Output); }), 76);
+  EXPECT_EQ(errorOf([&] { slots_.openReplacement(1, file("a"), FileMode::Random); }), 54);
+  EXPECT_FALSE(slots_.isOpen(1));
+  // A link of this user is written through: its target gets the new contents.
+  make("target.txt", "old");
+  fs::create_symlink(file("target.txt"), file("link.txt"));
+  slots_.openReplacement(1, file("link.txt"), FileMode::Output);
+  slots_.writeLine(1, "new");
+  slots_.commit(1);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file("link.txt"))));
+  EXPECT_EQ(contents("target.txt"), "new\r\n");
+}
+
+TEST_F(PlatformFileSlotsTest, ReadOnlyAccessNeverCreatesOrWrites) {
+  EXPECT_EQ(errorOf([&] { slots_.openRandom(1, file("r.bin"), 4, Access::ReadOnly); }), 53);
+  EXPECT_EQ(errorOf([&] { slots_.openBinary(1, file("r.bin"), Access::ReadOnly); }), 53);
+  EXPECT_FALSE(fs::exists(file("r.bin")));
+  make("r.bin", "abcdefgh");
+  slots_.openRandom(1, file("r.bin"), 4, Access::ReadOnly);
+  char got[4];
+  slots_.getRecord(1, 2, got, 4);
+  EXPECT_EQ(std::string(got, 4), "efgh");
+  EXPECT_EQ(slots_.length(1), 8);
+  EXPECT_EQ(errorOf([&] { slots_.putRecord(1, 1, "wxyz", 4); }), 54);
+  slots_.openBinary(2, file("r.bin"), Access::ReadOnly);
+  EXPECT_EQ(errorOf([&] { slots_.putBytes(2, 0, "w", 1); }), 54);
+  slots_.closeAll();
+  EXPECT_EQ(contents("r.bin"), "abcdefgh");
+}
+
+TEST_F(PlatformFileSlotsTest, LineCutShortIsSeen) {
+  EXPECT_FALSE(endsInsideLine(file("none.txt")));
+  make("empty.txt", "");
+  EXPECT_FALSE(endsInsideLine(file("empty.txt")));
+  make("whole.txt", "a\r\n");
+  EXPECT_FALSE(endsInsideLine(file("whole.txt")));
+  make("cut.txt", "a\r\nb");
+  EXPECT_TRUE(endsInsideLine(file("cut.txt")));
+}
+
 TEST(PlatformFileErrors, ErrnoMapping) {
   const std::string tmp = fs::temp_directory_path().string();
   const struct {

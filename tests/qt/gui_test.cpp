@@ -3,6 +3,7 @@
 // answered from the toolkit's script; messages are recorded instead of opening dialogs.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/numtext.h"
 #include "qt/desktop.h"
 #include "qt/formview.h"
@@ -329,6 +331,39 @@ TEST_F(Gui, ARunInAMissingFolderEndsWithAMessageAndTheProgramGoesOn) {
   click(d.StopCommand);
   EXPECT_TRUE(shown(f));
   EXPECT_TRUE(window(f)->isEnabled());
+}
+
+// The desktop program takes the sub test's lock too: with another process holding it, Start
+// shows who holds it, runs nothing, and the program goes on.
+TEST_F(Gui, ASubtestInUseByAnotherProcessIsShownAndNothingRuns) {
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  const std::string lockFile = p().lockpath;
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    SubtestLock lock;
+    lock.acquire(lockFile, "sub test 0");
+    char c = 0;
+    [[maybe_unused]] ssize_t n = ::write(fromChild[1], "x", 1);
+    n = ::read(toChild[0], &c, 1);
+    ::_exit(0);
+  }
+  char got = 0;
+  ASSERT_EQ(::read(fromChild[0], &got, 1), 1);
+  FormControlModel& f = p().FormControl;
+  click(f.Text1(4));
+  click(f.CommandStart);
+  [[maybe_unused]] ssize_t n = ::write(toChild[1], "g", 1);
+  ::waitpid(holder, nullptr, 0);
+  for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+  ASSERT_FALSE(tk_.messages.empty());
+  EXPECT_NE(tk_.messages.back().find("sub test 0 is in use by pid " + std::to_string(holder)),
+            std::string::npos)
+      << tk_.messages.back();
+  EXPECT_EQ(p().tcnt, 0);
+  EXPECT_FALSE(fs::exists(p().txpath)) << "a refused run writes no log";
+  EXPECT_EQ(quits_, 0);
 }
 
 TEST_F(Gui, TypingIntoABoxReachesTheModel) {

@@ -156,8 +156,10 @@ TEST_F(Cli, RunTimeErrorExitsWithOne) {
       {"run", "--test", "3", "--end", "0", "--dir", work.file("plain-file") + "/sub"}, scratch);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(contains(o.err, "Run-time error 76")) << o.err;
-  // A display condition that rounds to 0 divides by zero.
-  o = runCli({"run", "--test", "3", "--end", "1", "--disp", "0.4", "--dir", work.dir()}, scratch);
+  // A display condition that rounds to 0 divides by zero. Typed as an option it is refused
+  // (exit 2); a command file can still hold one.
+  { std::ofstream(work.file("TRAVEK5X.CM7")) << "7,14\r\n0,0,1,500,0\r\n0.4,1,0,1,0\r\n1\r\n"; }
+  o = runCli({"exec", "--subtest", "7", "--dir", work.dir()}, scratch);
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(contains(o.err, "Run-time error 11")) << o.err;
 }
@@ -177,6 +179,96 @@ TEST_F(Cli, CtrlCStopsTheRunAtTheNextRefresh) {
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_TRUE(contains(o.err, "stopped after")) << o.err;
   EXPECT_TRUE(contains(o.err, "rev ")) << o.err;  // progress lines
+}
+
+// Every value a run cannot use is refused where it is typed: exit 2, a message naming the
+// option, and no run (no log written).
+TEST_F(Cli, UnusableOptionValuesAreRefusedNamingTheOption) {
+  struct Case {
+    const char* option;
+    const char* value;
+    const char* why;  // part of the message
+  };
+  const Case cases[] = {
+      {"dt", "-100", "positive"},
+      {"dt", "0", "positive"},
+      {"dt", "1e400", "too large"},
+      {"dt", "5e38", "4-byte real"},
+      {"end", "-5", "-1 to 32767"},
+      {"end", "2.5", "-1 to 32767"},
+      {"end", "40000", "end condition"},
+      {"disp", "0.4", "above 0.5"},
+      {"disp", "0.5", "above 0.5"},
+      {"disp", "3e9", "display"},
+      {"save", "0.2", "above 0.5"},
+      {"c", "0x10", "plain decimal"},
+      {"c", "inf", "plain decimal"},
+      {"c", "-inf", "plain decimal"},
+      {"c", "nan", "plain decimal"},
+      {"c", "1e39", "4-byte real"},
+      {"c", "1,5", "plain decimal"},
+      {"c", "", "plain decimal"},
+      {"phi", "1e39", "4-byte real"},
+      {"v", "1e999", "too large"},
+      {"ecc", "1", "closed orbit"},
+      {"ecc", "-1", "closed orbit"},
+      {"planet", "0x1", "plain decimal"},
+      {"subtest", "1e1", ""},
+      {"print-lines", "nan", "plain decimal"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run",   "--test", "3",       std::string("--") + c.option,
+                                     c.value, "--dir",  work.dir()};
+    if (std::string(c.option) != "end") args.insert(args.end(), {"--end", "0"});
+    const Outcome o = runCli(args, scratch);
+    const std::string what = std::string("--") + c.option + " " + c.value;
+    if (std::string(c.option) == "subtest") {  // 1e1 is plain decimal for 10: accepted
+      EXPECT_EQ(o.status, 0) << what << ": " << o.err;
+      continue;
+    }
+    EXPECT_EQ(o.status, 2) << what << ": " << o.err;
+    EXPECT_TRUE(contains(o.err, std::string("option --") + c.option + ":"))
+        << what << ": " << o.err;
+    EXPECT_TRUE(contains(o.err, c.why)) << what << ": " << o.err;
+    EXPECT_FALSE(std::filesystem::exists(work.file("TRAVEK5X.TX0"))) << what;
+  }
+}
+
+// A drift speed that the records' 16-bit field cannot hold exactly is run as given, with a
+// warning when records are written.
+TEST_F(Cli, DriftSpeedsTheRecordsRoundAreWarnedAbout) {
+  Outcome o = runCli({"run", "--test", "3", "--end", "0", "--v", "10.5", "--save", "1", "--subtest",
+                      "5", "--dir", work.dir()},
+                     scratch);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(contains(o.err, "warning: option --v:")) << o.err;
+  EXPECT_TRUE(contains(o.err, "hold 10 for 10.5")) << o.err;
+  o = runCli({"run", "--test", "3", "--end", "0", "--v", "40000", "--save", "1", "--subtest", "6",
+              "--dir", work.dir()},
+             scratch);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(contains(o.err, "40000 does not fit")) << o.err;
+  // Without records the field does not matter.
+  o = runCli({"run", "--test", "3", "--end", "0", "--v", "10.5", "--dir", work.dir()}, scratch);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_FALSE(contains(o.err, "warning")) << o.err;
+}
+
+// Every subcommand answers --help alike and reports a usage error alike: its name, the
+// message, its usage line and the pointer to --help.
+TEST_F(Cli, EverySubcommandReportsUsageErrorsTheSameWay) {
+  for (const char* sub : {"run", "create", "show", "exec", "records", "figure"}) {
+    const Outcome help = runCli({sub, "--help"}, scratch);
+    EXPECT_EQ(help.status, 0) << sub;
+    EXPECT_EQ(help.out.rfind(std::string("Usage: travek5-cli ") + sub, 0), 0u) << sub;
+    const Outcome bad = runCli({sub, "--bogus", "1"}, scratch);
+    EXPECT_EQ(bad.status, 2) << sub;
+    EXPECT_EQ(bad.err.rfind(std::string("travek5-cli ") + sub + ": unknown option --bogus\n", 0),
+              0u)
+        << bad.err;
+    EXPECT_TRUE(contains(bad.err, std::string("\nUsage: travek5-cli ") + sub)) << bad.err;
+    EXPECT_TRUE(contains(bad.err, std::string("Try 'travek5-cli ") + sub + " --help'.")) << bad.err;
+  }
 }
 
 }  // namespace

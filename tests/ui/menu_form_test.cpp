@@ -1,4 +1,5 @@
 // The parameter menu: lines, colours, value entry, the Test button and refused values.
+#include "setup/parameters.h"
 #include "setup/setup.h"
 #include "ui/ui_fixture.h"
 
@@ -58,6 +59,23 @@ TEST_F(ParameterMenu, StartUpShowsEveryValueInBlack) {
   EXPECT_EQ(f.Text2[15].text(), "        ");
   for (int i = 3; i <= 15; ++i) EXPECT_TRUE(f.Text2[i].locked()) << i;
   EXPECT_FALSE(f.Text2[0].locked());
+}
+
+// The parameter table's rows are the menu's lines: caption, prompt and the standard value shown
+// (the same text the command-line help gives as the standard).
+TEST_F(ParameterMenu, TableRowsAreTheMenuLines) {
+  menuLine(0);
+  const FormMenuModel& f = p().FormMenu;
+  for (int k = 2; k <= 14; ++k) {
+    const RunParameter* row = parameterOfMenuLine(k);
+    ASSERT_NE(row, nullptr) << k;
+    EXPECT_STREQ(row->caption, kLineTexts[k]) << k;
+    EXPECT_STREQ(row->prompt, kLabels[k]) << k;
+    EXPECT_EQ(f.Text1[k + 1].text(), row->caption) << k;
+    if (row->standard && row->shows == MenuShows::Number) {
+      EXPECT_EQ(f.Text2[k + 1].text(), standardText(*row)) << k;
+    }
+  }
 }
 
 TEST_F(ParameterMenu, PromptsCarryTheirLabels) {

@@ -1,0 +1,103 @@
+# The programs' version, the installed layout, the manual pages and the Debian package.
+#
+#   bin/travek5, bin/travek5-cli                      the two programs
+#   share/travek5/EPHEM7.DB, EPHEM1.DB                the shipped start ephemerides
+#   share/applications/org.travek5.Travek5.desktop    desktop entry        (with the desktop
+#   share/metainfo/org.travek5.Travek5.metainfo.xml   AppStream metadata    program only)
+#   share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg
+#   share/man/man1/travek5.1, travek5-cli.1           manual pages, made from the programs' --help
+#   share/doc/travek5/README.md, docs/*.png          the guide and its pictures
+include(GNUInstallDirs)
+
+set(TRAVEK5_APP_ID org.travek5.Travek5)
+
+# Both programs report the CMake project version with --version.
+target_compile_definitions(travek5-cli PRIVATE TRAVEK5_VERSION="${PROJECT_VERSION}")
+if(TARGET travek5)
+  target_compile_definitions(travek5 PRIVATE TRAVEK5_VERSION="${PROJECT_VERSION}")
+endif()
+
+# An installed program finds the shipped ephemerides through its own location
+# (/proc/self/exe): the data folder relative to the program folder, so that the installed tree
+# can move as a whole.
+file(RELATIVE_PATH TRAVEK5_DATA_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_FULL_DATADIR}/travek5")
+target_compile_definitions(travek5_setup PRIVATE TRAVEK5_DATA_FROM_BIN="${TRAVEK5_DATA_FROM_BIN}")
+
+install(TARGETS travek5-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/data/EPHEM7.DB ${CMAKE_SOURCE_DIR}/data/EPHEM1.DB
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/travek5)
+# The guide with the pictures it shows.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/travek5)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/travek5/docs
+        FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")
+if(TARGET travek5)
+  install(TARGETS travek5 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/data/${TRAVEK5_APP_ID}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/${TRAVEK5_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/icons/${TRAVEK5_APP_ID}.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
+
+# Manual pages: help2man runs the built program's --help and --version (with no display: the
+# desktop program answers both before it opens any window). travek5-cli's page also holds
+# the --help text of every subcommand.
+find_program(TRAVEK5_HELP2MAN help2man)
+set(TRAVEK5_MAN_PAGES)
+function(travek5_man_page program description)
+  cmake_parse_arguments(M "" "" "SUBCOMMANDS;SEE_ALSO" ${ARGN})
+  set(output ${CMAKE_BINARY_DIR}/man/${program}.1)
+  string(REPLACE ";" "," subcommands "${M_SUBCOMMANDS}")
+  string(REPLACE ";" "," see_also "${M_SEE_ALSO}")
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${TRAVEK5_HELP2MAN} -DPROGRAM=$<TARGET_FILE:${program}>
+            -DNAME=${program} "-DDESCRIPTION=${description}" "-DSUBCOMMANDS=${subcommands}"
+            "-DSEE_ALSO=${see_also}" -DOUTPUT=${output} -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+    DEPENDS ${program} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+    COMMENT "Manual page ${program}.1 from ${program} --help"
+    VERBATIM)
+  add_custom_target(${program}-man ALL DEPENDS ${output})
+  install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+if(TRAVEK5_HELP2MAN)
+  travek5_man_page(travek5-cli "numerical experiments with the Sun and planets, without windows"
+    SUBCOMMANDS run create show exec records figure SEE_ALSO travek5)
+  if(TARGET travek5)
+    travek5_man_page(travek5 "numerical experiments with the Sun and planets under gravity of finite speed"
+      SEE_ALSO travek5-cli)
+  endif()
+else()
+  message(WARNING "help2man not found: the manual pages are not made or installed "
+                  "(tools/install-deps.sh installs it)")
+endif()
+
+# cpack -G DEB: a Debian package installing under /usr; dpkg-shlibdeps finds the libraries the
+# programs link (libc, libstdc++, libpng, Qt 6) and names their packages as dependencies.
+set(CPACK_PACKAGE_NAME travek5)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Travek5 developers")
+set(TRAVEK5_PACKAGE_CONTACT "Travek5 developers <travek5@example.org>" CACHE STRING
+    "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${TRAVEK5_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "planetary orbits under gravity that travels at a finite speed")
+# The synopsis is the summary above; this is the long description.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Travek5 integrates the Sun and up to seven planets under Newtonian gravity whose pull\n"
+  "travels at a finite speed c, finds every aphelion and perihelion passage and measures\n"
+  "per revolution the apsidal distances, eccentricity, node, inclination and the turning\n"
+  "rate of the line of apsides. It ships a desktop program (travek5) and a command-line\n"
+  "program (travek5-cli) with the start ephemerides.")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/")
+include(CPack)
+
+# The tests of the version options, the installed tree, the desktop files and the package.
+add_subdirectory(${CMAKE_SOURCE_DIR}/tests/package ${CMAKE_BINARY_DIR}/tests/package)

@@ -1,0 +1,63 @@
+# cpack -G DEB makes a Debian package whose control data name the libraries' packages as
+# dependencies and whose contents are the installed tree under /usr; unpacked, its
+# travek5-cli runs and finds its ephemerides.
+#   cmake -DBUILD=... -DSOURCE=... -DVERSION=... -DGUI=ON|OFF -DMAN=ON|OFF -DCPACK=cpack
+#         -DDPKG_DEB=dpkg-deb -DWORK=folder -P debian_package_test.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/support.cmake)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+run(EXIT 0 DIR "${WORK}" OUT out COMMAND ${CPACK} --config "${BUILD}/CPackConfig.cmake" -G DEB
+    -B "${WORK}/out")
+file(GLOB packages "${WORK}/out/*.deb")
+list(LENGTH packages count)
+if(NOT count EQUAL 1)
+  fail("cpack -G DEB made ${count} packages in ${WORK}/out, expected one:\n${out}")
+  finish("${WORK}")
+endif()
+get_filename_component(name "${packages}" NAME)
+expect_match("${name}" "^travek5_${VERSION}_[a-z0-9]+\\.deb$" "package file name")
+
+run(EXIT 0 OUT info COMMAND ${DPKG_DEB} -I "${packages}")
+expect_match("${info}" "\n Package: travek5\n" "package name")
+expect_match("${info}" "\n Version: ${VERSION}\n" "package version")
+expect_match("${info}" "\n Section: science\n" "package section")
+string(REGEX MATCH "\n Depends: ([^\n]*)" depends "${info}")
+set(depends "${CMAKE_MATCH_1}")
+set(libraries libc6 libstdc\\+\\+6 libpng16-16)
+if(GUI)
+  list(APPEND libraries libqt6core6 libqt6gui6 libqt6widgets6)
+endif()
+foreach(library IN LISTS libraries)
+  expect_match("${depends}" "(^|, )${library}( \\(|,|$)" "Depends names ${library}")
+endforeach()
+
+run(EXIT 0 OUT contents COMMAND ${DPKG_DEB} -c "${packages}")
+set(files ./usr/bin/travek5-cli ./usr/share/travek5/EPHEM7.DB ./usr/share/travek5/EPHEM1.DB)
+if(GUI)
+  list(APPEND files ./usr/bin/travek5 ./usr/share/applications/org.travek5.Travek5.desktop
+       ./usr/share/metainfo/org.travek5.Travek5.metainfo.xml
+       ./usr/share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg)
+endif()
+if(MAN)
+  list(APPEND files ./usr/share/man/man1/travek5-cli.1)
+  if(GUI)
+    list(APPEND files ./usr/share/man/man1/travek5.1)
+  endif()
+endif()
+foreach(file IN LISTS files)
+  string(REPLACE "+" "\\+" pattern "${file}")
+  string(REPLACE "." "\\." pattern "${pattern}")
+  expect_match("${contents}" " ${pattern}\n" "the package holds ${file}")
+endforeach()
+expect_match("${contents}" "-rwxr-xr-x [^\n]* \\./usr/bin/travek5-cli\n" "travek5-cli is executable")
+
+# Unpacked anywhere, the packaged program finds the packaged ephemerides.
+run(EXIT 0 COMMAND ${DPKG_DEB} -x "${packages}" "${WORK}/root")
+unset(ENV{TRAVEK5_DATA_DIR})
+run(EXIT 0 DIR "${WORK}" COMMAND "${WORK}/root/usr/bin/travek5-cli" run --test 1 --planet 1
+    --end 1 --dir "${WORK}/work")
+expect_same_file("${WORK}/work/EPHEM7.DB" "${SOURCE}/data/EPHEM7.DB" "EPHEM7.DB from the package")
+expect_file("${WORK}/work/TRAVEK5X.TX0")
+
+finish("${WORK}")
