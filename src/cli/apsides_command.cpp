@@ -295,6 +295,4 @@ std::string apsidesHelp() {
          "2 usage error.\n";
 }
 
-std::string apsidesHelp() { return kApsidesUsage; }
-
 }  // namespace travek5::cli
