@@ -11,63 +11,11 @@
 #include "figures/apsides.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
+#include "state/ranges.h"
 
 namespace travek5::cli {
 
 namespace {
-
-const char kApsidesUsage[] =
-    "Usage: travek5-cli apsides --subtest K [--body B] [--csv | --json] [--dir DIR]\n"
-    "                           [--database 0|1]\n"
-    "\n"
-    "The apsides of body B (default 1) of sub test K, one row per stored revolution record\n"
-    "of the body, from the sub test's revolution record file (written by 'exec', or by 'run'\n"
-    "with --save and --subtest). The run's parameters come from the sub test's command file\n"
-    "when it holds the records' time step, c, v and phi; otherwise (a note on standard error\n"
-    "says why) these come from the records and the test and planet from the latest header of\n"
-    "the sub test's run log.\n"
-    "\n"
-    "Two angles are given:\n"
-    "  apsidal angle  the aphelion longitude in the body's own orbital plane, counted from the\n"
-    "                 node line fixed at the first aphelion, refined from the record's three\n"
-    "                 positions: the angle of the figure view and of the run log ('a' lines)\n"
-    "  varpi          Omega + omega, the classical longitude of perihelion of the osculating\n"
-    "                 heliocentric orbit at the record (velocity from the central difference of\n"
-    "                 the three positions, GM of the Sun and the body), Omega measured in the\n"
-    "                 x-y plane of the ephemeris frame: the angle of published secular rates\n"
-    "\n"
-    "Columns (CSV names; every rate is in arcseconds per Julian century):\n"
-    "  body, record, run (runs in the file; each restarts the history), revolution, steps,\n"
-    "  time_s and time_years (of the record), aphelion_time_s and date (of the refined\n"
-    "  aphelion), aphelion_km (refined), perihelion_km, eccentricity, semi_major_axis_km,\n"
-    "  inclination_deg and node_deg (osculating orbit), apsidal_angle_deg, turn_arcsec (since\n"
-    "  the first aphelion), rate_arcsec_per_century (turn over the time since the first\n"
-    "  aphelion), fit_rate_arcsec_per_century (the figure view's fitted rate: the fitted turn\n"
-    "  against the revolution count, over the simulated time), lsq_rate_arcsec_per_century and\n"
-    "  lsq_rate_stderr_arcsec_per_century (least-squares slope of the turn against the\n"
-    "  aphelion time up to that revolution, with its standard error), varpi_deg,\n"
-    "  varpi_turn_arcsec, varpi_lsq_rate_arcsec_per_century and\n"
-    "  varpi_lsq_rate_stderr_arcsec_per_century (the same for varpi).\n"
-    "\n"
-    "Options:\n"
-    "  --subtest K      sub test, 0 to 35\n"
-    "  --body B         body, 1 to 10 (default 1)\n"
-    "  --csv            comma-separated values with a header line\n"
-    "  --json           one JSON object: subtest, body, parameters of the run, summary (records,\n"
-    "                   revolutions, rate_arcsec_per_century and\n"
-    "                   rate_stderr_arcsec_per_century of the apsidal angle,\n"
-    "                   varpi_rate_arcsec_per_century and varpi_rate_stderr_arcsec_per_century,\n"
-    "                   ...) and rows; the summary covers the last run in the file\n"
-    "  --dir DIR        working directory (default: the standard folder)\n"
-    "  --database 0|1   program name TRAVEK5X with EPHEM7.DB (0, default) or TRAVEK5Y with\n"
-    "                   EPHEM1.DB (1)\n"
-    "  --help           this text\n"
-    "\n"
-    "Numbers are written in the shortest form that reads back to the same double; a value\n"
-    "that cannot be formed is empty in CSV and null in JSON.\n"
-    "\n"
-    "Exit status: 0 success, 1 the records cannot be read or hold no record of the body,\n"
-    "2 usage error.\n";
 
 // Shortest text that reads back to the same double, in plain decimal notation from 1e-5 to
 // below 1e16 and in exponent notation outside; empty when not finite.
@@ -241,13 +189,11 @@ void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long
 }
 
 int apsidesMain(const std::vector<std::string>& args) {
-  std::vector<std::string> valueOptions = kCommonOptions;
-  valueOptions.insert(valueOptions.end(), {"subtest", "body"});
-  const Options options(args, valueOptions, {"csv", "json"});
+  const Options options(args, optionNames({"subtest", "body"}), {"csv", "json"});
   if (!options.has("subtest")) throw UsageError("--subtest K is required");
   if (options.has("csv") && options.has("json")) throw UsageError("give --csv or --json, not both");
-  const long subtest = options.whole("subtest", 0, 0, 35);
-  const int body = static_cast<int>(options.whole("body", 1, 1, 10));
+  const long subtest = options.whole("subtest", 0, kFirstSubtest, kLastSubtest);
+  const int body = static_cast<int>(options.whole("body", 1, kFirstBody + 1, kLastBody));
 
   Session session(options);
   Program& p = session.program();
@@ -273,26 +219,80 @@ int apsidesMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int apsidesSubcommand(const std::vector<std::string>& args) {
-  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-      std::find(args.begin(), args.end(), "-h") != args.end()) {
-    std::fputs(kApsidesUsage, stdout);
-    return kExitOk;
-  }
-  try {
-    return apsidesMain(args);
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "travek5-cli apsides: %s\n\n%s", error.what(), kApsidesUsage);
-    return kExitUsage;
-  } catch (const RuntimeError& error) {
-    std::fprintf(stderr, "travek5-cli apsides: %s\n", runtimeErrorMessage(error).c_str());
-    return kExitRunError;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "travek5-cli apsides: %s\n", error.what());
-    return kExitRunError;
-  }
-}
+int apsidesSubcommand(const std::vector<std::string>& args) { return apsidesMain(args); }
 
-std::string apsidesHelp() { return kApsidesUsage; }
+std::string apsidesHelp() {
+  return std::string(
+             "Usage: travek5-cli apsides --subtest K [--body B] [--csv | --json] [--dir DIR]\n"
+             "                           [--database 0|1]\n"
+             "\n"
+             "The apsides of body B (default 1) of sub test K, one row per stored revolution "
+             "record\n"
+             "of the body, from the sub test's revolution record file (written by 'exec', or by "
+             "'run'\n"
+             "with --save and --subtest). The run's parameters come from the sub test's command "
+             "file\n"
+             "when it holds the records' time step, c, v and phi; otherwise (a note on standard "
+             "error\n"
+             "says why) these come from the records and the test and planet from the latest header "
+             "of\n"
+             "the sub test's run log.\n"
+             "\n"
+             "Two angles are given:\n"
+             "  apsidal angle  the aphelion longitude in the body's own orbital plane, counted "
+             "from the\n"
+             "                 node line fixed at the first aphelion, refined from the record's "
+             "three\n"
+             "                 positions: the angle of the figure view and of the run log ('a' "
+             "lines)\n"
+             "  varpi          Omega + omega, the classical longitude of perihelion of the "
+             "osculating\n"
+             "                 heliocentric orbit at the record (velocity from the central "
+             "difference of\n"
+             "                 the three positions, GM of the Sun and the body), Omega measured in "
+             "the\n"
+             "                 x-y plane of the ephemeris frame: the angle of published secular "
+             "rates\n"
+             "\n"
+             "Columns (CSV names; every rate is in arcseconds per Julian century):\n"
+             "  body, record, run (runs in the file; each restarts the history), revolution, "
+             "steps,\n"
+             "  time_s and time_years (of the record), aphelion_time_s and date (of the refined\n"
+             "  aphelion), aphelion_km (refined), perihelion_km, eccentricity, "
+             "semi_major_axis_km,\n"
+             "  inclination_deg and node_deg (osculating orbit), apsidal_angle_deg, turn_arcsec "
+             "(since\n"
+             "  the first aphelion), rate_arcsec_per_century (turn over the time since the first\n"
+             "  aphelion), fit_rate_arcsec_per_century (the figure view's fitted rate: the fitted "
+             "turn\n"
+             "  against the revolution count, over the simulated time), "
+             "lsq_rate_arcsec_per_century and\n"
+             "  lsq_rate_stderr_arcsec_per_century (least-squares slope of the turn against the\n"
+             "  aphelion time up to that revolution, with its standard error), varpi_deg,\n"
+             "  varpi_turn_arcsec, varpi_lsq_rate_arcsec_per_century and\n"
+             "  varpi_lsq_rate_stderr_arcsec_per_century (the same for varpi).\n"
+             "\n"
+             "Options:\n"
+             "  --subtest K       sub test, ") +
+         rangeText(kFirstSubtest, kLastSubtest) +
+         "\n"
+         "  --body B          body, " +
+         rangeText(kFirstBody + 1, kLastBody) +
+         " (default 1)\n"
+         "  --csv             comma-separated values with a header line\n"
+         "  --json            one JSON object: subtest, body, parameters of the run, summary\n"
+         "                    (records, revolutions, rate_arcsec_per_century and\n"
+         "                    rate_stderr_arcsec_per_century of the apsidal angle,\n"
+         "                    varpi_rate_arcsec_per_century and\n"
+         "                    varpi_rate_stderr_arcsec_per_century, ...) and rows; the summary\n"
+         "                    covers the last run in the file\n" +
+         commonOptionsHelp() +
+         "\n"
+         "Numbers are written in the shortest form that reads back to the same double; a value\n"
+         "that cannot be formed is empty in CSV and null in JSON.\n"
+         "\n"
+         "Exit status: 0 success, 1 the records cannot be read or hold no record of the body,\n"
+         "2 usage error.\n";
+}
 
 }  // namespace travek5::cli

@@ -34,7 +34,7 @@ const Subcommand kSubcommands[] = {
     {"records", "list the stored revolution records of a sub test", recordsHelp, recordsSubcommand},
     {"figure", "plot the stored results of a sub test into a PNG image", figureHelp,
      figureSubcommand},
-    {"apsides", "the apsides and turning rates of a body of a sub test (table, CSV, JSON)",
+    {"apsides", "the apsides and apsidal rates of a body of a sub test (table, CSV, JSON)",
      apsidesHelp, apsidesSubcommand},
     {"sweep", "a parameter study, here, on GNU parallel or Slurm; 'sweep collect' the rates",
      sweepHelp, sweepSubcommand},

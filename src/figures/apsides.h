@@ -2,14 +2,15 @@
 // The apsides of one body, revolution by revolution, from the stored revolution records: the
 // tidy, machine-readable form of what the figure view plots.
 //
-// apsidesOf() is pure arithmetic on records (no forms, no files, no program state), so every
-// front end (the command line, the chart view, the sweep collector) gets the same numbers.
+// apsidesOf() is arithmetic on records alone (no form, no file, no caller's program state: the
+// body report's tables it needs live in a program of its own), so every front end (the command
+// line, the chart view, the sweep collector) gets the same numbers.
 // Two angles are measured:
 //
 //  - the apsidal angle: the aphelion longitude measured in the body's own orbital plane from
 //    the node line fixed at its first aphelion, refined from the record's three positions by
-//    the parabola through the three squared distances, exactly as the figure view computes it
-//    (same operations in the same order, so the numbers agree bit for bit);
+//    the parabola through the three squared distances, by the body report's arithmetic
+//    (computeBodyReport) as the figure view calls it, so the numbers agree bit for bit;
 //  - varpi = Omega + omega: the classical longitude of perihelion of the osculating
 //    heliocentric Kepler orbit at the record's middle position (one step before the latest),
 //    with the velocity from the central difference of the outer two positions and
@@ -19,7 +20,6 @@
 // Rates are in arcseconds per Julian century (3.15576E+9 s). The least-squares rates are the
 // slopes of an ordinary least-squares line through (time, turn) of every revolution so far,
 // with the standard error of the slope from the scatter about the line.
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +32,8 @@ struct ApsidesInput {
   int body = 1;            // the body whose records are analysed, 1 to 10
   double gm = 0;           // km^3/s^2, G (m0 + m_body); 0 or less: no osculating elements (NaN)
   double jd0 = 2440400.5;  // Julian day of simulated time 0 (dates of the aphelia)
-  // Time step used for the central difference of the velocity, s; 0: each record's own
-  // (single precision) time step.
+  // Time step used for the central difference of the velocity, s, where a record's single
+  // precision time step is its rounding; 0, or a record of another time step: the record's.
   double tdelta = 0;
 };
 

@@ -71,11 +71,12 @@ TEST_F(ApsidesCommand, WritesOneJsonObjectWithParametersAndSummary) {
   ASSERT_EQ(o.status, 0);
   EXPECT_EQ(o.out.front(), '{');
   EXPECT_EQ(lineCount(o.out), 1u);
+  // run keeps its parameters as the sub test's command, so they come from there.
   for (const char* key :
-       {"\"parameters\":{\"source\":\"records\",\"test\":1,\"planet\":1,\"c\":0,\"dt\":100,",
-        "\"revolutions\":3,", "\"rate_arcsec_per_century\":", "\"rate_stderr_arcsec_per_century\":",
-        "\"varpi_rate_arcsec_per_century\":", "\"varpi_rate_stderr_arcsec_per_century\":",
-        "\"rows\":[{\"record\":1,"})
+       {"\"parameters\":{\"source\":\"command\",\"test\":1,\"planet\":1,\"c\":0,\"dt\":100,",
+        "\"end\":3,\"save\":1,\"disp\":0}", "\"revolutions\":3,", "\"rate_arcsec_per_century\":",
+        "\"rate_stderr_arcsec_per_century\":", "\"varpi_rate_arcsec_per_century\":",
+        "\"varpi_rate_stderr_arcsec_per_century\":", "\"rows\":[{\"record\":1,"})
     EXPECT_NE(o.out.find(key), std::string::npos) << key << " in " << o.out;
 }
 

@@ -4,6 +4,7 @@
 // read back from the records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "figures/apsides.h"
@@ -57,6 +58,15 @@ inline ApsidesTable apsidesOfRun(const TempFolder& folder, int subtest, int body
   EXPECT_TRUE(loadApsides(*p, body, table, run, error)) << error;
   if (parameters) *parameters = run;
   return table;
+}
+
+// A rate difference of two runs with its standard error, arcsec per century.
+struct Difference {
+  double rate, standardError;
+};
+inline Difference difference(const SlopeFit& a, const SlopeFit& b) {
+  return {a.slope - b.slope,
+          std::sqrt(a.standardError * a.standardError + b.standardError * b.standardError)};
 }
 
 }  // namespace travek5::testing

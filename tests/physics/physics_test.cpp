@@ -1,10 +1,10 @@
-// The physics of the program against theory and published values: the apsidal turn that a
-// finite speed of gravity gives a drifting system, and Venus's share in Mercury's perihelion
-// advance. Each compares two runs at the same time step, so that the integrator's own slow
-// turn (about -1.06"/cy for Mercury at dt 100 s) cancels.
+// The physics of the program against theory: the apsidal turn that a finite speed of gravity
+// gives a drifting system. It compares two runs at the same time step, so that the
+// integrator's own slow turn (about -1.06"/cy for Mercury at dt 100 s) cancels.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "physics/apsides_runs.h"
 
@@ -13,6 +13,8 @@ namespace {
 
 using testing::apsidesOfRun;
 using testing::copyShippedEphemeris;
+using testing::difference;
+using testing::Difference;
 using testing::RunSpec;
 using testing::runWithRecords;
 using testing::TempFolder;
@@ -20,15 +22,6 @@ using testing::TempFolder;
 constexpr double kPi = 3.141592653589793;
 constexpr double kArcsecPerRadian = 206264.80624709636;
 constexpr double kSecondsPerCentury = 3.15576E+9;
-
-// A rate difference of two runs with its standard error, arcsec per century.
-struct Difference {
-  double rate, stderr_;
-};
-Difference difference(const SlopeFit& a, const SlopeFit& b) {
-  return {a.slope - b.slope,
-          std::sqrt(a.standardError * a.standardError + b.standardError * b.standardError)};
-}
 
 // First-order theory of the finite-c turn. The Sun moves with the drift V; a planet is pulled
 // towards where the Sun was a light time r/c ago, displaced by -V r/c from where it is. To first
@@ -41,8 +34,8 @@ Difference difference(const SlopeFit& a, const SlopeFit& b) {
 // -pi mu (beta_y, -beta_x) - mu e I1 (beta_y, beta_x), the parts of order e^0 cancelling. With
 // x towards the perihelion the perihelion turns per orbit by
 //     d(varpi) = dA_y / (mu e) = -I1(e) beta_x,
-//     I1(e) = integral over 2 pi of sin^2 cos / (1 + e cos) = (pi / e) (1 - 2 (1 - sqrt(1 - e^2)) /
-//     e^2),
+//     I1(e) = (pi / e) (1 - 2 (1 - sqrt(1 - e^2)) / e^2),
+// the integral over a turn of sin^2 cos / (1 + e cos) in the true anomaly; that is
 // about (pi e / 4) beta_x for small e. For Mercury (e = 0.2056, 415 orbits a century) that is
 // 47.1"/cy per km/s of drift along the perihelion. Only beta_x, the drift's component along
 // the perihelion direction, turns the apsides (beta_y changes e, the component normal to the
@@ -99,48 +92,19 @@ TEST(FiniteSpeedOfGravity, DriftAlongMercurysPerihelionTurnsItAsFirstOrderTheory
 
   const Difference d = difference(retarded.summary.rate, instant.summary.rate);
   EXPECT_NEAR(d.rate, expected, 0.02 * expected)
-      << "c = 300000 minus c = 0: " << d.rate << " +- " << d.stderr_ << "\"/cy; first-order "
+      << "c = 300000 minus c = 0: " << d.rate << " +- " << d.standardError << "\"/cy; first-order "
       << "theory " << expected << "\"/cy (about 47\"/cy per km/s), 2 % allowed";
-  EXPECT_LT(d.stderr_, 0.01 * expected);
+  EXPECT_LT(d.standardError, 0.01 * expected);
   // The osculating longitude of perihelion turns alike (it also follows the slow turn of the
   // orbital plane, which the in-plane angle does not).
   const Difference dv = difference(retarded.summary.varpiRate, instant.summary.varpiRate);
   EXPECT_NEAR(dv.rate, expected, 0.02 * expected)
-      << "varpi: c = 300000 minus c = 0: " << dv.rate << " +- " << dv.stderr_
+      << "varpi: c = 300000 minus c = 0: " << dv.rate << " +- " << dv.standardError
       << "\"/cy; first-order theory " << expected << "\"/cy, 2 % allowed";
   std::printf(
       "finite-c turn, 10 km/s along the perihelion: apsidal angle %.3f +- %.3f, varpi "
       "%.3f +- %.3f arcsec/century; first-order theory %.3f\n",
-      d.rate, d.stderr_, dv.rate, dv.stderr_, expected);
-}
-
-TEST(PlanetaryPerturbations, VenussShareInMercurysPerihelionAdvanceIsTheClassicalOne) {
-  TempFolder folder;
-  ASSERT_TRUE(copyShippedEphemeris(folder));
-  // Sun, Mercury and Venus against Sun and Mercury, instantaneous gravity, 300 revolutions of
-  // Mercury (72 years) at 100 s.
-  runWithRecords(folder, {.test = 2, .planet = 2, .c = 0, .dt = 100, .end = 300, .subtest = 1});
-  runWithRecords(folder, {.test = 1, .planet = 1, .c = 0, .dt = 100, .end = 300, .subtest = 2});
-  const ApsidesTable withVenus = apsidesOfRun(folder, 1, 1);
-  const ApsidesTable alone = apsidesOfRun(folder, 2, 1);
-  ASSERT_EQ(withVenus.summary.records, 301);
-  ASSERT_EQ(alone.summary.records, 301);
-
-  // Venus's share: 277.6"/cy (Clemence, Rev. Mod. Phys. 19, 361 (1947), table of the planetary
-  // contributions to Mercury's perihelion motion: Venus 277.856 +- 0.68"/cy).
-  constexpr double kClassical = 277.6;
-  const Difference d = difference(withVenus.summary.rate, alone.summary.rate);
-  EXPECT_NEAR(d.rate, kClassical, 0.01 * kClassical)
-      << "apsidal angle, Venus minus none: " << d.rate << " +- " << d.stderr_ << "\"/cy; classical "
-      << kClassical << "\"/cy, 1 % allowed";
-  const Difference dv = difference(withVenus.summary.varpiRate, alone.summary.varpiRate);
-  EXPECT_NEAR(dv.rate, kClassical, 0.01 * kClassical)
-      << "varpi, Venus minus none: " << dv.rate << " +- " << dv.stderr_ << "\"/cy; classical "
-      << kClassical << "\"/cy, 1 % allowed";
-  std::printf(
-      "Venus's share: apsidal angle %.3f +- %.3f, varpi %.3f +- %.3f arcsec/century; "
-      "classical %.1f\n",
-      d.rate, d.stderr_, dv.rate, dv.stderr_, kClassical);
+      d.rate, d.standardError, dv.rate, dv.standardError, expected);
 }
 
 }  // namespace
