@@ -31,6 +31,7 @@
 #include "platform/numtext.h"
 #include "setup/parameters.h"
 #include "setup/setup.h"
+#include "state/ranges.h"
 #include "ui/ui.h"
 
 namespace travek5::cli {
@@ -99,8 +100,9 @@ bool wantsHelp(const std::vector<std::string>& args) {
 
 const RunParameter& optionRow(int option) { return *parameterOfOption(kRunOptionNames[option]); }
 
-double optionValue(int option, const std::string& item) {
-  const double value = checkRunOption(optionRow(option), item, RunOptionUse::StoredCommand);
+double optionValue(int option, const std::string& item, RunOptionValues* warnings) {
+  const double value =
+      checkRunOption(optionRow(option), item, RunOptionUse::StoredCommand, warnings);
   if (option == kEndOption && value < 0)
     throw UsageError("option --end: '" + item +
                      "': the points of a sweep must end: give 0 to 32767 revolutions");
@@ -109,7 +111,7 @@ double optionValue(int option, const std::string& item) {
 
 namespace {
 
-std::vector<double> parseList(int option, const std::string& text) {
+std::vector<double> parseList(int option, const std::string& text, RunOptionValues& warnings) {
   std::vector<double> values;
   size_t start = 0;
   for (;;) {
@@ -119,7 +121,7 @@ std::vector<double> parseList(int option, const std::string& text) {
     if (item.find_first_not_of(" \t") == std::string::npos)
       throw UsageError(std::string("option --") + kRunOptionNames[option] +
                        ": empty value in the list '" + text + "'");
-    const double value = optionValue(option, item);
+    const double value = optionValue(option, item, &warnings);
     if (std::find(values.begin(), values.end(), value) != values.end())
       throw UsageError(std::string("option --") + kRunOptionNames[option] + ": the value " +
                        numberText(value) + " is listed twice");
@@ -277,7 +279,7 @@ int sweepMain(const std::vector<std::string>& args) {
   if (!options.has("out")) throw UsageError("--out DIR is required");
   Sweep s;
   s.dir = absoluteFolder(options.text("out"));
-  s.subtest = options.whole("subtest", kDefaultSubtest, 1, 14);
+  s.subtest = options.whole("subtest", kDefaultSubtest, kFirstPreset, kLastPreset);
   s.database = options.whole("database", 0, 0, 1);
   const long jobs = options.whole("jobs", processorCount(), 1, 4096);
   const long body = options.whole("body", 1, 1, 10);
@@ -290,6 +292,7 @@ int sweepMain(const std::vector<std::string>& args) {
   // The lists, and the sweep's definition in canonical form.
   std::vector<int> given;
   std::vector<std::vector<double>> lists;
+  RunOptionValues warnings;  // values a file stores changed
   std::string definition = "# travek5-cli sweep: the points are the product of these lists\n";
   definition +=
       "subtest " + std::to_string(s.subtest) + "\ndatabase " + std::to_string(s.database) + "\n";
@@ -297,7 +300,7 @@ int sweepMain(const std::vector<std::string>& args) {
   for (int k = 0; k < kRunOptionCount; ++k) {
     if (!options.has(kRunOptionNames[k])) continue;
     given.push_back(k);
-    lists.push_back(parseList(k, options.text(kRunOptionNames[k])));
+    lists.push_back(parseList(k, options.text(kRunOptionNames[k]), warnings));
     definition += std::string(kRunOptionNames[k]) + " ";
     for (size_t j = 0; j < lists.back().size(); ++j)
       definition += (j ? "," : "") + numberText(lists.back()[j]);
@@ -305,6 +308,8 @@ int sweepMain(const std::vector<std::string>& args) {
     count *= lists.back().size();
     if (count > 100000) throw UsageError("the sweep has more than 100000 points");
   }
+
+  printWarnings("sweep", warnings, true);
 
   // The points: the product of the lists, the first option varying slowest. Every point is
   // checked before anything is written.

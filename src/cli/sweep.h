@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/run_options.h"
 
 namespace travek5::cli::sweep {
 
@@ -48,9 +49,9 @@ struct Sweep {
   std::string folder(const Point& point) const { return dir + "/" + point.name; }
 };
 
-// One value of run option `option` (an index into kRunOptionNames), checked as 'run' checks
-// it. Throws UsageError.
-double optionValue(int option, const std::string& text);
+// One value of run option `option` (an index into kRunOptionNames), checked as 'create' checks
+// it; a value a file stores changed adds a warning to `warnings`. Throws UsageError.
+double optionValue(int option, const std::string& text, RunOptionValues* warnings = nullptr);
 
 // The program of a point folder, for reading only: the file names of the sweep's sub test in
 // that folder. Nothing is created.
