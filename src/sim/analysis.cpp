@@ -122,31 +122,28 @@ void perihelion(Program& p, RunState& rs, int i) {
 
 }  // namespace
 
+void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark) {
+  if (p.rrt0[i] < p.rrt1[i] && p.rrt1[i] > p.rrt2[i]) aphelion(p, rs, i);
+  if (p.rrt0[i] > p.rrt1[i] && p.rrt1[i] < p.rrt2[i]) perihelion(p, rs, i);
+
+  // Ascending node: an upward crossing of the x-y plane during the last step.
+  if (p.zt0[i] > 0 && p.zt1[i] < 0) {
+    const double f = p.zt1[i] / (p.zt1[i] - p.zt0[i]);
+    const double xn = p.xt1[i] - (p.xt1[i] - p.xt0[i]) * f;
+    const double yn = p.yt1[i] - (p.yt1[i] - p.yt0[i]) * f;
+    p.omega[i] = POLAR(p, xn, yn, 0);
+  }
+
+  if (atMark) p.phiend[i] = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]) * kDegreesPerRadian;
+}
+
 void analyseStep(Program& p, RunState& rs) {
   const double tcnt = p.tcnt;
   const bool atMark = tcnt == p.markcycle;
   // Only the planets sampled in this step are looked at: 1 to `last`.
   const int last = lastSampled(tcnt, p.nstars);
   for (int i = 1; i <= last; ++i) {
-    // New sample: the distance from body 0.
-    p.rrt3[i] = p.rrt2[i];
-    p.rrt2[i] = p.rrt1[i];
-    p.rrt1[i] = p.rrt0[i];
-    const double ddx = p.dx(0, i), ddy = p.dy(0, i), ddz = p.dz(0, i);
-    p.rrt0[i] = std::sqrt(ddx * ddx + ddy * ddy + ddz * ddz);
-
-    if (p.rrt0[i] < p.rrt1[i] && p.rrt1[i] > p.rrt2[i]) aphelion(p, rs, i);
-    if (p.rrt0[i] > p.rrt1[i] && p.rrt1[i] < p.rrt2[i]) perihelion(p, rs, i);
-
-    // Ascending node: an upward crossing of the x-y plane during the last step.
-    if (p.zt0[i] > 0 && p.zt1[i] < 0) {
-      const double f = p.zt1[i] / (p.zt1[i] - p.zt0[i]);
-      const double xn = p.xt1[i] - (p.xt1[i] - p.xt0[i]) * f;
-      const double yn = p.yt1[i] - (p.yt1[i] - p.yt0[i]) * f;
-      p.omega[i] = POLAR(p, xn, yn, 0);
-    }
-
-    if (atMark) p.phiend[i] = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]) * kDegreesPerRadian;
+    if (takeSample(p, i) || atMark) analyseAfterSample(p, rs, i, atMark);
   }
 }
 

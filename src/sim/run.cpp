@@ -176,27 +176,11 @@ bool runStart(Program& p, RunState& rs) {
   return true;
 }
 
-bool runStep(Program& p, RunState& rs) {
-  p.tcnt = p.tcnt + 1;
-  p.tsim = p.tcnt * p.tdelta;
+namespace {
 
-  // The stop flag: the number at the start of the Tstop text, parsed only when it changed.
-  const TextBox& tstop = p.FormDisplay.Tstop;
-  if (!rs.tstopKnown || tstop.changes() != rs.tstopChanges) {
-    rs.tstopValue = Val(tstop.text());
-    rs.tstopChanges = tstop.changes();
-    rs.tstopKnown = true;
-  }
-  rs.stopval = rs.tstopValue;
-
-  if (p.printcount < p.printlines) {
-    WRITEDOC(p);
-    storedOrRaise(p);
-  }
-
-  stepIntegrator(p, p.nstars, p.c);
-
-  analyseStep(p, rs);
+// What follows the analysis in every step: the snapshot a record asked for, the display
+// refresh, the stop and end tests.
+bool finishStep(Program& p, RunState& rs) {
   storedOrRaise(p);  // a record that was not stored gets no snapshot: the run ends here
   writeDueSnapshot(p, rs);
   storedOrRaise(p);
@@ -226,8 +210,61 @@ bool runStep(Program& p, RunState& rs) {
     if (p.dispcond == -1) runYield(p);
   }
 
+  // The ordinary steps that follow: up to the next refresh, the next sample of the planets
+  // beyond planet 1 (step counts that are multiples of 10), the step markcycle. Step counts
+  // are whole numbers below 2^31 (else every step takes the full pass).
+  const double tcnt = p.tcnt;
+  double next = tcnt + 1;
+  const bool plain = p.nstars >= 1 && rs.stopval != 1 && p.endc[1] != static_cast<double>(p.endmax) &&
+                     p.printcount >= p.printlines && !rs.snapshotDue && rs.dispflag != 1 &&
+                     tcnt >= 0 && tcnt < 2147483647.0 && std::floor(tcnt) == tcnt;
+  if (plain) {
+    next = 2147483647.0;
+    if (p.nstars >= 2) next = std::fmin(next, tcnt - std::fmod(tcnt, 10) + 10);
+    if (p.dispcond > 0) next = std::fmin(next, static_cast<double>(rs.nextRefresh));
+    if (p.markcycle > tcnt) next = std::fmin(next, p.markcycle);
+  }
+  rs.nextEvent = next;
+  rs.eventDispcond = p.dispcond;
+
   if (rs.stopval == 1) return false;
   return p.endc[1] != static_cast<double>(p.endmax);
+}
+
+}  // namespace
+
+bool runStep(Program& p, RunState& rs) {
+  p.tcnt = p.tcnt + 1;
+  p.tsim = p.tcnt * p.tdelta;
+  const TextBox& tstop = p.FormDisplay.Tstop;
+
+  // An ordinary step: planet 1's sample is all there is to do besides the step, unless the
+  // sample shows a passage or a node.
+  if (p.tcnt < rs.nextEvent && tstop.changes() == rs.tstopChanges &&
+      p.dispcond == rs.eventDispcond) {
+    stepIntegrator(p, p.nstars, p.c);
+    if (!takeSample(p, 1)) return true;
+    analyseAfterSample(p, rs, 1, false);
+    return finishStep(p, rs);
+  }
+
+  // The stop flag: the number at the start of the Tstop text, parsed only when it changed.
+  if (!rs.tstopKnown || tstop.changes() != rs.tstopChanges) {
+    rs.tstopValue = Val(tstop.text());
+    rs.tstopChanges = tstop.changes();
+    rs.tstopKnown = true;
+  }
+  rs.stopval = rs.tstopValue;
+
+  if (p.printcount < p.printlines) {
+    WRITEDOC(p);
+    storedOrRaise(p);
+  }
+
+  stepIntegrator(p, p.nstars, p.c);
+
+  analyseStep(p, rs);
+  return finishStep(p, rs);
 }
 
 void MAIN(Program& p) {

@@ -1,6 +1,7 @@
 #pragma once
 // The pieces of a simulation run. MAIN (sim/run.h) is runStart followed by runStep until it
 // returns false, inside one error trap; the benchmark drives the same two functions.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,12 @@ struct RunState {
   Long nextRefresh = 0;        // the next step number that is a multiple of dispDivisor
   // Command execution: a revolution record was written in this step, its snapshot is due.
   bool snapshotDue = false;
+  // The first step count at which something besides planet 1's sample is due (a refresh, a
+  // sample of the other planets, the step markcycle, a document line, a pending refresh or
+  // stop): the steps before it are ordinary ones. It holds while the display condition is
+  // the one it was formed with (eventDispcond). 0: form it in the next step.
+  double nextEvent = 0;
+  double eventDispcond = 0;
   DisplayCache shown;
 };
 
@@ -65,6 +72,23 @@ void runYield(Program& p);
 
 // Revolution analysis of the sampled planets after the step numbered p.tcnt.
 void analyseStep(Program& p, RunState& rs);
+// New distance sample of planet i (its distance from body 0 after the step), the three before
+// it moved back by one. True when the samples or the heights show something for the analysis
+// to look at: a possible aphelion or perihelion (the middle sample a strict extremum) or an
+// upward crossing of the x-y plane.
+inline bool takeSample(Program& p, int i) {
+  p.rrt3[i] = p.rrt2[i];
+  p.rrt2[i] = p.rrt1[i];
+  p.rrt1[i] = p.rrt0[i];
+  const double ddx = p.dx(0, i), ddy = p.dy(0, i), ddz = p.dz(0, i);
+  const double r0 = std::sqrt(ddx * ddx + ddy * ddy + ddz * ddz);
+  p.rrt0[i] = r0;
+  const double r1 = p.rrt1[i], r2 = p.rrt2[i];
+  return (r0 < r1 && r1 > r2) | (r0 > r1 && r1 < r2) | (p.zt0[i] > 0 && p.zt1[i] < 0);
+}
+// The rest of planet i's analysis after its sample: passages, ascending node and, at the step
+// markcycle (atMark), its longitude.
+void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark);
 // The results database snapshot of a step that wrote a revolution record in command execution,
 // taken after the whole step has been analysed.
 void writeDueSnapshot(Program& p, RunState& rs);
