@@ -19,6 +19,7 @@
 #include "sim/run.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "files/files.h"
@@ -214,15 +215,17 @@ bool finishStep(Program& p, RunState& rs) {
   // beyond planet 1 (step counts that are multiples of 10), the step markcycle. Step counts
   // are whole numbers below 2^31 (else every step takes the full pass).
   const double tcnt = p.tcnt;
+  const bool plain = p.nstars >= 1 && rs.stopval != 1 &&
+                     p.endc[1] != static_cast<double>(p.endmax) && p.printcount >= p.printlines &&
+                     !rs.snapshotDue && rs.dispflag != 1 && tcnt >= 0 && tcnt < 2147483647.0 &&
+                     static_cast<double>(static_cast<int32_t>(tcnt)) == tcnt;
   double next = tcnt + 1;
-  const bool plain = p.nstars >= 1 && rs.stopval != 1 && p.endc[1] != static_cast<double>(p.endmax) &&
-                     p.printcount >= p.printlines && !rs.snapshotDue && rs.dispflag != 1 &&
-                     tcnt >= 0 && tcnt < 2147483647.0 && std::floor(tcnt) == tcnt;
   if (plain) {
+    const int32_t step = static_cast<int32_t>(tcnt);
     next = 2147483647.0;
-    if (p.nstars >= 2) next = std::fmin(next, tcnt - std::fmod(tcnt, 10) + 10);
-    if (p.dispcond > 0) next = std::fmin(next, static_cast<double>(rs.nextRefresh));
-    if (p.markcycle > tcnt) next = std::fmin(next, p.markcycle);
+    if (p.nstars >= 2) next = static_cast<double>(step - step % 10 + 10);
+    if (p.dispcond > 0 && rs.nextRefresh < next) next = static_cast<double>(rs.nextRefresh);
+    if (p.markcycle > tcnt && p.markcycle < next) next = p.markcycle;
   }
   rs.nextEvent = next;
   rs.eventDispcond = p.dispcond;
