@@ -93,6 +93,9 @@ class FileSlots {
   void putBytes(int slot, int64_t offset, const void* data, size_t size);
   void getBytes(int slot, int64_t offset, void* data, size_t size);
   void flush(int slot);
+  // flush(), then waits until the file's bytes are on the disk (fsync): they survive a power
+  // cut from then on (errors 57/61).
+  void sync(int slot);
 
   // The file name (trailing blanks removed) an open slot was opened with.
   const std::string& path(int slot) const;

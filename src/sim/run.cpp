@@ -13,9 +13,11 @@
 // that cannot be written is such an error: the run never goes on past a result it lost.
 //
 // A run holds its sub test's lock from before its first file access to its end, so a second
-// process on the same sub test stops at once and changes nothing. Command execution cuts the
-// record file back to the snapshot it goes on from before its first step (cutRecordsAfter), so
-// the records and the snapshot always agree, whatever moment an earlier run ended at.
+// process on the same sub test stops at once and changes nothing. Command execution refuses a
+// stored command that no run can use before that (checkStoredCommand), and cuts the record file
+// back to the snapshot it goes on from before its first step (cutRecordsAfter), so the records
+// and the snapshot always agree, whatever moment an earlier run ended at. Its snapshots follow
+// the cadence of sim/snapshots.cpp: about once a second, and when the run ends or stops.
 #include "sim/run.h"
 
 #include <cmath>
@@ -28,6 +30,7 @@
 #include "platform/fileslots.h"
 #include "platform/fpfaults.h"
 #include "platform/numtext.h"
+#include "setup/parameters.h"
 #include "setup/setup.h"
 #include "sim/run_loop.h"
 
@@ -168,15 +171,17 @@ bool runStart(Program& p, RunState& rs) {
     }
   }
 
-  // 11. Last yield before the steps; references of the speed factor.
+  // 11. Last yield before the steps; references of the speed factor and of the snapshots.
   runYield(p);
   p.dt = p.tdelta;
   rs.wallref = p.tk->secondsSinceMidnight();
   rs.simref = p.jd0 + p.tlast[1];
+  startSnapshotCadence(p, rs);
   return true;
 }
 
 bool runStep(Program& p, RunState& rs) {
+  rs.stepComplete = false;
   p.tcnt = p.tcnt + 1;
   p.tsim = p.tcnt * p.tdelta;
 
@@ -198,7 +203,8 @@ bool runStep(Program& p, RunState& rs) {
 
   analyseStep(p, rs);
   storedOrRaise(p);  // a record that was not stored gets no snapshot: the run ends here
-  writeDueSnapshot(p, rs);
+  rs.stepComplete = true;
+  if (p.dbsave == 1 && (rs.snapshotDue || --rs.stepsToSnapshotLook <= 0)) writeDueSnapshot(p, rs);
   storedOrRaise(p);
 
   // Refresh when the step number is a multiple of the display condition rounded to a long
@@ -219,8 +225,11 @@ bool runStep(Program& p, RunState& rs) {
   }
   if (rs.dispflag == 1) {
     refreshDisplay(p, rs.shown);
-    // Faults of this pass are the run's own and are reported before the front end runs.
+    // Faults of this pass are the run's own and are reported before the front end runs. They
+    // may be faults of the step's analysis as well, so a run they end takes no snapshot.
+    rs.stepComplete = false;
     raiseOnFloatingPointFault();
+    rs.stepComplete = true;
     rs.dispflag = 0;
     runYield(p);
     if (p.dispcond == -1) runYield(p);
@@ -240,16 +249,31 @@ void MAIN(Program& p) {
   SubtestLock lock;
   bool stepping = false;  // the steps have begun: an error is placed by its step
   try {
+    // A stored command that no run can use is refused before anything is written.
+    if (p.test == p.choiceexec) checkStoredCommand(p);
     lockSubtest(p, lock);
     if (runStart(p, rs)) {
       stepping = true;
       while (runStep(p, rs)) {
       }
+      // The end or a stop: command execution stores the state it ended with.
+      writeFinalSnapshot(p, rs);
+      storedOrRaise(p);
     }
     stepping = false;
     p.files.closeAll();
   } catch (const RuntimeError& error) {
-    // Close every slot; the error that ended the run is the one to report.
+    // An error at the end of a complete step (a display pass) leaves a state that a resumed run
+    // can go on from: command execution stores it. Never after a record or a snapshot that was
+    // not written, nor after an arithmetic fault; a snapshot that fails here leaves the one
+    // before, and the error that ended the run is the one to report.
+    if (stepping) {
+      try {
+        writeFinalSnapshot(p, rs);
+      } catch (const RuntimeError&) {
+      }
+    }
+    // Close every slot.
     try {
       p.files.closeAll();
     } catch (const RuntimeError&) {

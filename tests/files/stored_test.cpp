@@ -67,10 +67,13 @@ struct Outcome {
 };
 
 // Main-menu choice 11 and Start in a freshly started program. `atYield` is called at every
-// yield (a Stop click or a kill may come from there).
-Outcome execute(const std::string& dir, const std::function<void(Program&)>& atYield = {}) {
+// yield (a Stop click or a kill may come from there). The snapshots follow `snapshotInterval`
+// (0: after every step that wrote a record, which the kills at the n-th snapshot count on).
+Outcome execute(const std::string& dir, const std::function<void(Program&)>& atYield = {},
+                double snapshotInterval = 0) {
   TestProgram t(dir, kSubtest);
   Program& p = t.p;
+  p.snapshotInterval = snapshotInterval;
   p.FormControl.Text2.setText("11");
   DISPLAY1(p);
   if (atYield) t.tk.onYield = [&](long) { atYield(p); };
@@ -611,11 +614,13 @@ TEST_F(SecondProcess, IsFreeOnceTheHolderIsGone) {
 // ---- kills -----------------------------------------------------------------------------------
 
 // A kill of the executing process: at the n-th snapshot, after its record is written and before
-// the snapshot is renamed over the old one, or at the first yield at or after a step.
+// the snapshot is renamed over the old one, or at the first yield at or after a step. The
+// snapshots follow `snapshotInterval` (see execute).
 struct Kill {
   const char* name;
   int atSnapshot;  // 0: not at a snapshot
   double atStep;   // 0: not at a step
+  double snapshotInterval = 0;
 };
 
 void killAt(const Kill& k, const std::string& dir) {
@@ -631,9 +636,12 @@ void killAt(const Kill& k, const std::string& dir) {
     };
   }
   const double step = k.atStep;
-  execute(dir, [step](Program& p) {
-    if (step > 0 && p.tcnt >= step) ::raise(SIGKILL);
-  });
+  execute(
+      dir,
+      [step](Program& p) {
+        if (step > 0 && p.tcnt >= step) ::raise(SIGKILL);
+      },
+      k.snapshotInterval);
 }
 
 void PrintTo(const Kill& k, std::ostream* os) { *os << k.name; }
@@ -667,6 +675,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Kill{"MidFirstRevolution", 0, 5000}, Kill{"MidSecondRevolution", 0, 20000},
                       Kill{"MidThirdRevolution", 0, 35000}, Kill{"MidFifthRevolution", 0, 63000},
                       Kill{"MidLastRevolution", 0, 80000}),
+    [](const ::testing::TestParamInfo<Kill>& info) { return std::string(info.param.name); });
+
+// The same kills with the snapshots of the programs' cadence. A snapshot at every look of the
+// cadence (an interval of 1 ns) is one every 1024 steps and after every record, mostly at steps
+// that wrote none; with one an hour apart the run takes none before its end, so a kill leaves
+// only records, which all go.
+constexpr double kEveryLook = 1e-9, kAnHour = 3600;
+INSTANTIATE_TEST_SUITE_P(
+    Cadences, Killed,
+    ::testing::Values(Kill{"EveryLookBeforeTheFirstSnapshotIsRenamed", 1, 0, kEveryLook},
+                      Kill{"EveryLookBeforeTheFortiethSnapshotIsRenamed", 40, 0, kEveryLook},
+                      Kill{"EveryLookMidSecondRevolution", 0, 20000, kEveryLook},
+                      Kill{"EveryLookMidLastRevolution", 0, 80000, kEveryLook},
+                      Kill{"HourlyMidSecondRevolution", 0, 20000, kAnHour},
+                      Kill{"HourlyMidLastRevolution", 0, 80000, kAnHour},
+                      Kill{"HourlyBeforeTheOnlySnapshotIsRenamed", 1, 0, kAnHour}),
     [](const ::testing::TestParamInfo<Kill>& info) { return std::string(info.param.name); });
 
 // Killed again and again, each time before the first snapshot of the resumed run is renamed:
