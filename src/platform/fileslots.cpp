@@ -574,6 +574,7 @@ void FileSlots::sync(int slot) {
     if (!flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
     if (::fsync(::fileno(s.file)) != 0) raiseFromErrno(errno, s.path, false, false);
   });
+  if (afterSync) afterSync(s.path);
 }
 
 }  // namespace travek5
