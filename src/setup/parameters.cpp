@@ -515,7 +515,8 @@ void checkStoredCommand(const Program& p) {
                          row->runMember.refersTo(&RunParameters::savecond);
     raiseError(divisor && roundsToZeroDivisor(value) ? errDivisionByZero : errInvalidArgument,
                "the command file " + trimmedPath(p.cmpath) + " of sub test " + plain(p.subtest) +
-                   " holds the " + row->name + " " + plain(value) + ", which no run can use: " +
+                   " holds the " + row->name + " " + plain(value) + (*row->unit ? " " : "") +
+                   row->unit + ", which no run can use: " +
                    why + "; nothing was run: correct the command or create it again");
   }
 }
