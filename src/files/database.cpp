@@ -12,10 +12,10 @@
 // never through a symbolic link), flushed to the disk and renamed over it, so a crash or a full
 // disk leaves either the old snapshot or the new one, never a mixture. Before it, the revolution
 // records written so far are pushed to the disk (syncRecords): a snapshot on the disk never
-// refers to records that are not. Bytes beyond the snapshot
-// that a longer file held are carried over into the new file. The body block's slots are the
-// rows of kBlockTable (files/layout.h). A snapshot that could not be written is noted in
-// p.storeerr for the run driver, which ends the run on it.
+// refers to records that are not. Bytes beyond the snapshot that a longer file held are carried
+// over into the new file. The body block's slots are the rows of kBlockTable (files/layout.h).
+// A snapshot that could not be written is noted in p.storeerr for the run driver, which ends the
+// run on it.
 
 #include <cerrno>
 #include <cfenv>

@@ -230,7 +230,8 @@ double cutRecordsAfter(Program& p, double tcnt) {
     --keep;
   }
   const int64_t length = keep * kRecordBytes;
-  if (length != static_cast<int64_t>(st.st_size) && ::ftruncate(fd, static_cast<off_t>(length)) != 0)
+  if (length != static_cast<int64_t>(st.st_size) &&
+      ::ftruncate(fd, static_cast<off_t>(length)) != 0)
     raiseError(errorNumberFromErrno(errno, path, false, false), path);
   // The records kept are on the disk from here on, also those of a run that ended before it
   // could push them there: every snapshot of this run follows records that are on the disk.

@@ -516,8 +516,8 @@ void checkStoredCommand(const Program& p) {
     raiseError(divisor && roundsToZeroDivisor(value) ? errDivisionByZero : errInvalidArgument,
                "the command file " + trimmedPath(p.cmpath) + " of sub test " + plain(p.subtest) +
                    " holds the " + row->name + " " + plain(value) + (*row->unit ? " " : "") +
-                   row->unit + ", which no run can use: " +
-                   why + "; nothing was run: correct the command or create it again");
+                   row->unit + ", which no run can use: " + why +
+                   "; nothing was run: correct the command or create it again");
   }
 }
 

@@ -63,8 +63,8 @@ TEST_P(CommandValues, AreRefusedBeforeAnythingIsWritten) {
   const Program& p = e.t.p;
   EXPECT_EQ(p.runErrorNumber, r.error) << p.runErrorMessage;
   const std::string expected = "Run-time error " + std::to_string(r.error);
-  for (const std::string& part : {expected, trimmed(p.cmpath), std::string("the ") + r.field +
-                                                                   " " + r.value})
+  for (const std::string& part :
+       {expected, trimmed(p.cmpath), std::string("the ") + r.field + " " + r.value})
     EXPECT_NE(p.runErrorMessage.find(part), std::string::npos)
         << "expected '" << part << "' in: " << p.runErrorMessage;
   ASSERT_EQ(e.t.tk.messages.size(), 1u);  // shown to the user
@@ -91,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"TimeStepNegative", with({}, &C::tdelta, "-100"), 5, "time step", "-100"},
         Refused{"TimeStepZero", with({}, &C::tdelta, "0"), 5, "time step", "0"},
-        Refused{"TimeStepBeyondTheRecords", with({}, &C::tdelta, "1E+39"), 5, "time step",
-                "1E+39"},
+        Refused{"TimeStepBeyondTheRecords", with({}, &C::tdelta, "1E+39"), 5, "time step", "1E+39"},
         Refused{"EndBelowMinusOne", with({}, &C::end, "-5"), 5, "end condition", "-5"},
         Refused{"EndNotWhole", with({}, &C::end, "2.5"), 5, "end condition", "2.5"},
         Refused{"EndBeyondSixteenBits", with({}, &C::end, "40000"), 5, "end condition", "40000"},
@@ -100,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"DisplayRoundsToZero", with({}, &C::dispcond, "0.4"), 11, "display condition",
                 "0.4"},
         Refused{"SaveRoundsToZero", with({}, &C::save, "0.3"), 11, "save condition", "0.3"},
-        Refused{"DisplayBeyondTheSnapshot", with({}, &C::dispcond, "40000"), 5,
-                "display condition", "40000"},
+        Refused{"DisplayBeyondTheSnapshot", with({}, &C::dispcond, "40000"), 5, "display condition",
+                "40000"},
         Refused{"TestZero", with({}, &C::test, "0"), 5, "test", "0"},
         Refused{"TestEight", with({}, &C::test, "8"), 5, "test", "8"},
         Refused{"OpenOrbitOfTest3", with(ofTest("3", "0"), &C::ec, "1.5"), 5, "eccentricity",
@@ -110,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"Test2WithMercury", ofTest("2", "1"), 5, "planet", "1"},
         Refused{"PlanetBeyondTheTables", ofTest("1", "11"), 5, "planet", "11"},
         Refused{"PlanetBeyondTheSnapshot", ofTest("3", "40000"), 5, "planet", "40000"},
-        Refused{"SpeedOfGravityBeyondTheRecords", with({}, &C::c, "-1E+39"), 5,
-                "speed of gravity", "-1E+39"},
-        Refused{"DriftDirectionBeyondTheRecords", with({}, &C::phi, "1E+39"), 5,
-                "drift direction", "1E+39"}),
+        Refused{"SpeedOfGravityBeyondTheRecords", with({}, &C::c, "-1E+39"), 5, "speed of gravity",
+                "-1E+39"},
+        Refused{"DriftDirectionBeyondTheRecords", with({}, &C::phi, "1E+39"), 5, "drift direction",
+                "1E+39"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 // What the command's test does not read is not checked: the eccentricity of tests 1 and 2 (their

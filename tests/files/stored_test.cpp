@@ -888,7 +888,11 @@ TEST(PowerCut, ZerosInPlaceOfTheRecordsAfterTheSnapshotAreDropped) {
   const size_t stored = readBytes(paths.ou).size();
   const Child child = inChild([&](const auto&) {
     execute(
-        dir.dir(), [](Program& p) { if (p.tcnt >= 70000) ::raise(SIGKILL); }, 3600);
+        dir.dir(),
+        [](Program& p) {
+          if (p.tcnt >= 70000) ::raise(SIGKILL);
+        },
+        3600);
     return 0;
   });
   ASSERT_EQ(child.signal, SIGKILL);
