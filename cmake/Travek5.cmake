@@ -3,6 +3,9 @@
 # other, app is the desktop program on qt. check_layers.cmake tests the sources against this
 # order (the layering test); the include roots below make the compiler hold it as well.
 set(TRAVEK5_LAYERS platform state setup files sim figures ui cli qt app)
+# The one exception: the chart code lives in qt/ and travek5-cli's plot subcommand draws with it
+# on the offscreen platform, so cli may include these headers of qt/ (and no other).
+set(TRAVEK5_CLI_SHARED_QT_HEADERS qt/chart_view.h)
 
 # travek5_layer_rank(LAYER OUT): the position of LAYER in the order (cli and qt share one).
 function(travek5_layer_rank layer out)
@@ -75,7 +78,7 @@ endfunction()
 # widget tests), cli (travek5-cli run as a program), physics (results compared with the
 # integrator's reference and published values), slow (the longest ones, from about 0.2 s in a
 # release build and many times that under the sanitizers: fuzzing, signals, resumed runs).
-set(TRAVEK5_TEST_LABELS core gui cli physics slow)
+set(TRAVEK5_TEST_LABELS core gui cli physics slow cluster)
 
 # travek5_test(NAME LAYERS layer... SOURCES file... LABELS label... [SLOW filter] [LIBS lib...]):
 # a GoogleTest executable that links only the layers it needs, so that work on one layer does

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-# help2man makes the manual pages from the programs' --help.
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev libpng-dev
-  help2man)
+# help2man makes the manual pages from the programs' --help; Qt Charts and Qt SVG draw the
+# chart window and travek5-cli plot.
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-charts-dev
+  qt6-svg-dev libpng-dev help2man)
 if [ "${TRAVEK5_GUI_TEST_TOOLS:-0}" = 1 ]; then packages+=(xvfb xauth); fi
 # The formatting check of .ci/run.
 if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format); fi

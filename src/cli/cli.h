@@ -101,6 +101,9 @@ int showSubcommand(const std::vector<std::string>& args);
 int execSubcommand(const std::vector<std::string>& args);
 int recordsSubcommand(const std::vector<std::string>& args);
 int figureSubcommand(const std::vector<std::string>& args);
+int apsidesSubcommand(const std::vector<std::string>& args);
+int sweepSubcommand(const std::vector<std::string>& args);
+int plotSubcommand(const std::vector<std::string>& args);  // the only one that starts Qt
 // Their help texts, each starting with its "Usage:" lines and a blank line.
 std::string runHelp();
 std::string createHelp();
@@ -108,5 +111,8 @@ std::string showHelp();
 std::string execHelp();
 std::string recordsHelp();
 std::string figureHelp();
+std::string apsidesHelp();
+std::string sweepHelp();
+std::string plotHelp();
 
 }  // namespace travek5::cli

@@ -34,6 +34,12 @@ const Subcommand kSubcommands[] = {
     {"records", "list the stored revolution records of a sub test", recordsHelp, recordsSubcommand},
     {"figure", "plot the stored results of a sub test into a PNG image", figureHelp,
      figureSubcommand},
+    {"apsides", "the apsides and apsidal rates of a body of a sub test (table, CSV, JSON)",
+     apsidesHelp, apsidesSubcommand},
+    {"sweep", "a parameter study, here, on GNU parallel or Slurm; 'sweep collect' the rates",
+     sweepHelp, sweepSubcommand},
+    {"plot", "chart of a sub test's apsides, or of a sweep's rates, as PNG or SVG", plotHelp,
+     plotSubcommand},
 };
 
 std::string generalHelp() {

@@ -11,7 +11,11 @@
 
 #include "figures/figures.h"
 #include "figures/png_writer.h"
+#include "platform/convert.h"
 #include "platform/errors.h"
+#include "setup/setup.h"
+#include "state/ranges.h"
+#include "ui/box_help.h"
 #include "ui/ui.h"
 
 namespace travek5::qt {
@@ -33,6 +37,21 @@ std::string trimmedRight(std::string text) {
 // Position and size (twips) of the desktop's own "Save PNG" button on the display form: below
 // the Stop button, clear of both picture boxes in every view.
 constexpr int kSaveLeft = 9960, kSaveTop = 2880, kSaveWidth = 855, kSaveHeight = 495;
+// The Chart buttons: on the display form between Start and Stop (Start is hidden in the run and
+// figure views, where the button shows), on the figure menu below Return.
+constexpr int kDisplayChartTop = 1620;
+constexpr int kFigureChartLeft = 3600, kFigureChartTop = 4200, kFigureChartWidth = 1095;
+
+// A toolkit for the scratch program that reads a sub test's files for a chart: it never asks
+// and never shows anything; its messages are passed over (the chart reports its own errors).
+class QuietToolkit : public Toolkit {
+ public:
+  void yield() override {}
+  std::string inputBox(const std::string&) override { return std::string(); }
+  void message(const std::string&) override {}
+  void endProgram() override {}
+  double secondsSinceMidnight() override { return 0; }
+};
 
 }  // namespace
 
@@ -70,7 +89,40 @@ Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
       if (!finished_) call([this, picture] { savePicture(*picture); });
     });
     view->addAction(action);
+    if (picture == &p.FormDisplay.Picture1) {
+      auto* clear = new QAction(QStringLiteral("Clear picture"), view);
+      clear->setObjectName(QStringLiteral("ClearPicture"));
+      QObject::connect(clear, &QAction::triggered, view, [this] {
+        if (!finished_) clearOrbitPicture();
+      });
+      view->addAction(clear);
+    }
   }
+  displayChartButton_ = new QPushButton(QStringLiteral("Chart"), display_.get());
+  displayChartButton_->setObjectName(QStringLiteral("Chart"));
+  displayChartButton_->setToolTip(QStringLiteral(
+      "Charts of the sub test's stored results: the apsidal turn with its fitted rate, rates, "
+      "eccentricity, apsidal distances and the longitude of perihelion"));
+  displayChartButton_->setGeometry(display_->px(kSaveLeft), display_->px(kDisplayChartTop),
+                                   display_->px(kSaveWidth), display_->px(kSaveHeight));
+  displayChartButton_->setVisible(false);
+  figureChartButton_ = new QPushButton(QStringLiteral("Chart"), figure_.get());
+  figureChartButton_->setObjectName(QStringLiteral("Chart"));
+  figureChartButton_->setToolTip(displayChartButton_->toolTip());
+  figureChartButton_->setGeometry(figure_->px(kFigureChartLeft), figure_->px(kFigureChartTop),
+                                  figure_->px(kFigureChartWidth), figure_->px(kSaveHeight));
+  for (QPushButton* button : {displayChartButton_, figureChartButton_})
+    QObject::connect(button, &QPushButton::clicked, button, [this, button] {
+      const bool besideFigures =
+          button == figureChartButton_ || displayUse(p_.FormDisplay) == DisplayUse::Figure;
+      if (!finished_ && depth_ == 0)
+        call([this, besideFigures] { openChart(chartSubtest(besideFigures), chartBody()); });
+    });
+  display_->enableStatusLine();
+  display_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormDisplay, c); };
+  menu_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormMenu, c); };
+  menu_->refreshHelp();
+  refreshHelp();
   tk_.attach(this);
 }
 
@@ -83,12 +135,111 @@ void Desktop::start() {
   });
 }
 
+void Desktop::refreshHelp() {
+  const FormDisplayModel& d = p_.FormDisplay;
+  const std::string key = std::to_string(static_cast<int>(displayUse(d))) + d.StopCommand.caption();
+  if (key == helpKey_) return;
+  helpKey_ = key;
+  display_->refreshHelp();
+}
+
+bool Desktop::inRunView() const {
+  const FormDisplayModel& d = p_.FormDisplay;
+  return d.visible() && d.Picture1.visible() && !d.StartCommand.visible() &&
+         displayUse(d) == DisplayUse::Run;
+}
+
+void Desktop::runBegins() {
+  runActive_ = true;
+  display_->setStatus("Running");
+}
+
+void Desktop::runEnded() {
+  runActive_ = false;
+  if (!inRunView()) return;
+  FormDisplayModel& d = p_.FormDisplay;
+  if (p_.runErrorNumber != 0) {
+    display_->setStatus(failedText(p_));
+    return;
+  }
+  const bool stoppedByUser = d.Tstop.text() == "1";
+  display_->setStatus(finishedText(p_, stoppedByUser));
+  // A run that ended by itself: the Stop button turns into Exit, as a click on Stop does.
+  if (!stoppedByUser && d.StopCommand.caption() == "Stop") DisplayStopCommandClick(p_);
+}
+
+const std::string& Desktop::status() const { return display_->status(); }
+
+void Desktop::clearOrbitPicture() {
+  p_.FormDisplay.Picture1.clear();
+  if (PictureView* view = display_->pictureFor(p_.FormDisplay.Picture1)) view->refreshNow();
+}
+
+int Desktop::chartBody() const {
+  const std::optional<int> k = bodyIndex(Val(p_.FormFigure.Text3.text()));
+  return k && *k >= 1 ? *k : 1;
+}
+
+int Desktop::chartSubtest(bool besideFigures) const {
+  if (besideFigures) {
+    const std::optional<Integer> figure = wholeNumberOf(p_.FormFigure.Text2.text());
+    if (figure && *figure >= kFirstFigure && *figure <= kLastFigure) return *figure;
+  }
+  return p_.subtest;
+}
+
+void Desktop::openChart(int subtest, int body) {
+  // The sub test's files are read by a program of their own, so that the records and the
+  // command read for the chart change nothing of this session (menu values, open files).
+  QuietToolkit quiet;
+  Program scratch(quiet);
+  scratch.standardDirectory = p_.standardDirectory;
+  ControlFormLoad(scratch);
+  if (p_.FormControl.CommandDB.caption() != scratch.FormControl.CommandDB.caption())
+    ControlCommandDBClick(scratch);
+  scratch.dirname = p_.dirname;
+  scratch.subtest = static_cast<Integer>(subtest);
+  FILENAMES(scratch);
+  ApsidesChartInput input;
+  std::string error;
+  if (!loadApsidesChart(scratch, body, input, error)) {
+    tk_.message("No chart of sub test " + std::to_string(subtest) + ": " + error +
+                ". Runs write revolution records when the save condition (menu line 9) is above 0, "
+                "and command execution always does.");
+    return;
+  }
+  chart_ = std::make_unique<ChartWindow>(input, trimmedRight(p_.dirname),
+                                         [this](const std::string& text) { tk_.message(text); });
+  chart_->show();
+  static const bool windowed = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                               QGuiApplication::platformName() != QLatin1String("minimal");
+  if (windowed) {
+    chart_->raise();
+    chart_->activateWindow();
+  }
+}
+
 void Desktop::sync() {
   FormView* views[4] = {control_.get(), menu_.get(), display_.get(), figure_.get()};
   for (FormView* v : views) v->syncControls();
+  refreshHelp();
+  if (runActive_ && depth_ > 0 && inRunView()) {
+    display_->setStatus(runningText(p_));
+  } else if (!runActive_ && p_.FormDisplay.visible() &&
+             displayUse(p_.FormDisplay) != DisplayUse::Run) {
+    display_->setStatus(std::string());  // the results and figure views say nothing of a run
+  }
   const FormDisplayModel& d = p_.FormDisplay;
   const bool picture = d.Picture1.visible() || d.Picture2.visible();
   if (saveButton_->isVisibleTo(display_.get()) != picture) saveButton_->setVisible(picture);
+  // After a run, or beside a figure: the sub test's charts.
+  const DisplayUse use = displayUse(d);
+  const bool chartable =
+      depth_ == 0 && ((use == DisplayUse::Figure && d.Picture2.visible()) ||
+                      (use == DisplayUse::Run && d.Picture1.visible() &&
+                       QFileInfo::exists(QString::fromStdString(trimmedPath(p_.oupath)))));
+  if (displayChartButton_->isVisibleTo(display_.get()) != chartable)
+    displayChartButton_->setVisible(chartable);
   if (finished_) return;
   // Hide first, so that the window shown last ends on top.
   for (FormView* v : views) v->syncVisibility(false);
@@ -114,6 +265,10 @@ void Desktop::setOthersEnabled(bool enabled) {
 }
 
 void Desktop::report(const std::string& text) {
+  if (runActive_ && depth_ == 1) {
+    runActive_ = false;
+    display_->setStatus("Run failed: " + text);
+  }
   if (depth_ == 1) {
     // The handler was cut short: close what it left open, as the end of a run does.
     try {
@@ -164,7 +319,12 @@ std::function<void()> Desktop::handlerFor(Form& form, Control& control) {
   const bool line = control.kind() == ControlKind::TextBox && control.name() == "Text1";
   if (&form == &p.FormControl) {
     if (line) return [&p, i] { ControlText1Click(p, i); };
-    if (&control == &p.FormControl.CommandStart) return [&p] { ControlCommandStartClick(p); };
+    if (&control == &p.FormControl.CommandStart)
+      return [this, &p] {
+        runBegins();
+        ControlCommandStartClick(p);
+        runEnded();
+      };
     if (&control == &p.FormControl.CommandStop) return [&p] { ControlCommandStopClick(p); };
     if (&control == &p.FormControl.CommandDB) return [&p] { ControlCommandDBClick(p); };
   } else if (&form == &p.FormMenu) {
@@ -266,6 +426,7 @@ void Desktop::finishQuit() {
   } catch (const std::exception&) {
   }
   for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()}) v->hide();
+  if (chart_) chart_->hide();
   if (quitAction) {
     quitAction();
   } else if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -341,7 +502,7 @@ QImage Desktop::grabWindow(const Form& form) {
   painter.setFont(font);
   painter.setPen(Qt::white);
   painter.drawText(QRect(v.px(90), 0, image.width() - v.px(90), bar),
-                   Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(form.caption()));
+                   Qt::AlignVCenter | Qt::AlignLeft, v.windowTitle());
   painter.drawImage(0, bar, content);
   painter.end();
   return image;

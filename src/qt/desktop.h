@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "qt/chart_window.h"
 #include "qt/formview.h"
 #include "qt/qttoolkit.h"
 #include "state/program.h"
@@ -64,6 +65,23 @@ class Desktop {
   QWidget* window(const Form& form) const;
   QWidget* widget(const Control& control) const;
   QPushButton* savePictureButton() const { return saveButton_; }
+  // The display form's status line: what runs, what has finished, what failed.
+  const std::string& status() const;
+  // Empties the orbit plot (its context menu's "Clear picture").
+  void clearOrbitPicture();
+  // Opens the chart window of a sub test's results for the body (1 to 10), in place of one
+  // open before; a message says why when there is nothing to chart.
+  void openChart(int subtest, int body);
+  // What the Chart buttons chart. Beside the figures (the figure menu, the figure view) it is
+  // the sub test of the chosen figure, as figure k plots sub test k, or the current sub test
+  // when no figure is chosen; after a run, the run's sub test.
+  int chartSubtest(bool besideFigures) const;
+  // The figure menu's body box (1 when it holds none).
+  int chartBody() const;
+  ChartWindow* chartWindow() const { return chart_.get(); }
+  QPushButton* figureChartButton() const { return figureChartButton_; }
+  QPushButton* displayChartButton() const { return displayChartButton_; }
+
   // The window as drawn, with a plain title bar carrying its caption on top.
   QImage grabWindow(const Form& form);
 
@@ -76,11 +94,21 @@ class Desktop {
   void setOthersEnabled(bool enabled);
   void finishQuit();
   void requestStop();
+  bool inRunView() const;
+  void runBegins();
+  void runEnded();
+  void refreshHelp();
+
+  std::string helpKey_;     // display use and Stop caption the tooltips were made for
+  bool runActive_ = false;  // a run started from the control form has not returned yet
 
   Program& p_;
   QtToolkit& tk_;
   std::unique_ptr<FormView> control_, menu_, display_, figure_;
   QPushButton* saveButton_ = nullptr;
+  QPushButton* figureChartButton_ = nullptr;   // on the figure menu
+  QPushButton* displayChartButton_ = nullptr;  // on the display form, after a run or a figure
+  std::unique_ptr<ChartWindow> chart_;
   int depth_ = 0;         // handlers running, nested ones included
   bool holding_ = false;  // the outermost handler has yielded: a run or a figure holds control
   bool quitPending_ = false;

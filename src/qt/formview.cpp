@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/box_help.h"
+
 namespace travek5::qt {
 
 namespace {
@@ -89,13 +91,16 @@ FormView::FormView(Form& form, double scale)
   font.setPixelSize(baseFontPixels_);
   setFont(font);
 
+  const std::vector<std::string> designs = designTexts(form);
   for (Control* control : form.controls()) {
     QWidget* widget = nullptr;
     switch (control->kind()) {
       case ControlKind::TextBox: {
         auto* edit = new QLineEdit(this);
         auto* box = static_cast<TextBox*>(control);
-        connect(edit, &QLineEdit::textEdited, this, [this, box](const QString& text) {
+        const size_t entry = entries_.size();
+        connect(edit, &QLineEdit::textEdited, this, [this, box, entry](const QString& text) {
+          entries_[entry].edited = true;
           if (onEdit) onEdit(*box, text.toStdString());
         });
         widget = edit;
@@ -119,7 +124,7 @@ FormView::FormView(Form& form, double scale)
     if (control->index() >= 0) name += "(" + std::to_string(control->index()) + ")";
     widget->setObjectName(QString::fromStdString(name));
     byControl_[control] = entries_.size();
-    entries_.push_back({control, widget, ~uint64_t{0}});
+    entries_.push_back({control, widget, ~uint64_t{0}, designs[entries_.size()]});
   }
   syncControls();
 }
@@ -164,15 +169,53 @@ PictureView* FormView::pictureFor(const PictureBox& picture) const {
   return static_cast<PictureView*>(widgetFor(picture));
 }
 
+void FormView::refreshHelp() {
+  if (!helpFor) return;
+  for (Entry& entry : entries_) {
+    const QString help = QString::fromStdString(helpFor(*entry.control));
+    if (entry.widget->toolTip() != help) entry.widget->setToolTip(help);
+  }
+}
+
+void FormView::enableStatusLine() {
+  if (statusLine_) return;
+  auto* line = new QLabel(this);
+  line->setObjectName(QStringLiteral("StatusLine"));
+  line->setFrameShape(QFrame::StyledPanel);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setContentsMargins(px(60), 0, px(60), 0);
+  line->setToolTip(QStringLiteral("What runs, what has finished and what failed"));
+  statusLine_ = line;
+  statusHeight_ = px(330);
+  width_ = height_ = -1;  // lay the window out again
+  syncControls();
+}
+
+void FormView::setStatus(const std::string& status) {
+  if (status == status_) return;
+  status_ = status;
+  applyTitle();
+  if (statusLine_) static_cast<QLabel*>(statusLine_)->setText(QString::fromStdString(status_));
+}
+
+void FormView::applyTitle() {
+  std::string title = caption_;
+  if (!status_.empty()) title += " - " + status_;
+  const QString text = QString::fromStdString(title);
+  if (windowTitle() != text) setWindowTitle(text);
+}
+
 void FormView::syncControls() {
   if (caption_ != form_.caption()) {
     caption_ = form_.caption();
-    setWindowTitle(QString::fromStdString(caption_));
+    applyTitle();
   }
   if (width_ != form_.width || height_ != form_.height) {
     width_ = form_.width;
     height_ = form_.height;
-    resize(std::max(px(width_), 1), std::max(px(height_), 1));
+    const int w = std::max(px(width_), 1), h = std::max(px(height_), 1);
+    resize(w, h + statusHeight_);
+    if (statusLine_) statusLine_->setGeometry(0, h, w, statusHeight_);
     move(px(form_.left), px(form_.top));
   }
   const QColor back = toQColor(form_.backColour);
@@ -208,7 +251,7 @@ void FormView::apply(Entry& entry) {
   const Control& c = *entry.control;
   QWidget* w = entry.widget;
   switch (c.kind()) {
-    case ControlKind::TextBox: applyTextBox(static_cast<const TextBox&>(c), w); break;
+    case ControlKind::TextBox: applyTextBox(entry); break;
     case ControlKind::CommandButton: {
       auto* button = static_cast<QPushButton*>(w);
       const QString caption =
@@ -230,9 +273,12 @@ void FormView::apply(Entry& entry) {
   if (w->isVisibleTo(this) != c.visible()) w->setVisible(c.visible());
 }
 
-void FormView::applyTextBox(const TextBox& box, QWidget* widget) {
-  auto* edit = static_cast<QLineEdit*>(widget);
-  const QString text = QString::fromStdString(box.text());
+void FormView::applyTextBox(const Entry& entry) {
+  const auto& box = static_cast<const TextBox&>(*entry.control);
+  auto* edit = static_cast<QLineEdit*>(entry.widget);
+  // A box that still holds its design text (its name, "Message", ...) shows nothing.
+  const bool placeholder = !entry.edited && box.text() == entry.designText;
+  const QString text = placeholder ? QString() : QString::fromStdString(box.text());
   if (edit->text() != text) {
     edit->setText(text);
     edit->setCursorPosition(0);  // show the start of a long text, as the old text boxes did

@@ -56,6 +56,18 @@ class FormView : public QWidget {
   std::function<void(Control&)> onClick;                     // button click, menu-line press
   std::function<void(TextBox&, const std::string&)> onEdit;  // the user typed into a box
   std::function<bool()> onClose;                             // true: the window may close
+  // The tooltip of a control (its meaning and unit); see refreshHelp().
+  std::function<std::string(const Control&)> helpFor;
+
+  // Sets every widget's tooltip from helpFor.
+  void refreshHelp();
+  // A status line below the form's controls (the window grows by one line; no control moves).
+  void enableStatusLine();
+  // What the window's title and status line say besides the form's caption: the title reads
+  // "caption - status" while the status is not empty.
+  void setStatus(const std::string& status);
+  const std::string& status() const { return status_; }
+  QWidget* statusLine() const { return statusLine_; }
 
   // Copies the changed controls into their widgets and the caption and size into the window.
   void syncControls();
@@ -74,9 +86,13 @@ class FormView : public QWidget {
     Control* control;
     QWidget* widget;
     uint64_t seen;
+    std::string
+        designText;       // a text box's initial text: shown blank until something else is written
+    bool edited = false;  // the user typed into the box
   };
   void apply(Entry& entry);
-  void applyTextBox(const TextBox& box, QWidget* widget);
+  void applyTextBox(const Entry& entry);
+  void applyTitle();
 
   Form& form_;
   double scale_;
@@ -85,6 +101,9 @@ class FormView : public QWidget {
   std::unordered_map<const Control*, size_t> byControl_;
   std::unordered_map<const QObject*, Control*> clickable_;
   std::string caption_;
+  std::string status_;
+  QWidget* statusLine_ = nullptr;
+  int statusHeight_ = 0;  // pixels below the form for the status line
   int width_ = -1, height_ = -1;
 };
 

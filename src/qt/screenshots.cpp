@@ -1,8 +1,11 @@
 #include "qt/screenshots.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 #include "qt/desktop.h"
 #include "qt/png_image.h"
@@ -33,6 +36,10 @@ class Session {
     std::string error;
     return writePngImage(desktop_->grabWindow(form), file.toStdString(), error);
   }
+  // The window with the tooltip of one of its boxes, as hovering over the box shows it.
+  bool saveWithTooltip(const Form& form, const Control& box, const QString& file);
+  // The chart window of the current sub test with a title bar like the forms'.
+  bool saveChart(const QString& file);
   const std::vector<std::string>& messages() const { return tk_.messages; }
 
  private:
@@ -40,6 +47,64 @@ class Session {
   Program p_;
   std::unique_ptr<Desktop> desktop_;
 };
+
+bool Session::saveWithTooltip(const Form& form, const Control& box, const QString& file) {
+  QWidget* widget = desktop_->widget(box);
+  if (!widget) return false;
+  QImage image = desktop_->grabWindow(form);
+  QWidget* window = desktop_->window(form);
+  const QPoint hover = widget->rect().center();
+  QToolTip::showText(widget->mapToGlobal(hover), widget->toolTip(), widget);
+  QApplication::processEvents();
+  QWidget* tip = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+  if (!tip) return false;
+  // The tooltip where it stands relative to the window, below the title bar grabWindow adds.
+  const int bar = image.height() - window->height();
+  QPoint at = window->mapFromGlobal(tip->pos()) + QPoint(0, bar);
+  at.setX(std::clamp(at.x(), 0, std::max(0, image.width() - tip->width())));
+  QPainter painter(&image);
+  painter.drawImage(at, tip->grab().toImage());
+  // The pointer: a small arrow at the hovered spot.
+  const QPoint tipOfArrow = widget->mapTo(window, hover) + QPoint(0, bar);
+  const QPoint arrow[] = {tipOfArrow,
+                          tipOfArrow + QPoint(0, 16),
+                          tipOfArrow + QPoint(4, 12),
+                          tipOfArrow + QPoint(7, 18),
+                          tipOfArrow + QPoint(9, 17),
+                          tipOfArrow + QPoint(6, 11),
+                          tipOfArrow + QPoint(11, 11)};
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::white);
+  painter.drawPolygon(arrow, 7);
+  painter.end();
+  QToolTip::hideText();
+  std::string error;
+  return writePngImage(image, file.toStdString(), error);
+}
+
+bool Session::saveChart(const QString& file) {
+  ChartWindow* chart = desktop_->chartWindow();
+  if (!chart) return false;
+  QApplication::processEvents();
+  const QImage content = chart->grab().toImage();
+  const int bar = 22;
+  QImage image(content.width(), content.height() + bar, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.fillRect(0, 0, image.width(), bar, QColor(0, 0, 128));
+  QFont font = chart->font();
+  font.setBold(true);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(6, 0, image.width() - 6, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                   chart->windowTitle());
+  painter.drawImage(0, bar, content);
+  painter.end();
+  std::string error;
+  return writePngImage(image, file.toStdString(), error);
+}
 
 }  // namespace
 
@@ -76,11 +141,12 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
   // The run, until its end condition.
   s.click(p.FormControl.CommandStart);
   ok &= s.save(p.FormDisplay, out.filePath("display-form.png"));
-  s.click(p.FormDisplay.StopCommand);  // Stop: becomes Exit
-  s.click(p.FormDisplay.StopCommand);  // Exit: back to the main menu
+  ok &= s.saveWithTooltip(p.FormDisplay, p.FormDisplay.Thoek23[0],
+                          out.filePath("display-tooltip.png"));
+  s.click(p.FormDisplay.StopCommand);  // the run ended by itself: Exit, back to the main menu
 
   // A stored command for sub test 7 (Sun and Mercury), with a far lower speed of gravity so
-  // that the turning of the aphelion shows at once, executed for 200 revolutions.
+  // that the turning of the aphelion shows at once, executed for 500 revolutions.
   s.click(p.FormControl.Text1(1));
   s.menuLine(12, "7");
   s.click(p.FormMenu.Text1(1));
@@ -92,8 +158,9 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
   s.click(p.FormMenu.Text1(1));
   s.click(p.FormControl.Text1(12));  // 11 Command execution
   s.click(p.FormControl.CommandStart);
-  s.click(p.FormDisplay.StopCommand);
-  s.click(p.FormDisplay.StopCommand);
+  s.desktop().openChart(p.subtest, 1);  // the display form's Chart button
+  ok &= s.saveChart(out.filePath("chart-view.png"));
+  s.click(p.FormDisplay.StopCommand);  // Exit
 
   // Figure menu with figure 7 chosen, then the figure.
   s.click(p.FormControl.Text1(9));  // 8 Figure Selection Menu

@@ -5,16 +5,33 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <QXYSeries>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/errors.h"
 #include "platform/filelock.h"
 #include "platform/numtext.h"
+#include "qt/chart_view.h"
+#include "qt/chart_window.h"
 #include "qt/desktop.h"
 #include "qt/formview.h"
 #include "qt/qttoolkit.h"
@@ -203,7 +220,10 @@ TEST_F(Gui, AShortRunDrawsOrbitsAndFillsTheTable) {
   EXPECT_TRUE(tk_.messages.empty()) << tk_.messages.front();
   EXPECT_TRUE(shown(d));
   EXPECT_FALSE(shown(f));
-  EXPECT_EQ(window(d)->windowTitle(), "Display Form");
+  // The title and the status line say that the run has finished, and what it did.
+  EXPECT_EQ(window(d)->windowTitle().toStdString(),
+            "Display Form - Run finished: 1 revolution of Mercury, 0.4 years");
+  EXPECT_EQ(desktop_->status(), "Run finished: 1 revolution of Mercury, 0.4 years");
   EXPECT_DOUBLE_EQ(p().endc[1], 1);
   EXPECT_GT(d.Picture1.pointsDrawn(), 100u);
   // The orbit picture shows dots on its background.
@@ -225,9 +245,7 @@ TEST_F(Gui, AShortRunDrawsOrbitsAndFillsTheTable) {
   EXPECT_EQ(text(d.Trij1(0)).toStdString(), "test " + Str(3));
   EXPECT_FALSE(button(d.StartCommand)->isVisible());
 
-  // Stop, then Exit, back to the main menu.
-  EXPECT_EQ(button(d.StopCommand)->text(), "Stop");
-  click(d.StopCommand);
+  // The run ended by itself: the button already reads Exit and leads back to the main menu.
   EXPECT_EQ(button(d.StopCommand)->text(), "Exit");
   EXPECT_EQ(text(d.Tstop), "1");
   click(d.StopCommand);
@@ -409,7 +427,7 @@ TEST_F(Gui, CommandCreationExecutionResultsAndFigure) {
   ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
   EXPECT_TRUE(shown(d));
   EXPECT_DOUBLE_EQ(p().endc[1], 2);
-  click(d.StopCommand);
+  EXPECT_EQ(button(d.StopCommand)->text(), "Exit");  // the command's run ended by itself
   click(d.StopCommand);
   ASSERT_TRUE(shown(f));
 
@@ -474,6 +492,309 @@ TEST_F(Gui, CommandCreationExecutionResultsAndFigure) {
   EXPECT_FALSE(shown(g));
 }
 
+// The boxes explain themselves: tooltips with meaning and unit on the display form and the
+// parameter menu, blank boxes where only a design name stood.
+TEST_F(Gui, BoxesCarryTooltipsAndHideTheirDesignNames) {
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  FormMenuModel& m = p().FormMenu;
+  // Design names stay in the models and are not shown.
+  EXPECT_EQ(f.Text3.text(), "Message");
+  EXPECT_EQ(text(f.Text3), "");
+  EXPECT_EQ(f.Tfname(0).text(), "fname");
+  EXPECT_EQ(text(f.Tfname(0)), "");
+  EXPECT_EQ(text(f.Text2), "");
+  EXPECT_EQ(text(f.Tprogname), "TRAVEK5X");  // written at load: shown
+  openMenu();
+  EXPECT_EQ(text(m.Text2(0)), "");
+  EXPECT_TRUE(edit(m.Text2(4))->toolTip().contains("km/s"))
+      << edit(m.Text2(4))->toolTip().toStdString();
+  EXPECT_TRUE(edit(m.Text1(5))->toolTip().contains("Time step (s)"));
+  menuLine(10, "1");
+  menuLine(8, "100");
+  EXPECT_EQ(text(m.Text2(0)), "8");
+  closeMenu();
+  click(f.Text1(4));
+  click(f.CommandStart);
+  ASSERT_TRUE(shown(d));
+  EXPECT_EQ(d.Trij0[0].text(), "Trij0");  // no database save in this run
+  EXPECT_EQ(text(d.Trij0[0]), "");
+  EXPECT_TRUE(edit(d.Trr1max(0))->toolTip().contains("km"));
+  EXPECT_TRUE(edit(d.Tavgd(0))->toolTip().contains("AU"));
+  EXPECT_TRUE(edit(d.Trij1(9))->toolTip().contains("years per two minutes"));
+  EXPECT_TRUE(edit(d.Thoek23(0))->toolTip().contains("arcsec per century"));
+  EXPECT_TRUE(button(d.StopCommand)->toolTip().contains("main menu"));
+  for (const Control* c : d.controls()) {
+    QWidget* w = desktop_->widget(*c);
+    if (w->isVisible() && c->kind() != ControlKind::Label) {
+      EXPECT_FALSE(w->toolTip().isEmpty()) << c->name() << "(" << c->index() << ")";
+    }
+  }
+  // The tooltip shows on hovering, as a tooltip does.
+  QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), edit(d.Trr1max(0))->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(edit(d.Trr1max(0)), &hover);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), edit(d.Trr1max(0))->toolTip());
+  QToolTip::hideText();
+}
+
+// While a run goes on the title says what runs; a failed run says so.
+TEST_F(Gui, TheStatusLineSaysWhatRunsAndWhatFailed) {
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  click(f.Text1(4));
+  std::string during;
+  tk_.onYield = [&](long n) {
+    if (n != 3) return;
+    during = window(d)->windowTitle().toStdString();
+    QTest::mouseClick(button(d.StopCommand), Qt::LeftButton);
+  };
+  click(f.CommandStart);
+  tk_.onYield = nullptr;
+  EXPECT_EQ(during.rfind("Display Form - Running: test 3, Mercury revolution ", 0), 0u) << during;
+  EXPECT_EQ(desktop_->status().rfind("Run stopped: ", 0), 0u) << desktop_->status();
+  auto* line = desktop_->view(d).statusLine();
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(qobject_cast<QLabel*>(line)->text().toStdString(), desktop_->status());
+  // No control moved: the status line lies below the form's own area.
+  EXPECT_GE(line->y(), desktop_->view(d).px(d.height));
+  click(d.StopCommand);  // Exit
+
+  openMenu();
+  menuLine(2, dir_ + "/no-such-folder/");
+  closeMenu();
+  click(f.CommandStart);
+  ASSERT_TRUE(shown(d));
+  EXPECT_EQ(desktop_->status().rfind("Run failed: Run-time error ", 0), 0u) << desktop_->status();
+  EXPECT_EQ(button(d.StopCommand)->text(), "Stop");
+}
+
+TEST_F(Gui, ClearPictureEmptiesTheOrbitPlot) {
+  openMenu();
+  menuLine(10, "1");
+  menuLine(8, "100");
+  closeMenu();
+  FormDisplayModel& d = p().FormDisplay;
+  click(p().FormControl.Text1(4));
+  click(p().FormControl.CommandStart);
+  QWidget* picture = desktop_->widget(d.Picture1);
+  QAction* clear = picture->findChild<QAction*>("ClearPicture");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_TRUE(picture->actions().contains(clear));
+  EXPECT_EQ(clear->text(), "Clear picture");
+  desktop_->view(d).pictureFor(d.Picture1)->refreshNow();
+  ASSERT_GT(countPixelsUnlike(picture->grab().toImage(), qRgb(255, 255, 255)), 100);
+  clear->trigger();
+  EXPECT_EQ(countPixelsUnlike(picture->grab().toImage(), qRgb(255, 255, 255)), 0);
+  for (int y = 0; y < d.Picture1.rasterHeight(); y += 7)
+    for (int x = 0; x < d.Picture1.rasterWidth(); x += 7) ASSERT_FALSE(d.Picture1.drawn(x, y));
+}
+
+// What travek5-cli apsides --json says of a sub test: the summary's number after "key":.
+double jsonSummaryNumber(const std::string& json, const std::string& key) {
+  const std::string summary = json.substr(json.find("\"summary\""));
+  const size_t at = summary.find("\"" + key + "\":");
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(summary.c_str() + at + key.size() + 3, nullptr);
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Sub test 7 (Sun and Mercury, from its preset) executed for a few revolutions, with a
+// record at every aphelion; the chart opens from the display form after the run and from the
+// figure menu, and shows what travek5-cli apsides gives for the same records.
+TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
+  FormControlModel& f = p().FormControl;
+  FormDisplayModel& d = p().FormDisplay;
+  openMenu();
+  menuLine(12, "7");
+  closeMenu();
+  click(f.Text1(10));  // 9 Command creation
+  openMenu();
+  menuLine(10, "6");  // six revolutions
+  closeMenu();
+  click(f.Text1(12));  // 11 Command execution
+  QPushButton* chartButton = desktop_->displayChartButton();
+  bool hiddenDuringTheRun = true;
+  tk_.onYield = [&](long) { hiddenDuringTheRun = hiddenDuringTheRun && !chartButton->isVisible(); };
+  click(f.CommandStart);
+  tk_.onYield = nullptr;
+  ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
+  EXPECT_TRUE(hiddenDuringTheRun);
+  ASSERT_TRUE(chartButton->isVisible());
+  // Beside the Stop button, clear of every box of the form.
+  for (const Control* c : d.controls()) {
+    QWidget* w = desktop_->widget(*c);
+    if (w->isVisible()) {
+      EXPECT_FALSE(w->geometry().intersects(chartButton->geometry())) << c->name();
+    }
+  }
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
+  qt::ChartWindow* chart = desktop_->chartWindow();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->isVisible());
+  EXPECT_EQ(chart->windowTitle(), "Chart - sub test 7, Mercury");
+
+  const std::string json =
+      commandOutput(std::string(TRAVEK5_CLI_PATH) + " apsides --subtest 7 --json --dir '" + dir_ +
+                    "' 2>/dev/null");
+  const double rate = jsonSummaryNumber(json, "rate_arcsec_per_century");
+  const double stderr_ = jsonSummaryNumber(json, "rate_stderr_arcsec_per_century");
+  const double varpi = jsonSummaryNumber(json, "varpi_rate_arcsec_per_century");
+  const long records = std::lround(jsonSummaryNumber(json, "records"));
+  ASSERT_TRUE(std::isfinite(rate)) << json.substr(0, 400);
+  qt::ChartPanel& panel = chart->panel();
+  EXPECT_EQ(panel.apsidalFit.slope, rate);
+  EXPECT_EQ(panel.apsidalFit.standardError, stderr_);
+  EXPECT_EQ(panel.varpiFit.slope, varpi);
+  EXPECT_TRUE(panel.title().startsWith("Sub test 7, Mercury: test 1, "))
+      << panel.title().toStdString();
+  ASSERT_EQ(panel.views().size(), 4u);
+  // The first chart: one point per record of the run, and the fitted line whose legend entry
+  // carries the rate with its standard error.
+  QChart* turn = panel.views()[0]->chart();
+  const QList<QAbstractSeries*> series = turn->series();
+  ASSERT_EQ(series.size(), 2);
+  EXPECT_EQ(static_cast<QXYSeries*>(series[0])->count(), records);
+  EXPECT_EQ(series[1]->name().toStdString(),
+            "least squares: " + QString::number(rate, 'g', 6).toStdString() + " \u00b1 " +
+                QString::number(stderr_, 'g', 2).toStdString() + " arcsec/century");
+  for (QAbstractAxis* axis : turn->axes()) EXPECT_FALSE(axis->titleText().isEmpty());
+  // The points lie inside the autoscaled axes.
+  auto* x = static_cast<QValueAxis*>(turn->axes(Qt::Horizontal).front());
+  auto* y = static_cast<QValueAxis*>(turn->axes(Qt::Vertical).front());
+  for (const QPointF& point : static_cast<QXYSeries*>(series[0])->points()) {
+    EXPECT_GE(point.x(), x->min());
+    EXPECT_LE(point.x(), x->max());
+    EXPECT_GE(point.y(), y->min());
+    EXPECT_LE(point.y(), y->max());
+  }
+  // Zoom with the wheel, then Show all.
+  const double span = x->max() - x->min();
+  QWheelEvent wheel(QPointF(50, 50), panel.views()[0]->mapToGlobal(QPoint(50, 50)), QPoint(),
+                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(panel.views()[0]->viewport(), &wheel);
+  EXPECT_LT(x->max() - x->min(), span * 0.9);
+  QTest::mouseClick(chart->findChild<QPushButton*>("ShowAll"), Qt::LeftButton);
+  EXPECT_NEAR(x->max() - x->min(), span, span * 1e-9);
+  // Pan with the arrow keys and by dragging with the right button: the span stays.
+  const double left = x->min();
+  QTest::keyClick(panel.views()[0], Qt::Key_Right);
+  EXPECT_GT(x->min(), left);
+  EXPECT_NEAR(x->max() - x->min(), span, span * 1e-9);
+  const double keyed = x->min();
+  QWidget* viewport = panel.views()[0]->viewport();
+  QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, QPoint(200, 100));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(150, 100), viewport->mapToGlobal(QPointF(150, 100)),
+                   Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drag);
+  QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, QPoint(150, 100));
+  EXPECT_GT(x->min(), keyed);  // dragged to the left: later times come into view
+  EXPECT_NEAR(x->max() - x->min(), span, span * 1e-9);
+  QTest::keyClick(panel.views()[0], Qt::Key_Home);
+  EXPECT_EQ(x->min(), left);
+
+  // Export as PNG and SVG into the working folder.
+  QTest::mouseClick(chart->findChild<QPushButton*>("SavePng"), Qt::LeftButton);
+  ASSERT_FALSE(tk_.messages.empty());
+  EXPECT_EQ(tk_.messages.back(), "Chart saved as " + dir_ + "/CHART7-1.png");
+  QImage png;
+  ASSERT_TRUE(png.load(QString::fromStdString(dir_ + "/CHART7-1.png")));
+  EXPECT_EQ(png.size(), panel.size());
+  QTest::mouseClick(chart->findChild<QPushButton*>("SaveSvg"), Qt::LeftButton);
+  EXPECT_EQ(tk_.messages.back(), "Chart saved as " + dir_ + "/CHART7-1.svg");
+  QFile svg(QString::fromStdString(dir_ + "/CHART7-1.svg"));
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  const QByteArray drawing = svg.readAll();
+  EXPECT_TRUE(drawing.contains("<text")) << "no text in the SVG";
+  EXPECT_TRUE(drawing.contains("Apsidal turn since the first aphelion"));
+  QTest::mouseClick(chart->findChild<QPushButton*>("SavePng"), Qt::LeftButton);
+  EXPECT_EQ(tk_.messages.back(),
+            "Chart saved as " + dir_ + "/CHART7-1-2.png");  // never over the first
+
+  // The same chart from the figure menu; the old figure view is untouched by it.
+  click(d.StopCommand);  // Exit
+  click(f.Text1(9));     // 8 Figure Selection Menu
+  FormFigureModel& g = p().FormFigure;
+  ASSERT_TRUE(shown(g));
+  const uint64_t figurePoints = d.Picture2.pointsDrawn();
+  QPushButton* figureChart = desktop_->figureChartButton();
+  ASSERT_TRUE(figureChart->isVisible());
+  chart->close();
+  QTest::mouseClick(figureChart, Qt::LeftButton);
+  ASSERT_NE(desktop_->chartWindow(), nullptr);
+  EXPECT_TRUE(desktop_->chartWindow()->isVisible());
+  EXPECT_EQ(desktop_->chartWindow()->panel().apsidalFit.slope, rate);
+  EXPECT_EQ(d.Picture2.pointsDrawn(), figurePoints);
+  EXPECT_TRUE(shown(g));
+
+  // Beside figure 7, which plots sub test 7 and then restores the standard values (sub test 0):
+  // the display form's Chart button charts the figure's sub test.
+  click(g.Text1(8));  // 7 Mercury as function of t
+  click(g.CommandStart);
+  ASSERT_EQ(button(d.StopCommand)->text(), "Stop F");
+  EXPECT_EQ(p().subtest, 0);
+  ASSERT_TRUE(chartButton->isVisible());
+  desktop_->chartWindow()->close();
+  QTest::mouseClick(chartButton, Qt::LeftButton);
+  ASSERT_NE(desktop_->chartWindow(), nullptr);
+  EXPECT_EQ(desktop_->chartWindow()->windowTitle(), "Chart - sub test 7, Mercury");
+  EXPECT_EQ(desktop_->chartWindow()->panel().apsidalFit.slope, rate);
+}
+
+TEST_F(Gui, ChartWithoutRecordsSaysWhy) {
+  click(p().FormControl.Text1(9));  // figure menu, sub test 0 has no records
+  QTest::mouseClick(desktop_->figureChartButton(), Qt::LeftButton);
+  EXPECT_EQ(desktop_->chartWindow(), nullptr);
+  ASSERT_FALSE(tk_.messages.empty());
+  EXPECT_EQ(
+      tk_.messages.back().rfind("No chart of sub test 0: there is no revolution record file ", 0),
+      0u)
+      << tk_.messages.back();
+  EXPECT_TRUE(shown(p().FormFigure));
+}
+
+// A sweep's summary is read by its header names; unfinished and failed points are left out.
+TEST(SweepSummary, ReadByHeaderNamesWithFinishedPointsOnly) {
+  const std::string folder = freshFolder();
+  const std::string path = folder + "/summary.csv";
+  std::ofstream(path) << "point,folder,status,dt,c,rate_stderr_arcsec_per_century,"
+                         "rate_arcsec_per_century,varpi_rate_arcsec_per_century,message\n"
+                         "p001,\"a,b\",done,100,300000,0.001,468.25,465.9,\n"
+                         "p002,x,failed,50,300000,,,,\"Run-time error 6: Overflow\"\n"
+                         "p003,x,stopped,75,300000,0.5,400,401,\n"
+                         "p004,x,done,25,300000,0.002,469.1,,\n";
+  qt::SweepChartInput input;
+  std::string error;
+  ASSERT_TRUE(qt::readSweepSummary(path, "dt", input, error)) << error;
+  ASSERT_EQ(input.points.size(), 2u);
+  EXPECT_EQ(input.leftOut, 2);
+  EXPECT_EQ(input.points[0].x, 25);  // in the order of the option
+  EXPECT_EQ(input.points[0].rate, 469.1);
+  EXPECT_EQ(input.points[0].rateError, 0.002);
+  EXPECT_TRUE(std::isnan(input.points[0].varpiRate));
+  EXPECT_EQ(input.points[1].x, 100);
+  EXPECT_EQ(input.points[1].varpiRate, 465.9);
+  EXPECT_TRUE(std::isnan(input.points[1].varpiError));  // no such column
+
+  EXPECT_FALSE(qt::readSweepSummary(path, "ecc", input, error));
+  EXPECT_EQ(error, path + " has no column named ecc");
+  EXPECT_FALSE(qt::readSweepSummary(folder + "/none.csv", "dt", input, error));
+  EXPECT_EQ(error, "cannot read " + folder + "/none.csv");
+  fs::remove_all(folder);
+}
+
 // Writes the user guide's pictures when TRAVEK5_SCREENSHOT_DIR names a folder; skipped
 // otherwise (it runs longer simulations than the other tests).
 TEST(GuiScreenshots, WritesThePicturesOfTheFourWindows) {
@@ -481,8 +802,9 @@ TEST(GuiScreenshots, WritesThePicturesOfTheFourWindows) {
   if (out.isEmpty()) GTEST_SKIP() << "set TRAVEK5_SCREENSHOT_DIR to write the screenshots";
   std::string error;
   ASSERT_TRUE(travek5::qt::makeScreenshots(out.toStdString(), error)) << error;
-  for (const char* name : {"control-form.png", "menu-form.png", "display-form.png",
-                           "figure-form.png", "figure-view.png"}) {
+  for (const char* name :
+       {"control-form.png", "menu-form.png", "display-form.png", "display-tooltip.png",
+        "chart-view.png", "figure-form.png", "figure-view.png"}) {
     QImage image;
     EXPECT_TRUE(image.load(QString::fromStdString(out.toStdString() + "/" + name))) << name;
   }

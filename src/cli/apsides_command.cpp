@@ -1,0 +1,298 @@
+// travek5-cli apsides: the apsides of one body of a sub test, revolution by revolution, from
+// its stored revolution records, as a table, CSV with units, or JSON with the fitted rates.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "figures/apsides.h"
+#include "platform/errors.h"
+#include "setup/setup.h"
+#include "state/ranges.h"
+
+namespace travek5::cli {
+
+namespace {
+
+// Shortest text that reads back to the same double, in plain decimal notation from 1e-5 to
+// below 1e16 and in exponent notation outside; empty when not finite.
+std::string number(double v) {
+  if (!std::isfinite(v)) return "";
+  char buffer[400];
+  const double a = std::fabs(v);
+  const bool plainForm = a == 0 || (a >= 1e-5 && a < 1e16);
+  const auto result =
+      plainForm ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed)
+                : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
+  return std::string(buffer, result.ptr);
+}
+
+std::string jsonNumber(double v) {
+  const std::string t = number(v);
+  return t.empty() ? "null" : t;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
+      out += buffer;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out + "\"";
+}
+
+std::string dateText(const ApsidesRow& r) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04.0f-%02d-%02d %02d:%02d:%02d", r.year, r.month, r.day,
+                r.hour, r.minute, r.sec);
+  return buffer;
+}
+
+// Every column of a row: its name with its unit, and its value (numbers, or a text).
+struct Column {
+  const char* name;
+  double (*value)(const ApsidesRow&);
+};
+const Column kColumns[] = {
+    {"record", [](const ApsidesRow& r) { return static_cast<double>(r.record); }},
+    {"run", [](const ApsidesRow& r) { return static_cast<double>(r.run); }},
+    {"revolution", [](const ApsidesRow& r) { return static_cast<double>(r.revolution); }},
+    {"steps", [](const ApsidesRow& r) { return r.steps; }},
+    {"time_s", [](const ApsidesRow& r) { return r.tsim; }},
+    {"time_years", [](const ApsidesRow& r) { return r.years; }},
+    {"aphelion_time_s", [](const ApsidesRow& r) { return r.aphelionTime; }},
+    {nullptr, nullptr},  // date
+    {"aphelion_km", [](const ApsidesRow& r) { return r.aphelion; }},
+    {"perihelion_km", [](const ApsidesRow& r) { return r.perihelion; }},
+    {"eccentricity", [](const ApsidesRow& r) { return r.eccentricity; }},
+    {"semi_major_axis_km", [](const ApsidesRow& r) { return r.semiMajorAxis; }},
+    {"inclination_deg", [](const ApsidesRow& r) { return r.inclination; }},
+    {"node_deg", [](const ApsidesRow& r) { return r.node; }},
+    {"apsidal_angle_deg", [](const ApsidesRow& r) { return r.apsidalAngle; }},
+    {"turn_arcsec", [](const ApsidesRow& r) { return r.turn; }},
+    {"rate_arcsec_per_century", [](const ApsidesRow& r) { return r.rateSinceFirst; }},
+    {"fit_rate_arcsec_per_century", [](const ApsidesRow& r) { return r.fitRate; }},
+    {"lsq_rate_arcsec_per_century", [](const ApsidesRow& r) { return r.lsqRate; }},
+    {"lsq_rate_stderr_arcsec_per_century", [](const ApsidesRow& r) { return r.lsqRateStderr; }},
+    {"varpi_deg", [](const ApsidesRow& r) { return r.varpi; }},
+    {"varpi_turn_arcsec", [](const ApsidesRow& r) { return r.varpiTurn; }},
+    {"varpi_lsq_rate_arcsec_per_century", [](const ApsidesRow& r) { return r.varpiLsqRate; }},
+    {"varpi_lsq_rate_stderr_arcsec_per_century",
+     [](const ApsidesRow& r) { return r.varpiLsqRateStderr; }},
+};
+constexpr const char* kDateColumn = "date";
+
+void printCsv(const ApsidesTable& table, int body) {
+  std::string line = "body";
+  for (const Column& c : kColumns) line += std::string(",") + (c.name ? c.name : kDateColumn);
+  std::printf("%s\n", line.c_str());
+  for (const ApsidesRow& r : table.rows) {
+    line = std::to_string(body);
+    for (const Column& c : kColumns) line += "," + (c.value ? number(c.value(r)) : dateText(r));
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest, int body) {
+  const ApsidesSummary& s = table.summary;
+  std::string out = "{\"subtest\":" + std::to_string(subtest) + ",\"body\":" + std::to_string(body);
+  out += ",\"parameters\":{\"source\":" + jsonString(run.source);
+  if (!run.note.empty()) out += ",\"note\":" + jsonString(run.note);
+  const std::pair<const char*, double> known[] = {{"test", run.test}, {"planet", run.planet},
+                                                  {"c", run.c},       {"dt", run.dt},
+                                                  {"v", run.v},       {"phi", run.phi}};
+  for (const auto& [name, value] : known)
+    out += std::string(",\"") + name + "\":" + jsonNumber(value);
+  const std::pair<const char*, double> commandOnly[] = {
+      {"ecc", run.ecc}, {"end", run.end}, {"save", run.save}, {"disp", run.disp}};
+  for (const auto& [name, value] : commandOnly)
+    out += std::string(",\"") + name + "\":" + (run.hasCommand ? jsonNumber(value) : "null");
+  out += "},\"summary\":{";
+  out += "\"runs\":" + std::to_string(table.runs);
+  out += ",\"records\":" + std::to_string(s.records);
+  out += ",\"revolutions\":" + std::to_string(s.revolutions);
+  out += ",\"years\":" + jsonNumber(s.years);
+  out += ",\"rate_arcsec_per_century\":" + jsonNumber(s.rate.slope);
+  out += ",\"rate_stderr_arcsec_per_century\":" + jsonNumber(s.rate.standardError);
+  out += ",\"rate_since_first_arcsec_per_century\":" + jsonNumber(s.rateSinceFirst);
+  out += ",\"fit_rate_arcsec_per_century\":" + jsonNumber(s.fitRate);
+  out += ",\"varpi_rate_arcsec_per_century\":" + jsonNumber(s.varpiRate.slope);
+  out += ",\"varpi_rate_stderr_arcsec_per_century\":" + jsonNumber(s.varpiRate.standardError);
+  out += "},\"rows\":[";
+  bool firstRow = true;
+  for (const ApsidesRow& r : table.rows) {
+    out += firstRow ? "{" : ",{";
+    firstRow = false;
+    bool firstField = true;
+    for (const Column& c : kColumns) {
+      out += firstField ? "\"" : ",\"";
+      firstField = false;
+      out += c.name ? c.name : kDateColumn;
+      out += "\":";
+      out += c.value ? jsonNumber(c.value(r)) : "\"" + dateText(r) + "\"";
+    }
+    out += "}";
+  }
+  out += "]}";
+  std::printf("%s\n", out.c_str());
+}
+
+std::string readable(double v, const char* format = "%.10g") {
+  if (!std::isfinite(v)) return "-";
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, format, v);
+  return buffer;
+}
+
+void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest, int body,
+                const std::string& path) {
+  std::printf(
+      "%s: sub test %ld, body %d (parameters from the %s: c %s km/s, dt %s s, v %s km/s, "
+      "phi %s deg)\n",
+      path.c_str(), subtest, body, run.source == "command" ? "command file" : "records",
+      number(run.c).c_str(), number(run.dt).c_str(), number(run.v).c_str(),
+      number(run.phi).c_str());
+  std::printf("%6s %4s %5s %12s %9s %19s %14s %9s %12s %12s %12s %12s %12s %12s\n", "record", "run",
+              "rev", "steps", "years", "date", "aphelion_km", "ecc", "apsidal_deg", "turn_as",
+              "lsq_as/cy", "varpi_deg", "varpi_as", "varpi_as/cy");
+  for (const ApsidesRow& r : table.rows)
+    std::printf("%6ld %4d %5ld %12s %9s %19s %14s %9s %12s %12s %12s %12s %12s %12s\n", r.record,
+                r.run, r.revolution, readable(r.steps).c_str(), readable(r.years, "%.4f").c_str(),
+                dateText(r).c_str(), readable(r.aphelion, "%.1f").c_str(),
+                readable(r.eccentricity, "%.6f").c_str(), readable(r.apsidalAngle, "%.6f").c_str(),
+                readable(r.turn, "%.4f").c_str(), readable(r.lsqRate, "%.4f").c_str(),
+                readable(r.varpi, "%.6f").c_str(), readable(r.varpiTurn, "%.4f").c_str(),
+                readable(r.varpiLsqRate, "%.4f").c_str());
+  const ApsidesSummary& s = table.summary;
+  std::printf("last run: %ld records, %ld revolutions, %s years\n", s.records, s.revolutions,
+              readable(s.years, "%.4f").c_str());
+  std::printf(
+      "apsidal angle: %s +- %s arcsec/century (least squares); %s since the first "
+      "aphelion; %s fitted as in the figure view\n",
+      readable(s.rate.slope, "%.6g").c_str(), readable(s.rate.standardError, "%.3g").c_str(),
+      readable(s.rateSinceFirst, "%.6g").c_str(), readable(s.fitRate, "%.6g").c_str());
+  std::printf("varpi:         %s +- %s arcsec/century (least squares)\n",
+              readable(s.varpiRate.slope, "%.6g").c_str(),
+              readable(s.varpiRate.standardError, "%.3g").c_str());
+}
+
+int apsidesMain(const std::vector<std::string>& args) {
+  const Options options(args, optionNames({"subtest", "body"}), {"csv", "json"});
+  if (!options.has("subtest")) throw UsageError("--subtest K is required");
+  if (options.has("csv") && options.has("json")) throw UsageError("give --csv or --json, not both");
+  const long subtest = options.whole("subtest", 0, kFirstSubtest, kLastSubtest);
+  const int body = static_cast<int>(options.whole("body", 1, kFirstBody + 1, kLastBody));
+
+  Session session(options);
+  Program& p = session.program();
+  p.subtest = static_cast<Integer>(subtest);
+  FILENAMES(p);
+  ApsidesTable table;
+  ApsidesRunParameters run;
+  std::string error;
+  if (!loadApsides(p, body, table, run, error)) {
+    std::fprintf(stderr, "travek5-cli apsides: sub test %ld: %s\n", subtest, error.c_str());
+    return kExitRunError;
+  }
+  if (!run.note.empty()) std::fprintf(stderr, "travek5-cli apsides: %s\n", run.note.c_str());
+  if (options.has("csv")) {
+    printCsv(table, body);
+  } else if (options.has("json")) {
+    printJson(table, run, subtest, body);
+  } else {
+    printTable(table, run, subtest, body, trimmedPath(p.oupath));
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int apsidesSubcommand(const std::vector<std::string>& args) { return apsidesMain(args); }
+
+std::string apsidesHelp() {
+  return std::string(
+             "Usage: travek5-cli apsides --subtest K [--body B] [--csv | --json] [--dir DIR]\n"
+             "                           [--database 0|1]\n"
+             "\n"
+             "The apsides of body B (default 1) of sub test K, one row per stored revolution "
+             "record\n"
+             "of the body, from the sub test's revolution record file (written by 'exec', or by "
+             "'run'\n"
+             "with --save and --subtest). The run's parameters come from the sub test's command "
+             "file\n"
+             "when it holds the records' time step, c, v and phi; otherwise (a note on standard "
+             "error\n"
+             "says why) these come from the records and the test and planet from the latest header "
+             "of\n"
+             "the sub test's run log.\n"
+             "\n"
+             "Two angles are given:\n"
+             "  apsidal angle  the aphelion longitude in the body's own orbital plane, counted "
+             "from the\n"
+             "                 node line fixed at the first aphelion, refined from the record's "
+             "three\n"
+             "                 positions: the angle of the figure view and of the run log ('a' "
+             "lines)\n"
+             "  varpi          Omega + omega, the classical longitude of perihelion of the "
+             "osculating\n"
+             "                 heliocentric orbit at the record (velocity from the central "
+             "difference of\n"
+             "                 the three positions, GM of the Sun and the body), Omega measured in "
+             "the\n"
+             "                 x-y plane of the ephemeris frame: the angle of published secular "
+             "rates\n"
+             "\n"
+             "Columns (CSV names; every rate is in arcseconds per Julian century):\n"
+             "  body, record, run (runs in the file; each restarts the history), revolution, "
+             "steps,\n"
+             "  time_s and time_years (of the record), aphelion_time_s and date (of the refined\n"
+             "  aphelion), aphelion_km (refined), perihelion_km, eccentricity, "
+             "semi_major_axis_km,\n"
+             "  inclination_deg and node_deg (osculating orbit), apsidal_angle_deg, turn_arcsec "
+             "(since\n"
+             "  the first aphelion), rate_arcsec_per_century (turn over the time since the first\n"
+             "  aphelion), fit_rate_arcsec_per_century (the figure view's fitted rate: the fitted "
+             "turn\n"
+             "  against the revolution count, over the simulated time), "
+             "lsq_rate_arcsec_per_century and\n"
+             "  lsq_rate_stderr_arcsec_per_century (least-squares slope of the turn against the\n"
+             "  aphelion time up to that revolution, with its standard error), varpi_deg,\n"
+             "  varpi_turn_arcsec, varpi_lsq_rate_arcsec_per_century and\n"
+             "  varpi_lsq_rate_stderr_arcsec_per_century (the same for varpi).\n"
+             "\n"
+             "Options:\n"
+             "  --subtest K       sub test, ") +
+         rangeText(kFirstSubtest, kLastSubtest) +
+         "\n"
+         "  --body B          body, " +
+         rangeText(kFirstBody + 1, kLastBody) +
+         " (default 1)\n"
+         "  --csv             comma-separated values with a header line\n"
+         "  --json            one JSON object: subtest, body, parameters of the run, summary\n"
+         "                    (records, revolutions, rate_arcsec_per_century and\n"
+         "                    rate_stderr_arcsec_per_century of the apsidal angle,\n"
+         "                    varpi_rate_arcsec_per_century and\n"
+         "                    varpi_rate_stderr_arcsec_per_century, ...) and rows; the summary\n"
+         "                    covers the last run in the file\n" +
+         commonOptionsHelp() +
+         "\n"
+         "Numbers are written in the shortest form that reads back to the same double; a value\n"
+         "that cannot be formed is empty in CSV and null in JSON.\n"
+         "\n"
+         "Exit status: 0 success, 1 the records cannot be read or hold no record of the body,\n"
+         "2 usage error.\n";
+}
+
+}  // namespace travek5::cli

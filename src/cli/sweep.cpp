@@ -1,0 +1,691 @@
+// travek5-cli sweep: the points of a parameter study (the product of the option lists), one
+// stored command per point in its own folder, the manifest, and the dispatch to the local
+// run, the Slurm job array, the GNU parallel job list and the collector.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/run_options.h"
+#include "cli/sweep.h"
+#include "files/files.h"
+#include "platform/errors.h"
+#include "platform/fileslots.h"
+#include "platform/numtext.h"
+#include "setup/parameters.h"
+#include "setup/setup.h"
+#include "state/ranges.h"
+#include "ui/ui.h"
+
+namespace travek5::cli {
+
+namespace sweep {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSweepHelp =
+    "Usage: travek5-cli sweep --out DIR [--jobs N] [--emit local|slurm|parallel] [--body B]\n"
+    "                         [--subtest K] [--database 0|1] [run options]\n"
+    "       travek5-cli sweep collect DIR [--body B] [--baseline OPTION=VALUE[,...]]\n"
+    "\n"
+    "A parameter study. Each run option takes one value or a comma-separated list, and the\n"
+    "points of the sweep are the product of the lists (the first option varies slowest).\n"
+    "Every point is a stored command of sub test K in a folder of its own, DIR/p001,\n"
+    "DIR/p002, ..., with its own copy of the ephemerides, so points share no file and each\n"
+    "resumes from its own snapshot. Options not given keep the value of sub test K's preset\n"
+    "(see 'travek5-cli create --help'). DIR/manifest.csv lists every point with every value.\n"
+    "\n";
+
+const char* const kSweepOptionsHelp =
+    "Sweep options:\n"
+    "  --out DIR         the sweep folder (created when missing)\n"
+    "  --subtest K       the sub test of every point, 1 to 14: the preset the points start\n"
+    "                    from and the suffix of their files (standard 7: test 1, Mercury)\n"
+    "  --database 0|1    EPHEM7.DB with TRAVEK5X files (0, standard) or EPHEM1.DB with\n"
+    "                    TRAVEK5Y files (1)\n"
+    "  --emit local      run the points now (standard), --jobs N at a time (standard: the\n"
+    "                    number of processors this process may use), with one progress line;\n"
+    "                    Ctrl-C stops every point at the end of its current step (seen at its\n"
+    "                    next display refresh); the same sweep again resumes where it stopped\n"
+    "                    and runs no point twice; a second Ctrl-C ends the points at once.\n"
+    "                    At the end DIR/summary.csv and DIR/summary.json are written.\n"
+    "  --emit slurm      write DIR/sweep.sbatch, a Slurm job array with one task per point,\n"
+    "                    and submit nothing: 'sbatch DIR/sweep.sbatch' runs it\n"
+    "  --emit parallel   write DIR/jobs.txt, one command line per point, for GNU parallel:\n"
+    "                    'parallel < DIR/jobs.txt' (add --sshlogin to use other machines)\n"
+    "  --body B          the body whose apsides the summary gives (standard 1)\n"
+    "\n"
+    "Giving the same sweep again (same lists, sub test and database) reuses DIR; a different\n"
+    "one is refused.\n"
+    "\n"
+    "collect: gathers the points into DIR/summary.csv and DIR/summary.json, one row per point:\n"
+    "the point, its folder, its status (done, running, stopped, pending, or failed with its\n"
+    "message), every run value (columns test, planet, c, dt, ecc, v, phi, disp, save, end),\n"
+    "the revolutions recorded, and the least-squares rates with their standard errors of the\n"
+    "apsidal angle (rate_arcsec_per_century, rate_stderr_arcsec_per_century) and of the\n"
+    "longitude of perihelion varpi = Omega + omega (varpi_rate_..., see 'apsides --help').\n"
+    "With --baseline c=0 each point is also compared with the point that has c = 0 and the\n"
+    "same value of every other option: rate_diff_arcsec_per_century and its standard error\n"
+    "sqrt(se^2 + se_baseline^2), the same for varpi, and the baseline's point id.\n"
+    "\n"
+    "Exit status: 0 when every point is done (or the sweep was stopped with Ctrl-C, or the\n"
+    "files were emitted), 1 when a point failed or a file cannot be written, 2 on a usage\n"
+    "error.\n";
+
+bool wantsHelp(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), "--help") != args.end() ||
+         std::find(args.begin(), args.end(), "-h") != args.end();
+}
+
+}  // namespace
+
+const RunParameter& optionRow(int option) { return *parameterOfOption(kRunOptionNames[option]); }
+
+double optionValue(int option, const std::string& item, RunOptionValues* warnings) {
+  const double value =
+      checkRunOption(optionRow(option), item, RunOptionUse::StoredCommand, warnings);
+  if (option == kEndOption && value < 0)
+    throw UsageError("option --end: '" + item +
+                     "': the points of a sweep must end: give 0 to 32767 revolutions");
+  return value;
+}
+
+namespace {
+
+std::vector<double> parseList(int option, const std::string& text, RunOptionValues& warnings) {
+  std::vector<double> values;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item.find_first_not_of(" \t") == std::string::npos)
+      throw UsageError(std::string("option --") + kRunOptionNames[option] +
+                       ": empty value in the list '" + text + "'");
+    const double value = optionValue(option, item, &warnings);
+    if (std::find(values.begin(), values.end(), value) != values.end())
+      throw UsageError(std::string("option --") + kRunOptionNames[option] + ": the value " +
+                       numberText(value) + " is listed twice");
+    values.push_back(value);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return values;
+}
+
+// A folder name that needs no quoting trouble in a job line: no control characters (a line
+// end would split the line).
+void checkFolderText(const std::string& path) {
+  for (unsigned char ch : path)
+    if (ch < 0x20 || ch == 0x7f)
+      throw UsageError("the sweep folder '" + path +
+                       "' holds a control character; choose a plain folder name");
+}
+
+std::string absoluteFolder(const std::string& dir) {
+  if (dir.empty()) throw UsageError("--out needs a folder");
+  std::error_code ec;
+  fs::path path = fs::absolute(fs::path(dir), ec);
+  if (ec) throw UsageError("--out " + dir + ": " + ec.message());
+  std::string text = path.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  checkFolderText(text);
+  return text;
+}
+
+bool readText(const std::string& path, std::string& contents) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  contents = buffer.str();
+  return !in.bad();
+}
+
+// The last `bytes` bytes of a file (all of a shorter one), from a line start.
+bool readTail(const std::string& path, std::streamoff bytes, std::string& contents) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  const std::streamoff start = size > bytes ? size - bytes : 0;
+  in.seekg(start);
+  contents.assign(static_cast<size_t>(size - start), '\0');
+  in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+  contents.resize(static_cast<size_t>(in.gcount()));
+  if (start > 0) {
+    const size_t line = contents.find('\n');
+    contents.erase(0, line == std::string::npos ? contents.size() : line + 1);
+  }
+  return true;
+}
+
+// One run value of the stored command in p: its command field, or the planet.
+double storedValue(const Program& p, int option) {
+  const RunParameter& row = optionRow(option);
+  return row.commandField ? p.cmd.*row.commandField : p.star2;
+}
+
+// The option values of a point as the parameter table's checked values.
+RunOptionValues pointOptions(const std::vector<int>& options, const std::vector<double>& values) {
+  RunOptionValues result;
+  for (size_t k = 0; k < options.size(); ++k)
+    result.values.push_back({&optionRow(options[k]), values[k]});
+  return result;
+}
+
+// Why a point cannot run (a test and a planet that cannot start together), or "": its command
+// made in memory from the preset, nothing written.
+std::string pointRefusal(long subtest, const RunOptionValues& values) {
+  PointProgram point("/nonexistent", subtest, 0);
+  Program& p = *point.program;
+  if (!presetCommand(p)) return "sub test " + std::to_string(subtest) + " has no preset";
+  applyRunOptions(p, values);
+  return startRefusal(p.cmd.Test, p.star2);
+}
+
+std::string fileError(const Program& p) {
+  return "Run-time error " + std::to_string(p.fileerr) + ": " + errorText(p.fileerr);
+}
+
+// Writes the stored command of a point into its folder: the preset of the sub test with the
+// point's values, as 'create' makes it. Returns every value as the command file holds it (the
+// values the run will use).
+RunValues createPointCommand(const std::string& folder, long subtest, long database,
+                             const RunOptionValues& values) {
+  const Options sessionOptions({"--dir", folder, "--database", std::to_string(database)},
+                               kCommonOptions);
+  Session session(sessionOptions);
+  Program& p = session.program();
+  std::string error;
+  if (!createStoredCommand(p, subtest, values, error)) throw std::runtime_error(error);
+  READCOM(p);
+  if (p.fileerr != 0)
+    throw std::runtime_error("the command file " + trimmedPath(p.cmpath) +
+                             " cannot be read back (" + fileError(p) + ")");
+  RunValues stored{};
+  for (int k = 0; k < kRunOptionCount; ++k) stored[k] = storedValue(p, k);
+  return stored;
+}
+
+// The values of an existing point's command file.
+bool readPointCommand(const std::string& folder, long subtest, long database, RunValues& stored,
+                      std::string& error) {
+  PointProgram point(folder, subtest, database);
+  Program& p = *point.program;
+  std::error_code ec;
+  if (!fs::is_regular_file(trimmedPath(p.cmpath), ec)) {
+    error = "no command file " + trimmedPath(p.cmpath);
+    return false;
+  }
+  READCOM(p);
+  if (p.fileerr != 0) {
+    error = "the command file " + trimmedPath(p.cmpath) + " cannot be read (" + fileError(p) + ")";
+    return false;
+  }
+  for (int k = 0; k < kRunOptionCount; ++k) stored[k] = storedValue(p, k);
+  return true;
+}
+
+const char kManifestHeader[] = "point,folder,subtest,database";
+
+std::string manifestText(const Sweep& s) {
+  std::string text = kManifestHeader;
+  for (const char* name : kRunOptionNames) text += std::string(",") + name;
+  text += "\n";
+  for (const Point& point : s.points) {
+    text += point.name + "," + point.name + "," + std::to_string(s.subtest) + "," +
+            std::to_string(s.database);
+    for (double v : point.values) text += "," + numberText(v);
+    text += "\n";
+  }
+  return text;
+}
+
+int processorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+int sweepMain(const std::vector<std::string>& args) {
+  std::vector<std::string> valueOptions = {"out", "jobs", "emit", "body", "subtest", "database"};
+  for (const char* name : kRunOptionNames) valueOptions.emplace_back(name);
+  const Options options(args, valueOptions);
+
+  if (!options.has("out")) throw UsageError("--out DIR is required");
+  Sweep s;
+  s.dir = absoluteFolder(options.text("out"));
+  s.subtest = options.whole("subtest", kDefaultSubtest, kFirstPreset, kLastPreset);
+  s.database = options.whole("database", 0, 0, 1);
+  const long jobs = options.whole("jobs", processorCount(), 1, 4096);
+  const long body = options.whole("body", 1, 1, 10);
+  const std::string emit = options.text("emit", "local");
+  if (emit != "local" && emit != "slurm" && emit != "parallel")
+    throw UsageError("--emit " + emit + ": choose local, slurm or parallel");
+  if (options.has("jobs") && emit != "local")
+    throw UsageError("--jobs is for --emit local; the scheduler decides for " + emit);
+
+  // The lists, and the sweep's definition in canonical form.
+  std::vector<int> given;
+  std::vector<std::vector<double>> lists;
+  RunOptionValues warnings;  // values a file stores changed
+  std::string definition = "# travek5-cli sweep: the points are the product of these lists\n";
+  definition +=
+      "subtest " + std::to_string(s.subtest) + "\ndatabase " + std::to_string(s.database) + "\n";
+  size_t count = 1;
+  for (int k = 0; k < kRunOptionCount; ++k) {
+    if (!options.has(kRunOptionNames[k])) continue;
+    given.push_back(k);
+    lists.push_back(parseList(k, options.text(kRunOptionNames[k]), warnings));
+    definition += std::string(kRunOptionNames[k]) + " ";
+    for (size_t j = 0; j < lists.back().size(); ++j)
+      definition += (j ? "," : "") + numberText(lists.back()[j]);
+    definition += "\n";
+    count *= lists.back().size();
+    if (count > 100000) throw UsageError("the sweep has more than 100000 points");
+  }
+
+  printWarnings("sweep", warnings, true);
+
+  // The points: the product of the lists, the first option varying slowest. Every point is
+  // checked before anything is written.
+  std::vector<std::vector<double>> pointValues;
+  std::vector<size_t> index(given.size(), 0);
+  for (size_t n = 0; n < count; ++n) {
+    std::vector<double> values(given.size());
+    for (size_t k = 0; k < given.size(); ++k) values[k] = lists[k][index[k]];
+    const std::string why = pointRefusal(s.subtest, pointOptions(given, values));
+    if (!why.empty()) {
+      std::string point;
+      for (size_t k = 0; k < given.size(); ++k)
+        point +=
+            std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " + numberText(values[k]);
+      throw UsageError("the point with " + point + " cannot run: " + why);
+    }
+    pointValues.push_back(values);
+    for (size_t k = given.size(); k-- > 0;) {
+      if (++index[k] < lists[k].size()) break;
+      index[k] = 0;
+    }
+  }
+
+  // The folder: a new sweep, or the same sweep again.
+  const std::string definitionPath = s.dir + "/definition.txt";
+  std::error_code ec;
+  fs::create_directories(s.dir, ec);
+  if (!fs::is_directory(s.dir, ec))
+    throw std::runtime_error("cannot create the sweep folder " + s.dir +
+                             (ec ? ": " + ec.message() : std::string()));
+  std::string existing;
+  if (readText(definitionPath, existing)) {
+    if (existing != definition)
+      throw UsageError("the folder " + s.dir + " holds a different sweep (" + definitionPath +
+                       "); give the same lists again to resume it, or another --out");
+  } else if (fs::exists(s.dir + "/manifest.csv", ec)) {
+    throw UsageError("the folder " + s.dir + " holds a manifest but no definition.txt; " +
+                     "give another --out");
+  } else {
+    replaceFile(definitionPath, definition);
+  }
+
+  for (size_t n = 0; n < count; ++n) {
+    Point point;
+    point.id = static_cast<int>(n + 1);
+    point.name = pointName(point.id, static_cast<int>(count));
+    const std::vector<double>& values = pointValues[n];
+    const std::string folder = s.folder(point);
+    std::string error;
+    if (!readPointCommand(folder, s.subtest, s.database, point.values, error)) {
+      point.values = createPointCommand(folder, s.subtest, s.database, pointOptions(given, values));
+    } else {
+      // A command of an earlier start of this sweep: it must still be the point's.
+      for (size_t k = 0; k < given.size(); ++k) {
+        const double stored = point.values[given[k]];
+        if (std::fabs(stored - values[k]) > 1e-14 * std::fabs(values[k]))
+          throw std::runtime_error("the command file of point " + point.name + " in " + folder +
+                                   " has " + kRunOptionNames[given[k]] + " " + numberText(stored) +
+                                   ", not the sweep's " + numberText(values[k]));
+      }
+    }
+    s.points.push_back(point);
+  }
+  replaceFile(s.dir + "/manifest.csv", manifestText(s));
+  std::printf("sweep of %zu point%s in %s (manifest.csv)\n", count, count == 1 ? "" : "s",
+              s.dir.c_str());
+
+  if (emit == "slurm") {
+    writeSlurmScript(s, ownExecutable());
+    std::printf("wrote %s/sweep.sbatch; submit it with: sbatch %s\n", s.dir.c_str(),
+                shellQuoted(s.dir + "/sweep.sbatch").c_str());
+    return kExitOk;
+  }
+  if (emit == "parallel") {
+    writeParallelJobs(s, ownExecutable());
+    std::printf("wrote %s/jobs.txt; run it with: parallel < %s\n", s.dir.c_str(),
+                shellQuoted(s.dir + "/jobs.txt").c_str());
+    return kExitOk;
+  }
+  std::fflush(stdout);
+  return runLocal(s, static_cast<int>(jobs), static_cast<int>(body));
+}
+
+int collectMain(const std::vector<std::string>& args) {
+  if (args.empty() || args.front().compare(0, 2, "--") == 0)
+    throw UsageError("collect needs the sweep folder: travek5-cli sweep collect DIR");
+  const std::string dir = absoluteFolder(args.front());
+  const Options options(std::vector<std::string>(args.begin() + 1, args.end()),
+                        {"body", "baseline"});
+  const long body = options.whole("body", 1, 1, 10);
+  const Sweep s = readManifest(dir);
+  const int open = writeSummary(s, static_cast<int>(body), options.text("baseline"));
+  std::printf("%s/summary.csv and summary.json: %zu point%s, %d not done\n", s.dir.c_str(),
+              s.points.size(), s.points.size() == 1 ? "" : "s", open);
+  return kExitOk;
+}
+
+}  // namespace
+
+std::string numberText(double value) {
+  // Plain decimals over the range people type (300000, 0.2056317524914), exponents beyond.
+  char buffer[400];
+  const double magnitude = std::fabs(value);
+  const auto result =
+      magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e16)
+          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+          : std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+PointProgram::PointProgram(const std::string& folder, long subtest, long database)
+    : program(std::make_unique<Program>(toolkit)) {
+  Program& p = *program;
+  toolkit.program = &p;
+  p.standardDirectory = standardDirectory();
+  ControlFormLoad(p);
+  if (database == 1) ControlCommandDBClick(p);
+  p.dirname = folder + "/";
+  p.subtest = static_cast<Integer>(subtest);
+  FILENAMES(p);
+}
+
+std::string pointName(int id, int count) {
+  int width = 3;
+  for (int n = count; n >= 1000; n /= 10) ++width;
+  std::string digits = std::to_string(id);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+  return "p" + digits;
+}
+
+std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char ch : text) {
+    if (ch == '\'')
+      out += "'\\''";
+    else
+      out += ch;
+  }
+  return out + "'";
+}
+
+std::string ownExecutable() {
+  std::error_code ec;
+  const fs::path path = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error("cannot find this program's own file: " + ec.message());
+  const std::string text = path.string();
+  checkFolderText(text);
+  return text;
+}
+
+void replaceFile(const std::string& path, const std::string& contents, bool executable) {
+  // A unique temporary name beside the target; O_EXCL and O_NOFOLLOW never write through a
+  // file or link someone else put there.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                executable ? 0755 : 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
+  }
+  const int savedErrno = errno;
+  if (::close(fd) != 0) ok = false;
+  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = ok ? errno : savedErrno;
+    ::unlink(temporary.c_str());
+    throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
+  }
+}
+
+Sweep readManifest(const std::string& dir) {
+  const std::string path = dir + "/manifest.csv";
+  std::string text;
+  if (!readText(path, text))
+    throw std::runtime_error("no sweep in " + dir + ": cannot read " + path);
+  Sweep s;
+  s.dir = dir;
+  std::istringstream lines(text);
+  std::string line;
+  std::string header = kManifestHeader;
+  for (const char* name : kRunOptionNames) header += std::string(",") + name;
+  if (!std::getline(lines, line) || line != header)
+    throw std::runtime_error(path + " is not a sweep manifest (its first line is not '" + header +
+                             "')");
+  long lineNumber = 1;
+  while (std::getline(lines, line)) {
+    ++lineNumber;
+    if (line.empty()) continue;
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    std::string field;
+    while (std::getline(split, field, ',')) fields.push_back(field);
+    const auto damaged = [&](const std::string& why) {
+      return std::runtime_error(path + " line " + std::to_string(lineNumber) + ": " + why);
+    };
+    if (fields.size() != 4 + kRunOptionCount) throw damaged("wrong number of fields");
+    Point point;
+    point.id = static_cast<int>(s.points.size() + 1);
+    point.name = fields[0];
+    // The folder is the point's own name inside DIR: never a path elsewhere.
+    if (fields[1] != fields[0] || point.name.size() < 2 || point.name[0] != 'p' ||
+        point.name.find_first_not_of("0123456789", 1) != std::string::npos)
+      throw damaged("the point '" + fields[0] + "' is not a point folder name like p001");
+    try {
+      const long subtest = std::stol(fields[2]);
+      const long database = std::stol(fields[3]);
+      if (s.points.empty()) {
+        s.subtest = subtest;
+        s.database = database;
+      } else if (subtest != s.subtest || database != s.database) {
+        throw damaged("sub test or database differs from the first point's");
+      }
+      for (int k = 0; k < kRunOptionCount; ++k) {
+        const std::string& t = fields[4 + k];
+        double v = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+          throw damaged(std::string("the value of ") + kRunOptionNames[k] + " '" + t +
+                        "' is not a number");
+        point.values[k] = v;
+      }
+    } catch (const std::invalid_argument&) {
+      throw damaged("sub test or database is not a number");
+    } catch (const std::out_of_range&) {
+      throw damaged("sub test or database is out of range");
+    }
+    if (s.subtest < 1 || s.subtest > 35 || s.database < 0 || s.database > 1)
+      throw damaged("sub test or database out of range");
+    s.points.push_back(point);
+  }
+  if (s.points.empty()) throw std::runtime_error(path + " lists no point");
+  return s;
+}
+
+namespace {
+
+// Whether a process holds the lock of a sub test whose lock file is `path`. The lock is never
+// taken here, not even for a moment (a run starting at that moment would find it held and
+// refuse to run): the kernel's table of locks says who holds which file. Only where that
+// table cannot be read is a shared lock tried and given back at once.
+bool lockHeld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;  // no lock file: no run has ever held it
+  struct stat st {};
+  bool held = false;
+  if (::fstat(fd, &st) == 0) {
+    std::ifstream locks("/proc/locks");
+    if (locks) {
+      // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10956869 0 EOF": device major:minor in
+      // hexadecimal, then the inode.
+      char device[64];
+      std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                    static_cast<unsigned long long>(st.st_ino));
+      std::string line;
+      while (!held && std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, file;
+        fields >> number >> kind;
+        if (kind == "->") fields >> kind;  // a waiter of the lock before it
+        fields >> mode >> access >> pid >> file;
+        held = kind == "FLOCK" && file == device;
+      }
+    } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      held = errno == EWOULDBLOCK;
+    } else {
+      ::flock(fd, LOCK_UN);
+    }
+  }
+  ::close(fd);
+  return held;
+}
+
+}  // namespace
+
+PointStatus pointStatus(const Sweep& sweep, const Point& point) {
+  const std::string folder = sweep.folder(point);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec))
+    return {"failed", "the point folder " + folder + " is missing"};
+  PointProgram reader(folder, sweep.subtest, sweep.database);
+  Program& p = *reader.program;
+  if (lockHeld(p.lockpath)) return {"running", ""};
+
+  // A snapshot at or beyond the end condition: done.
+  const std::string dbpath = trimmedPath(p.dbpath);
+  const bool hasSnapshot = fs::is_regular_file(dbpath, ec) && fs::file_size(dbpath, ec) > 0;
+  if (hasSnapshot) {
+    READCOM(p);
+    if (p.fileerr != 0)
+      return {"failed", "the command file " + trimmedPath(p.cmpath) + " cannot be read (" +
+                            fileError(p) + ")"};
+    const double end = p.cmd.end;
+    READDB(p);
+    p.files.closeAll();
+    if (p.dbdamaged)
+      return {"failed",
+              "the results database " + dbpath + " cannot be restored (" + fileError(p) + ")"};
+    if (end >= 0 && p.endc[1] >= end) return {"done", ""};
+  }
+
+  // Otherwise what the latest exec of the point said last.
+  std::string log;
+  if (!readTail(folder + "/exec.log", 65536, log) || log.empty())
+    return {hasSnapshot ? "stopped" : "pending", ""};
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(log);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t cr = line.rfind('\r');  // progress lines rewritten in place on a terminal
+    if (cr != std::string::npos) line = line.substr(cr + 1);
+    if (!line.empty()) lines.push_back(line);
+  }
+  const auto isProgress = [](const std::string& l) {
+    return l.compare(0, 4, "rev ") == 0 ||
+           l.compare(0, 38, "travek5-cli: stopping at the end of th") == 0;
+  };
+  if (lines.empty()) return {hasSnapshot ? "stopped" : "pending", ""};
+  if (lines.back().compare(0, 17, "results database:") == 0 ||
+      lines.back().compare(0, 28, "travek5-cli sweep: stopped: ") == 0)
+    return {"stopped", ""};
+  if (isProgress(lines.back()))
+    return {"failed",
+            "its run ended without its closing report (killed?); see " + folder + "/exec.log"};
+  // The error lines after the last progress line or closing report.
+  size_t first = lines.size();
+  while (first > 0 && !isProgress(lines[first - 1]) &&
+         lines[first - 1].compare(0, 17, "results database:") != 0)
+    --first;
+  std::string message;
+  for (size_t k = first; k < lines.size(); ++k)
+    message += (message.empty() ? "" : " / ") + lines[k];
+  if (message.size() > 400) message = message.substr(0, 400) + "...";
+  return {"failed", message};
+}
+
+}  // namespace sweep
+
+std::string sweepHelp() {
+  return std::string(sweep::kSweepHelp) +
+         "Run options (each one value or a comma-separated list such as --c 0,300000; the\n"
+         "points of a sweep must end, so --end takes 0 to 32767):\n" +
+         runOptionsHelp(RunOptionUse::StoredCommand) + "\n" + sweep::kSweepOptionsHelp;
+}
+
+int sweepSubcommand(const std::vector<std::string>& args) {
+  const bool collect = !args.empty() && args.front() == "collect";
+  if (sweep::wantsHelp(args)) {
+    std::fputs(sweepHelp().c_str(), stdout);
+    return kExitOk;
+  }
+  try {
+    if (collect) return sweep::collectMain(std::vector<std::string>(args.begin() + 1, args.end()));
+    return sweep::sweepMain(args);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "travek5-cli sweep%s: %s\nTry 'travek5-cli sweep --help'.\n",
+                 collect ? " collect" : "", error.what());
+    return kExitUsage;
+  } catch (const RuntimeError& error) {
+    std::fprintf(stderr, "travek5-cli sweep: %s\n", runtimeErrorMessage(error).c_str());
+    return kExitRunError;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "travek5-cli sweep%s: %s\n", collect ? " collect" : "", error.what());
+    return kExitRunError;
+  }
+}
+
+}  // namespace travek5::cli

@@ -1,0 +1,106 @@
+#pragma once
+// travek5-cli sweep: a parameter study as one stored command per point.
+//
+// A sweep folder DIR holds
+//   definition.txt  the sweep's sub test, database and option lists (a repeated sweep must match)
+//   manifest.csv    one row per point: point id, folder, sub test, database and every run value
+//   p001/ p002/...  one working folder per point with its own ephemerides, command file,
+//                   records, snapshot, text log and exec.log (the output of its exec runs)
+//   sweep.sbatch    (--emit slurm) a Slurm job array, one task per point
+//   jobs.txt        (--emit parallel) one command line per point for GNU parallel
+//   summary.csv, summary.json  (sweep collect) one row per point with its rates
+//
+// Points never share a file, so any number of them can run at once on any machines that see
+// DIR, and each resumes on its own from its snapshot.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/run_options.h"
+
+namespace travek5::cli::sweep {
+
+// The run options a sweep can vary, in manifest and summary column order.
+inline constexpr int kRunOptionCount = 10;
+inline constexpr std::array<const char*, kRunOptionCount> kRunOptionNames = {
+    "test", "planet", "c", "dt", "ecc", "v", "phi", "disp", "save", "end"};
+
+constexpr int kEndOption = kRunOptionCount - 1;  // index of "end"
+
+// The sub test every point uses unless --subtest says otherwise: test 1 with Mercury, the
+// usual base of a finite-c study.
+constexpr long kDefaultSubtest = 7;
+
+using RunValues = std::array<double, kRunOptionCount>;
+
+struct Point {
+  int id = 0;             // 1, 2, ... in manifest order
+  std::string name;       // "p001": the point's id and the name of its folder in DIR
+  RunValues values = {};  // every run value of the point's stored command
+};
+
+struct Sweep {
+  std::string dir;  // absolute, without a trailing '/'
+  long subtest = kDefaultSubtest;
+  long database = 0;
+  std::vector<Point> points;
+  std::string folder(const Point& point) const { return dir + "/" + point.name; }
+};
+
+// One value of run option `option` (an index into kRunOptionNames), checked as 'create' checks
+// it; a value a file stores changed adds a warning to `warnings`. Throws UsageError.
+double optionValue(int option, const std::string& text, RunOptionValues* warnings = nullptr);
+
+// The program of a point folder, for reading only: the file names of the sweep's sub test in
+// that folder. Nothing is created.
+struct PointProgram {
+  HeadlessToolkit toolkit;
+  std::unique_ptr<Program> program;
+  PointProgram(const std::string& folder, long subtest, long database);
+};
+
+// Text of a number that reads back to the same double, as short as possible.
+std::string numberText(double value);
+
+// The point names of a sweep of `count` points: p001... (more digits beyond 999 points).
+std::string pointName(int id, int count);
+
+// Reads DIR/manifest.csv. Throws std::runtime_error naming the file when it is missing or
+// damaged.
+Sweep readManifest(const std::string& dir);
+
+// Quoting for a POSIX shell: the text in single quotes, each ' as '\''.
+std::string shellQuoted(const std::string& text);
+
+// The state of one point as its folder shows it.
+struct PointStatus {
+  std::string status;   // "done", "running", "stopped", "pending" or "failed"
+  std::string message;  // for "failed": what went wrong; otherwise empty
+};
+PointStatus pointStatus(const Sweep& sweep, const Point& point);
+
+// Writes DIR/summary.csv and DIR/summary.json for the given body (1 to 10) and baseline
+// ("c=0", "c=0,v=0" or empty). Returns the number of points that are not done; throws
+// UsageError for a baseline that names no run option or a value no point has.
+int writeSummary(const Sweep& sweep, int body, const std::string& baseline);
+
+// Runs the points that are not done on `jobs` processes (each `travek5-cli exec` of its
+// point, started from this program's own executable), with one progress line. Ctrl-C (or
+// SIGTERM, SIGHUP) asks every running point to stop at the end of its current step and starts
+// no more; a second one ends them at once. Returns the exit status of the sweep.
+int runLocal(const Sweep& sweep, int jobs, int body);
+
+// Writes DIR/sweep.sbatch and DIR/jobs.txt.
+void writeSlurmScript(const Sweep& sweep, const std::string& executable);
+void writeParallelJobs(const Sweep& sweep, const std::string& executable);
+
+// Writes `contents` to `path` through a temporary file of a unique name beside it and a
+// rename, so that a reader sees the old file or the new one. Throws std::runtime_error.
+void replaceFile(const std::string& path, const std::string& contents, bool executable = false);
+
+// The absolute path of the running travek5-cli.
+std::string ownExecutable();
+
+}  // namespace travek5::cli::sweep

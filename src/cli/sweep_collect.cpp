@@ -1,0 +1,231 @@
+// travek5-cli sweep collect: one summary row per point, from each point's own records through
+// the same apsides analysis as 'travek5-cli apsides', with the difference from a baseline point.
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/sweep.h"
+#include "figures/apsides.h"
+#include "platform/fileslots.h"
+
+namespace travek5::cli::sweep {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The results of one point for the summary.
+struct PointResult {
+  PointStatus status;
+  double revolutions = kNaN;
+  double rate = kNaN, rateStderr = kNaN;            // apsidal angle, arcsec per century
+  double varpiRate = kNaN, varpiRateStderr = kNaN;  // varpi = Omega + omega, arcsec per century
+  int baseline = -1;                                // index of the baseline point, -1 none
+  double rateDiff = kNaN, rateDiffStderr = kNaN, varpiRateDiff = kNaN, varpiRateDiffStderr = kNaN;
+};
+
+PointResult resultOf(const Sweep& s, const Point& point, int body) {
+  PointResult result;
+  result.status = pointStatus(s, point);
+  PointProgram reader(s.folder(point), s.subtest, s.database);
+  Program& p = *reader.program;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(trimmedPath(p.oupath), ec)) return result;
+  ApsidesTable table;
+  ApsidesRunParameters parameters;
+  std::string error;
+  if (!loadApsides(p, body, table, parameters, error)) {
+    if (result.status.status != "failed" && !table.rows.empty()) result.status.message = error;
+    return result;
+  }
+  if (table.rows.empty()) return result;
+  const ApsidesSummary& summary = table.summary;
+  result.revolutions = static_cast<double>(summary.revolutions);
+  result.rate = summary.rate.slope;
+  result.rateStderr = summary.rate.standardError;
+  result.varpiRate = summary.varpiRate.slope;
+  result.varpiRateStderr = summary.varpiRate.standardError;
+  return result;
+}
+
+// "c=0,v=0": the options and values that make a point a baseline point.
+std::vector<std::pair<int, double>> parseBaseline(const Sweep& s, const std::string& text) {
+  std::vector<std::pair<int, double>> baseline;
+  if (text.empty()) return baseline;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const size_t eq = item.find('=');
+    const std::string name = item.substr(0, eq);
+    int option = -1;
+    for (int k = 0; k < kRunOptionCount; ++k)
+      if (name == kRunOptionNames[k]) option = k;
+    if (eq == std::string::npos || option < 0)
+      throw UsageError("--baseline " + text + ": '" + item +
+                       "' is not OPTION=VALUE with a run option (test, planet, c, dt, ecc, v, "
+                       "phi, disp, save, end)");
+    for (const auto& [other, value] : baseline)
+      if (other == option) throw UsageError("--baseline " + text + ": " + name + " given twice");
+    const double value = optionValue(option, item.substr(eq + 1));
+    bool found = false;
+    for (const Point& point : s.points) found = found || point.values[option] == value;
+    if (!found)
+      throw UsageError("--baseline " + text + ": no point of the sweep has " + name + " " +
+                       numberText(value));
+    baseline.emplace_back(option, value);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return baseline;
+}
+
+// The baseline point of `point`: the baseline values, and every other value the point's own.
+int baselineOf(const Sweep& s, const Point& point,
+               const std::vector<std::pair<int, double>>& baseline) {
+  RunValues wanted = point.values;
+  for (const auto& [option, value] : baseline) wanted[option] = value;
+  for (size_t k = 0; k < s.points.size(); ++k)
+    if (s.points[k].values == wanted) return static_cast<int>(k);
+  return -1;
+}
+
+std::string csvNumber(double v) { return std::isfinite(v) ? numberText(v) : std::string(); }
+
+std::string jsonNumber(double v) { return std::isfinite(v) ? numberText(v) : std::string("null"); }
+
+// A CSV field: quoted when it holds a comma, a quote or a line end.
+std::string csvText(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return out + "\"";
+}
+
+std::string jsonText(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
+      out += buffer;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out + "\"";
+}
+
+// The result columns after the run values, with their values.
+std::vector<std::pair<const char*, double>> resultColumns(const PointResult& r, bool baseline) {
+  std::vector<std::pair<const char*, double>> columns = {
+      {"revolutions", r.revolutions},
+      {"rate_arcsec_per_century", r.rate},
+      {"rate_stderr_arcsec_per_century", r.rateStderr},
+      {"varpi_rate_arcsec_per_century", r.varpiRate},
+      {"varpi_rate_stderr_arcsec_per_century", r.varpiRateStderr},
+  };
+  if (baseline) {
+    columns.insert(columns.end(),
+                   {{"rate_diff_arcsec_per_century", r.rateDiff},
+                    {"rate_diff_stderr_arcsec_per_century", r.rateDiffStderr},
+                    {"varpi_rate_diff_arcsec_per_century", r.varpiRateDiff},
+                    {"varpi_rate_diff_stderr_arcsec_per_century", r.varpiRateDiffStderr}});
+  }
+  return columns;
+}
+
+}  // namespace
+
+int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
+  const std::vector<std::pair<int, double>> baseline = parseBaseline(s, baselineText);
+  const bool withBaseline = !baseline.empty();
+  std::vector<PointResult> results;
+  for (const Point& point : s.points) results.push_back(resultOf(s, point, body));
+  if (withBaseline) {
+    for (size_t k = 0; k < s.points.size(); ++k) {
+      PointResult& r = results[k];
+      r.baseline = baselineOf(s, s.points[k], baseline);
+      if (r.baseline < 0) continue;
+      const PointResult& b = results[static_cast<size_t>(r.baseline)];
+      if (r.baseline == static_cast<int>(k)) {
+        // A baseline point against itself: the same run, no difference and no error.
+        r.rateDiff = std::isfinite(r.rate) ? 0 : kNaN;
+        r.rateDiffStderr = std::isfinite(r.rate) ? 0 : kNaN;
+        r.varpiRateDiff = std::isfinite(r.varpiRate) ? 0 : kNaN;
+        r.varpiRateDiffStderr = std::isfinite(r.varpiRate) ? 0 : kNaN;
+        continue;
+      }
+      r.rateDiff = r.rate - b.rate;
+      r.rateDiffStderr = std::hypot(r.rateStderr, b.rateStderr);
+      r.varpiRateDiff = r.varpiRate - b.varpiRate;
+      r.varpiRateDiffStderr = std::hypot(r.varpiRateStderr, b.varpiRateStderr);
+    }
+  }
+
+  // CSV.
+  std::string csv = "point,folder,status,message";
+  for (const char* name : kRunOptionNames) csv += std::string(",") + name;
+  if (withBaseline) csv += ",baseline_point";
+  for (const auto& column : resultColumns(PointResult{}, withBaseline))
+    csv += std::string(",") + column.first;
+  csv += "\n";
+  int open = 0;
+  for (size_t k = 0; k < s.points.size(); ++k) {
+    const Point& point = s.points[k];
+    const PointResult& r = results[k];
+    if (r.status.status != "done") ++open;
+    csv += point.name + "," + point.name + "," + r.status.status + "," + csvText(r.status.message);
+    for (double v : point.values) csv += "," + numberText(v);
+    if (withBaseline)
+      csv += "," + (r.baseline >= 0 ? s.points[static_cast<size_t>(r.baseline)].name : "");
+    for (const auto& column : resultColumns(r, withBaseline)) csv += "," + csvNumber(column.second);
+    csv += "\n";
+  }
+
+  // JSON: the sweep, then one object per point with the same names as the CSV columns.
+  std::string json = "{\n  \"sweep\": " + jsonText(s.dir) +
+                     ",\n  \"subtest\": " + std::to_string(s.subtest) +
+                     ",\n  \"database\": " + std::to_string(s.database) +
+                     ",\n  \"body\": " + std::to_string(body) + ",\n  \"baseline\": ";
+  if (withBaseline) {
+    json += "{";
+    for (size_t j = 0; j < baseline.size(); ++j)
+      json += std::string(j ? ", " : "") + "\"" + kRunOptionNames[baseline[j].first] +
+              "\": " + numberText(baseline[j].second);
+    json += "}";
+  } else {
+    json += "null";
+  }
+  json += ",\n  \"points\": [";
+  for (size_t k = 0; k < s.points.size(); ++k) {
+    const Point& point = s.points[k];
+    const PointResult& r = results[k];
+    json += std::string(k ? "," : "") + "\n    {\"point\": " + jsonText(point.name) +
+            ", \"folder\": " + jsonText(point.name) + ", \"status\": " + jsonText(r.status.status) +
+            ", \"message\": " + jsonText(r.status.message);
+    for (int j = 0; j < kRunOptionCount; ++j)
+      json += std::string(", \"") + kRunOptionNames[j] + "\": " + numberText(point.values[j]);
+    if (withBaseline)
+      json += ", \"baseline_point\": " +
+              (r.baseline >= 0 ? jsonText(s.points[static_cast<size_t>(r.baseline)].name)
+                               : std::string("null"));
+    for (const auto& column : resultColumns(r, withBaseline))
+      json += std::string(", \"") + column.first + "\": " + jsonNumber(column.second);
+    json += "}";
+  }
+  json += "\n  ]\n}\n";
+
+  replaceFile(s.dir + "/summary.csv", csv);
+  replaceFile(s.dir + "/summary.json", json);
+  return open;
+}
+
+}  // namespace travek5::cli::sweep

@@ -1,0 +1,495 @@
+// The apsides of one body from its stored revolution records: the body report's arithmetic
+// (computeBodyReport) on each record, as the figure view hands the records to it, the
+// osculating Kepler orbit at each record, and least-squares rates with their standard errors.
+#include "figures/apsides.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "files/files.h"
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/numtext.h"
+#include "setup/setup.h"
+#include "sim/body_report.h"
+
+namespace travek5 {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDegreesPerRadian = 57.29577951308238;
+constexpr double kSecondsPerCentury = 3.15576E+9;
+constexpr double kSecondsPerYear = 3.15576E+7;
+constexpr double kSecondsPerDay = 24 * 3600;
+constexpr double kArcsecPerDegree = 3600;
+
+// Positions of a record at one of its three steps (0 latest, 1 and 2 one and two steps back).
+struct Position {
+  double x, y, z;
+};
+Position bodyAt(const RevolutionRecord& r, int k) {
+  const double x[3] = {r.xt0p, r.xt1p, r.xt2p}, y[3] = {r.yt0p, r.yt1p, r.yt2p},
+               z[3] = {r.zt0p, r.zt1p, r.zt2p};
+  return {x[k], y[k], z[k]};
+}
+Position sunAt(const RevolutionRecord& r, int k) {
+  const double x[3] = {r.xt0s, r.xt1s, r.xt2s}, y[3] = {r.yt0s, r.yt1s, r.yt2s},
+               z[3] = {r.zt0s, r.zt1s, r.zt2s};
+  return {x[k], y[k], z[k]};
+}
+
+// A toolkit for the program that only holds the body report's tables: nothing to show, no
+// one to ask.
+class QuietToolkit : public Toolkit {
+ public:
+  void yield() override {}
+  std::string inputBox(const std::string&) override { return ""; }
+  void message(const std::string&) override {}
+  void endProgram() override {}
+  double secondsSinceMidnight() override { return 0; }
+};
+
+// A record of body pl into the values the body report reads, as the record reader stores it.
+void loadRecord(Program& p, const RevolutionRecord& r) {
+  const int pl = r.pl;
+  p.pl = r.pl;
+  p.tcnt = r.tcnt;
+  p.endc[pl] = r.endc;
+  p.tdelta = r.tdelta;
+  p.phi = r.phi;
+  p.v = r.v;
+  p.c = r.c;
+  p.tsim = r.tsim;
+  for (int k = 0; k < 3; ++k) {
+    const Position o = sunAt(r, k), b = bodyAt(r, k);
+    double(&x)[kPadded] = k == 0 ? p.xt0 : k == 1 ? p.xt1 : p.xt2;
+    double(&y)[kPadded] = k == 0 ? p.yt0 : k == 1 ? p.yt1 : p.yt2;
+    double(&z)[kPadded] = k == 0 ? p.zt0 : k == 1 ? p.zt1 : p.zt2;
+    x[0] = o.x, y[0] = o.y, z[0] = o.z;
+    x[pl] = b.x, y[pl] = b.y, z[pl] = b.z;
+  }
+}
+
+// The osculating Kepler orbit of the body about body 0 at the record's middle position.
+struct Osculating {
+  double a = kNaN, e = kNaN, inclination = kNaN, node = kNaN, varpi = kNaN;  // km, -, degrees
+};
+
+Osculating osculate(const RevolutionRecord& r, double dt, double gm) {
+  Osculating o;
+  if (!(gm > 0) || !(dt > 0)) return o;
+  const Position b0 = bodyAt(r, 0), b1 = bodyAt(r, 1), b2 = bodyAt(r, 2);
+  const Position o0 = sunAt(r, 0), o1 = sunAt(r, 1), o2 = sunAt(r, 2);
+  const double rx = b1.x - o1.x, ry = b1.y - o1.y, rz = b1.z - o1.z;
+  const double vx = ((b0.x - b2.x) - (o0.x - o2.x)) / (2 * dt);
+  const double vy = ((b0.y - b2.y) - (o0.y - o2.y)) / (2 * dt);
+  const double vz = ((b0.z - b2.z) - (o0.z - o2.z)) / (2 * dt);
+  const double rn = std::sqrt(rx * rx + ry * ry + rz * rz);
+  if (!(rn > 0)) return o;
+  // Angular momentum h = r x v and the eccentricity vector (v x h) / GM - r / |r|.
+  const double hx = ry * vz - rz * vy, hy = rz * vx - rx * vz, hz = rx * vy - ry * vx;
+  const double hn = std::sqrt(hx * hx + hy * hy + hz * hz);
+  if (!(hn > 0)) return o;
+  const double ex = (vy * hz - vz * hy) / gm - rx / rn;
+  const double ey = (vz * hx - vx * hz) / gm - ry / rn;
+  const double ez = (vx * hy - vy * hx) / gm - rz / rn;
+  const double v2 = vx * vx + vy * vy + vz * vz;
+  o.e = std::sqrt(ex * ex + ey * ey + ez * ez);
+  o.a = 1 / (2 / rn - v2 / gm);
+  o.inclination = std::acos(std::fmax(-1.0, std::fmin(1.0, hz / hn))) * kDegreesPerRadian;
+  // The ascending node n = z x h; in the plane, the direction 90 degrees ahead of it is
+  // (h x n) / |h|.
+  const double nx = -hy, ny = hx;
+  const double nn = std::sqrt(nx * nx + ny * ny);
+  double varpi;  // radians
+  if (nn > 1e-12 * hn) {
+    const double node = std::atan2(ny, nx);
+    const double cx = nx / nn, cy = ny / nn;  // unit node vector
+    // (h x n) / (|h| |n|): 90 degrees ahead of the node within the orbital plane.
+    const double qx = (-hz * cy) / hn, qy = (hz * cx) / hn, qz = (hx * cy - hy * cx) / hn;
+    const double omega = std::atan2(ex * qx + ey * qy + ez * qz, ex * cx + ey * cy);
+    varpi = node + omega;
+    o.node = std::fmod(node * kDegreesPerRadian + 360, 360);
+  } else {
+    // In the reference plane: no node, the longitude of perihelion is the direction of e.
+    varpi = std::atan2(ey, ex);
+    o.node = 0;
+  }
+  double deg = std::fmod(varpi * kDegreesPerRadian, 360);
+  if (deg < 0) deg += 360;
+  o.varpi = deg;
+  return o;
+}
+
+// The angle nearest to `previous` that differs from `angle` by whole turns (degrees).
+double unwrapNear(double angle, double previous) {
+  if (!std::isfinite(angle) || !std::isfinite(previous)) return angle;
+  return angle - 360 * std::nearbyint((angle - previous) / 360);
+}
+
+// A least-squares line kept up to date point by point (mean-centred sums).
+class RunningFit {
+ public:
+  void add(double t, double y) {
+    if (!std::isfinite(t) || !std::isfinite(y)) return;
+    ++n_;
+    const double dt = t - mt_;
+    mt_ += dt / n_;
+    const double dy = y - my_;
+    my_ += dy / n_;
+    stt_ += dt * (t - mt_);
+    sty_ += dt * (y - my_);
+    syy_ += dy * (y - my_);
+  }
+  SlopeFit fit() const {
+    SlopeFit f;
+    f.points = n_;
+    f.slope = n_ >= 2 && stt_ > 0 ? sty_ / stt_ : kNaN;
+    if (n_ >= 3 && stt_ > 0) {
+      const double ssr = std::fmax(syy_ - f.slope * sty_, 0.0);
+      f.standardError = std::sqrt(ssr / (n_ - 2) / stt_);
+    } else {
+      f.standardError = kNaN;
+    }
+    return f;
+  }
+
+ private:
+  long n_ = 0;
+  double mt_ = 0, my_ = 0, stt_ = 0, sty_ = 0, syy_ = 0;
+};
+
+}  // namespace
+
+SlopeFit slopeFit(const std::vector<double>& t, const std::vector<double>& y) {
+  SlopeFit f;
+  double mt = 0, my = 0;
+  long n = 0;
+  for (size_t k = 0; k < t.size() && k < y.size(); ++k) {
+    if (!std::isfinite(t[k]) || !std::isfinite(y[k])) continue;
+    mt += t[k];
+    my += y[k];
+    ++n;
+  }
+  f.points = n;
+  f.slope = f.standardError = kNaN;
+  if (n < 2) return f;
+  mt /= n;
+  my /= n;
+  double stt = 0, sty = 0;
+  for (size_t k = 0; k < t.size() && k < y.size(); ++k) {
+    if (!std::isfinite(t[k]) || !std::isfinite(y[k])) continue;
+    stt += (t[k] - mt) * (t[k] - mt);
+    sty += (t[k] - mt) * (y[k] - my);
+  }
+  if (!(stt > 0)) return f;
+  f.slope = sty / stt;
+  if (n < 3) return f;
+  const double intercept = my - f.slope * mt;
+  double ssr = 0;
+  for (size_t k = 0; k < t.size() && k < y.size(); ++k) {
+    if (!std::isfinite(t[k]) || !std::isfinite(y[k])) continue;
+    const double e = y[k] - (intercept + f.slope * t[k]);
+    ssr += e * e;
+  }
+  f.standardError = std::sqrt(ssr / (n - 2) / stt);
+  return f;
+}
+
+ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const ApsidesInput& input) {
+  ApsidesTable table;
+  if (input.body < 1 || input.body > kBodySlots - 1) return table;
+  const int body = input.body;
+  // The body report's tables of the run being read; a fresh set for every run.
+  QuietToolkit quiet;
+  std::unique_ptr<Program> report;
+  RunningFit fit, varpiFit;
+  // Points of the current run for the summary's fits: time in centuries from the run's first
+  // point, turn in arcseconds.
+  std::vector<double> t, turn, tv, varpiTurn;
+  double previousSteps = -1, t0 = 0, tv0 = 0, varpi0 = 0, lastTurn = 0, lastVarpi = 0;
+  long recordNumber = 0;
+  for (const RevolutionRecord& r : records) {
+    ++recordNumber;
+    if (r.pl != body) continue;
+    // A new run: the first record, a body at revolution 0 (its first aphelion), or a step
+    // count that went back.
+    if (!report || r.endc == 0 || r.tcnt < previousSteps) {
+      report = std::make_unique<Program>(quiet);
+      report->firstrev[body] = 1;
+      fit = RunningFit{};
+      varpiFit = RunningFit{};
+      t.clear();
+      turn.clear();
+      tv.clear();
+      varpiTurn.clear();
+      ++table.runs;
+    }
+    Program& s = *report;
+    const bool first = s.firstrev[body] == 1;
+    previousSteps = r.tcnt;
+    loadRecord(s, r);
+    PassageReport aphelion;
+    try {
+      aphelion = computeBodyReport(s, body, 1);
+    } catch (const RuntimeError& error) {
+      // A damaged record (a revolution count the fit cannot take, say): the analysis ends here.
+      table.problem = "record " + std::to_string(recordNumber) + ": " + runtimeErrorMessage(error);
+      break;
+    }
+
+    ApsidesRow row;
+    row.record = recordNumber;
+    row.run = table.runs;
+    row.revolution = r.endc;
+    row.steps = r.tcnt;
+    row.tsim = r.tsim;
+    row.years = r.tsim / kSecondsPerYear;
+    row.aphelionTime = aphelion.time;
+    Integer day = 0, month = 0, hour = 0, minute = 0, sec = 0;
+    double year = 0;
+    CALDATE(aphelion.time / kSecondsPerDay + input.jd0, day, month, year, hour, minute, sec);
+    row.day = day;
+    row.month = month;
+    row.year = year;
+    row.hour = hour;
+    row.minute = minute;
+    row.sec = sec;
+    row.aphelion = aphelion.distance;
+    row.apsidalAngle = aphelion.longitude;
+    row.turn = aphelion.advance * kArcsecPerDegree;
+    row.rateSinceFirst = s.hoek23[body];
+    row.fitRate = s.fitrate;
+
+    // The given time step where the record's single-precision one is its rounding.
+    const double dt = input.tdelta > 0 && static_cast<float>(input.tdelta) == r.tdelta
+                          ? input.tdelta
+                          : static_cast<double>(r.tdelta);
+    const Osculating o = osculate(r, dt, input.gm);
+    row.semiMajorAxis = o.a;
+    row.eccentricity = o.e;
+    row.perihelion = o.a * (1 - o.e);
+    row.inclination = o.inclination;
+    row.node = o.node;
+    row.varpi = o.varpi;
+
+    // The fits: the turn against the aphelion time, varpi against the time of the middle
+    // position; both unwrapped across whole turns.
+    const double tMiddle = r.tsim - dt;
+    if (first) {
+      t0 = aphelion.time;
+      tv0 = tMiddle;
+      varpi0 = o.varpi;
+      lastTurn = 0;
+      lastVarpi = o.varpi;
+    }
+    const double turnDeg = unwrapNear(aphelion.advance, lastTurn);
+    lastTurn = turnDeg;
+    const double varpiDeg = unwrapNear(o.varpi, lastVarpi);
+    if (std::isfinite(varpiDeg)) lastVarpi = varpiDeg;
+    row.varpiTurn = (varpiDeg - varpi0) * kArcsecPerDegree;
+    t.push_back((aphelion.time - t0) / kSecondsPerCentury);
+    turn.push_back(turnDeg * kArcsecPerDegree);
+    tv.push_back((tMiddle - tv0) / kSecondsPerCentury);
+    varpiTurn.push_back(row.varpiTurn);
+    fit.add(t.back(), turn.back());
+    varpiFit.add(tv.back(), varpiTurn.back());
+    const SlopeFit f = fit.fit(), fv = varpiFit.fit();
+    row.lsqRate = f.slope;
+    row.lsqRateStderr = f.standardError;
+    row.varpiLsqRate = fv.slope;
+    row.varpiLsqRateStderr = fv.standardError;
+    table.rows.push_back(row);
+  }
+
+  ApsidesSummary& sum = table.summary;
+  sum.rate = slopeFit(t, turn);
+  sum.varpiRate = slopeFit(tv, varpiTurn);
+  sum.records = static_cast<long>(t.size());
+  if (!table.rows.empty()) {
+    const ApsidesRow& last = table.rows.back();
+    sum.revolutions = last.revolution;
+    sum.years = last.years;
+    sum.rateSinceFirst = last.rateSinceFirst;
+    sum.fitRate = last.fitRate;
+  } else {
+    sum.rate.slope = sum.rate.standardError = kNaN;
+    sum.varpiRate.slope = sum.varpiRate.standardError = kNaN;
+  }
+  return table;
+}
+
+namespace {
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// Test and planet of the run log's latest header line ("test  1","subtest  7",...,
+// "star2  1",...), when the log has one.
+bool latestLogHeader(const std::string& path, double& test, double& planet) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  bool found = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("\"test ", 0) != 0) continue;
+    const size_t star = line.find("\"star2 ");
+    if (star == std::string::npos) continue;
+    test = Val(line.substr(6));
+    planet = Val(line.substr(star + 7));
+    found = true;
+  }
+  return found;
+}
+
+// A single-precision record field as the double of its shortest decimal form (77.4, not
+// 77.4000015258789): the value that was given, as far as the record can tell.
+double shortestDecimal(float v) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  double out = v;
+  std::from_chars(buffer, result.ptr, out);
+  return out;
+}
+
+}  // namespace
+
+bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters& parameters,
+                 std::string& error) {
+  if (body < 1 || body > kBodySlots - 1) {
+    error = "the body must be a number from 1 to 10";
+    return false;
+  }
+  const std::string oupath = trimmedPath(p.oupath);
+  if (!fileExists(oupath)) {
+    error = "there is no revolution record file " + oupath;
+    return false;
+  }
+
+  // The records, read-only, from the first to the last whole one.
+  std::vector<RevolutionRecord> records;
+  closeAllFiles(p);
+  p.recno = 0;
+  for (;;) {
+    READOU(p);
+    if (p.fileerr == errInputPastEnd) break;
+    if (p.fileerr == errSubscript) continue;  // a body number outside 0 to 10: not ours
+    if (p.fileerr > 0) {
+      const int err = p.fileerr;
+      closeAllFiles(p);
+      p.recno = 0;
+      error = "cannot read " + oupath + " (Run-time error " + std::to_string(err) + ": " +
+              errorText(err) + ")";
+      return false;
+    }
+    records.push_back(p.ourec);
+  }
+  closeAllFiles(p);
+  p.recno = 0;
+  // The first record of the body's last run: its parameters are those of the summary.
+  const RevolutionRecord* firstOfRun = nullptr;
+  double previousSteps = -1;
+  for (const RevolutionRecord& r : records) {
+    if (r.pl != body) continue;
+    if (!firstOfRun || r.endc == 0 || r.tcnt < previousSteps) firstOfRun = &r;
+    previousSteps = r.tcnt;
+  }
+  if (!firstOfRun) {
+    error = oupath + " holds no record of body " + std::to_string(body);
+    return false;
+  }
+
+  // The run parameters: the command file when it describes these records, else the records
+  // and the log's latest header.
+  const std::string cmpath = trimmedPath(p.cmpath);
+  parameters = ApsidesRunParameters{};
+  bool fromCommand = false;
+  if (fileExists(cmpath)) {
+    READCOM(p);
+    const int err = p.fileerr;
+    closeAllFiles(p);
+    if (err != 0) {
+      parameters.note = "the command file " + cmpath + " cannot be read (Run-time error " +
+                        std::to_string(err) + ": " + errorText(err) +
+                        "); the parameters are those of the records and the run log";
+    } else if (static_cast<float>(p.cmd.tdelta) != firstOfRun->tdelta ||
+               static_cast<float>(p.cmd.c) != firstOfRun->c ||
+               static_cast<float>(p.cmd.phi) != firstOfRun->phi ||
+               std::nearbyint(p.cmd.v) != firstOfRun->v) {
+      parameters.note = "the command file " + cmpath +
+                        " holds another time step, c, v or phi than the records; the "
+                        "parameters are those of the records and the run log";
+    } else {
+      fromCommand = true;
+    }
+  }
+  if (fromCommand) {
+    parameters.source = "command";
+    parameters.hasCommand = true;
+    parameters.test = p.cmd.Test;
+    parameters.planet = p.star2;
+    parameters.c = p.cmd.c;
+    parameters.dt = p.cmd.tdelta;
+    parameters.ecc = p.cmd.ec;
+    parameters.v = p.cmd.v;
+    parameters.phi = p.cmd.phi;
+    parameters.end = p.cmd.end;
+    parameters.save = p.cmd.save;
+    parameters.disp = p.cmd.dispcond;
+  } else {
+    parameters.source = "records";
+    parameters.c = shortestDecimal(firstOfRun->c);
+    parameters.dt = shortestDecimal(firstOfRun->tdelta);
+    parameters.v = firstOfRun->v;
+    parameters.phi = shortestDecimal(firstOfRun->phi);
+    if (!latestLogHeader(p.txpath, parameters.test, parameters.planet)) {
+      error = "there is no usable command file " + cmpath + " and the run log " + p.txpath +
+              " has no header: the bodies of the run are unknown";
+      return false;
+    }
+  }
+  if (parameters.dt == 0) {
+    error = "the time step of the run is 0: its records cannot be analysed";
+    return false;
+  }
+
+  // The masses of that set-up, as the run had them.
+  try {
+    if (fromCommand) {
+      p.test = p.choiceexec;
+    } else {
+      p.test = CInt(parameters.test);
+      p.menutdelta = parameters.dt;
+      p.menuc = parameters.c;
+      p.menuv = parameters.v;
+      p.menuphi = parameters.phi;
+      p.menuplanet = parameters.planet;
+    }
+    INITIALISE(p);
+  } catch (const RuntimeError& e) {
+    closeAllFiles(p);
+    error = "the set-up of the run's bodies failed (" + runtimeErrorMessage(e) + ")";
+    return false;
+  }
+  ApsidesInput input;
+  input.body = body;
+  input.gm = p.gconst * (p.mass[0] + p.mass[body]);
+  if (p.jd0 != 0) input.jd0 = p.jd0;
+  input.tdelta = parameters.dt;
+  table = apsidesOf(records, input);
+  if (!table.problem.empty()) {
+    error = oupath + ", " + table.problem;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace travek5

@@ -1,0 +1,128 @@
+#pragma once
+// The apsides of one body, revolution by revolution, from the stored revolution records: the
+// tidy, machine-readable form of what the figure view plots.
+//
+// apsidesOf() is arithmetic on records alone (no form, no file, no caller's program state: the
+// body report's tables it needs live in a program of its own), so every front end (the command
+// line, the chart view, the sweep collector) gets the same numbers.
+// Two angles are measured:
+//
+//  - the apsidal angle: the aphelion longitude measured in the body's own orbital plane from
+//    the node line fixed at its first aphelion, refined from the record's three positions by
+//    the parabola through the three squared distances, by the body report's arithmetic
+//    (computeBodyReport) as the figure view calls it, so the numbers agree bit for bit;
+//  - varpi = Omega + omega: the classical longitude of perihelion of the osculating
+//    heliocentric Kepler orbit at the record's middle position (one step before the latest),
+//    with the velocity from the central difference of the outer two positions and
+//    GM = G (m0 + m_body); Omega is measured in the reference plane (x-y plane) of the
+//    ephemeris frame from +x. This is the angle published secular rates refer to.
+//
+// Rates are in arcseconds per Julian century (3.15576E+9 s). The least-squares rates are the
+// slopes of an ordinary least-squares line through (time, turn) of every revolution so far,
+// with the standard error of the slope from the scatter about the line.
+#include <string>
+#include <vector>
+
+#include "state/program.h"
+
+namespace travek5 {
+
+// What the analysis needs besides the records.
+struct ApsidesInput {
+  int body = 1;            // the body whose records are analysed, 1 to 10
+  double gm = 0;           // km^3/s^2, G (m0 + m_body); 0 or less: no osculating elements (NaN)
+  double jd0 = 2440400.5;  // Julian day of simulated time 0 (dates of the aphelia)
+  // Time step used for the central difference of the velocity, s, where a record's single
+  // precision time step is its rounding; 0, or a record of another time step: the record's.
+  double tdelta = 0;
+};
+
+// One revolution record of the body.
+struct ApsidesRow {
+  long record = 0;          // record number in the record file, from 1
+  int run = 1;              // 1 + the number of restarts (step count going back) before it
+  long revolution = 0;      // endc of the body
+  double steps = 0;         // tcnt
+  double tsim = 0;          // simulated time of the latest position, s
+  double years = 0;         // tsim / 3.15576E+7
+  double aphelionTime = 0;  // tt103: refined time of the aphelion, s
+  // Calendar date of the aphelion (jd0 + aphelionTime), as the run log writes dates.
+  int day = 0, month = 0, hour = 0, minute = 0, sec = 0;
+  double year = 0;
+  double aphelion = 0;        // rr1max: refined aphelion distance, km
+  double perihelion = 0;      // a (1 - e) of the osculating orbit, km
+  double eccentricity = 0;    // of the osculating orbit
+  double semiMajorAxis = 0;   // of the osculating orbit, km
+  double inclination = 0;     // of the osculating orbit to the x-y plane, degrees
+  double node = 0;            // Omega, longitude of the ascending node, degrees
+  double apsidalAngle = 0;    // hoek03: aphelion longitude in the orbital plane, degrees
+  double turn = 0;            // hoek03 - hoeki: turn since the first aphelion, arcsec
+  double rateSinceFirst = 0;  // hoek23: turn / time since the first aphelion, arcsec/cy
+  // fitrate: the figure view's fitted rate, the fitted turn at this revolution (least-squares
+  // line against the revolution count) over the simulated time, arcsec/cy.
+  double fitRate = 0;
+  // Least-squares slope of the turn against the aphelion time, all revolutions of the run up
+  // to this one, and its standard error (NaN with fewer than 2 or 3 points), arcsec/cy.
+  double lsqRate = 0, lsqRateStderr = 0;
+  double varpi = 0;      // Omega + omega of the osculating orbit, degrees in [0, 360)
+  double varpiTurn = 0;  // its turn since the first record of the run, arcsec (unwrapped)
+  double varpiLsqRate = 0, varpiLsqRateStderr = 0;  // arcsec/cy, as lsqRate
+};
+
+// A least-squares line y = a + b t and the standard error of its slope.
+struct SlopeFit {
+  long points = 0;
+  double slope = 0;          // NaN with fewer than 2 points
+  double standardError = 0;  // of the slope; NaN with fewer than 3 points
+};
+
+struct ApsidesSummary {
+  long records = 0;           // rows of the last run
+  long revolutions = 0;       // revolution count at the last record of the last run
+  double years = 0;           // simulated years at the last record of the last run
+  double rateSinceFirst = 0;  // hoek23 at the last record, arcsec/cy
+  double fitRate = 0;         // fitrate at the last record, arcsec/cy
+  SlopeFit rate;              // apsidal angle against aphelion time, arcsec/cy
+  SlopeFit varpiRate;         // varpi against time of the middle position, arcsec/cy
+};
+
+struct ApsidesTable {
+  std::vector<ApsidesRow> rows;  // every record of the body, in file order
+  int runs = 0;                  // runs found in the file (each restarts the history)
+  ApsidesSummary summary;        // of the last run
+  // Empty, or why the analysis ended before the last record ("record 7: Run-time error 6:
+  // ..."); the rows and the summary hold the records before it.
+  std::string problem;
+};
+
+// The analysis of the records of input.body among `records` (records of other bodies are
+// passed over). A record of the body at revolution 0 (its first aphelion) or with a step count
+// below the previous one starts a new run: the apsidal history, the fits and the node line
+// start afresh, as the figure view starts afresh at revolution 0. Unlike the figure view, every
+// record is analysed (the view stops after 1300 records or 4000 revolutions of body 1), and
+// the first record of the body fixes the node line even when it is not at revolution 0.
+ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const ApsidesInput& input);
+
+// Least-squares slope (dy/dt) with its standard error through the points (t[k], y[k]).
+SlopeFit slopeFit(const std::vector<double>& t, const std::vector<double>& y);
+
+// The run parameters of a sub test's results, as far as they are known.
+struct ApsidesRunParameters {
+  std::string source;  // "command" (the sub test's command file) or "records" (with the log)
+  double test = 0, planet = 0, c = 0, dt = 0, ecc = 0, v = 0, phi = 0, end = 0, save = 0, disp = 0;
+  bool hasCommand = false;  // test, planet, ecc, end, save and disp are known
+  // Why the command file was not used although there is one (empty otherwise).
+  std::string note;
+};
+
+// Reads everything apsidesOf needs for the current sub test of p (the paths FILENAMES made):
+// the revolution records (read-only: a missing record file is an error, not created), the
+// run parameters from the command file, or, without one (or with one that cannot be read or
+// holds another time step, c, v or phi than the body's last run), from the records and the run
+// log's latest header (test and planet), and the masses of that set-up. Returns false with a
+// message naming the file in `error` when the records cannot be read or are of no use (the
+// table then holds what could be analysed).
+bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters& parameters,
+                 std::string& error);
+
+}  // namespace travek5

@@ -1,0 +1,68 @@
+#include "qt/chart_window.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace travek5::qt {
+
+ChartWindow::ChartWindow(const ApsidesChartInput& input, std::string folder,
+                         std::function<void(const std::string&)> report)
+    : QWidget(nullptr), folder_(std::move(folder)), report_(std::move(report)) {
+  setObjectName(QStringLiteral("ChartWindow"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  QString body = QString::fromStdString(input.bodyName).trimmed();
+  if (body.isEmpty()) body = QStringLiteral("body %1").arg(input.body);
+  setWindowTitle(QStringLiteral("Chart - sub test %1, %2").arg(input.subtest).arg(body));
+  base_ = "CHART" + std::to_string(input.subtest) + "-" + std::to_string(input.body);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(6, 6, 6, 0);
+  const struct {
+    const char* name;
+    const char* text;
+    const char* tip;
+  } buttons[] = {
+      {"SavePng", "Save PNG", "Save the charts as a PNG file in the working folder"},
+      {"SaveSvg", "Save SVG", "Save the charts as an SVG drawing in the working folder"},
+      {"ShowAll", "Show all", "Undo every zoom and pan"},
+  };
+  for (const auto& b : buttons) {
+    auto* button = new QPushButton(QString::fromUtf8(b.text), this);
+    button->setObjectName(QString::fromUtf8(b.name));
+    button->setToolTip(QString::fromUtf8(b.tip));
+    bar->addWidget(button);
+  }
+  bar->addStretch(1);
+  column->addLayout(bar);
+  panel_ = makeApsidesPanel(input, this);
+  column->addWidget(panel_, 1);
+  connect(findChild<QPushButton*>(QStringLiteral("SavePng")), &QPushButton::clicked, this,
+          [this] { save(".png"); });
+  connect(findChild<QPushButton*>(QStringLiteral("SaveSvg")), &QPushButton::clicked, this,
+          [this] { save(".svg"); });
+  connect(findChild<QPushButton*>(QStringLiteral("ShowAll")), &QPushButton::clicked, this,
+          [this] { panel_->resetZoom(); });
+  resize(1100, 820);
+}
+
+std::string ChartWindow::save(const std::string& ending) {
+  std::string path = folder_ + base_ + ending;
+  for (int k = 2; QFileInfo::exists(QString::fromStdString(path)) && k < 10000; ++k)
+    path = folder_ + base_ + "-" + std::to_string(k) + ending;
+  std::string error;
+  const QSize size =
+      panel_->size().isValid() && !panel_->size().isEmpty() ? panel_->size() : QSize(1100, 780);
+  if (!exportChart(*panel_, path, size, error)) {
+    if (report_) report_("Cannot save the chart: " + error);
+    return std::string();
+  }
+  if (report_) report_("Chart saved as " + path);
+  return path;
+}
+
+}  // namespace travek5::qt

@@ -1,0 +1,37 @@
+#pragma once
+// What each box of the display form and the parameter menu holds, in words and units, for a
+// front end to show as the box's tooltip; the design texts that stand in the boxes until the
+// program first writes them; and one-line status texts of a run for window titles and status
+// lines. Plain data and text: no toolkit, so the tables are tested headless.
+#include <string>
+#include <vector>
+
+#include "state/program.h"
+
+namespace travek5 {
+
+// The three uses of the display form, told apart by its buttons.
+enum class DisplayUse { Run, Results, Figure };
+DisplayUse displayUse(const FormDisplayModel& d);
+
+// The help text of a control of the display form in the given use, or of the parameter menu;
+// empty for a control that needs none (and for the other forms, whose boxes are menu lines).
+std::string displayBoxHelp(const FormDisplayModel& d, const Control& control, DisplayUse use);
+std::string menuBoxHelp(const FormMenuModel& m, const Control& control);
+// Either of the above by form; empty for the control and figure forms.
+std::string boxHelp(const Program& p, const Form& form, const Control& control);
+
+// The design texts of the form's controls (the text boxes' initial texts, empty for other
+// controls), in the order of form.controls(): a freshly built form of the same kind.
+std::vector<std::string> designTexts(const Form& form);
+
+// One-line texts about the latest run of p, for a window title or a status line.
+//   running:  "Running: test 3, Mercury revolution 12, 3.1 years"
+//   finished: "Run finished: 20 revolutions of Mercury, 4.8 years"
+//   stopped:  "Run stopped: 7 revolutions of Mercury, 1.7 years"
+//   failed:   "Run failed: Run-time error 53: File not found ..."
+std::string runningText(const Program& p);
+std::string finishedText(const Program& p, bool stoppedByUser);
+std::string failedText(const Program& p);
+
+}  // namespace travek5

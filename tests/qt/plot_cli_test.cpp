@@ -1,0 +1,204 @@
+// travek5-cli plot as a user runs it without a display: no QT_QPA_PLATFORM, no DISPLAY. The
+// pictures must exist, have the size asked for and hold text; every other subcommand stays
+// without Qt. The PNG files are decoded with Qt's image reader (no application object).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QImage>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+// Runs a shell command, standard error with standard output.
+Result shell(const std::string& command) {
+  Result result;
+  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return result;
+}
+
+// Runs travek5-cli with the words (none of which holds a quote) in an environment without a
+// display or a chosen Qt platform, or with the given one.
+Result cli(const std::string& words, const std::string& platform = "") {
+  const std::string environment =
+      platform.empty() ? "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY"
+                       : "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + platform;
+  return shell(environment + " '" + std::string(TRAVEK5_CLI_PATH) + "' " + words);
+}
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Dark pixels (text, axes) in a band of the picture.
+int darkPixels(const QImage& image, int top, int bottom) {
+  int n = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 80) ++n;
+  return n;
+}
+
+class PlotCli : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static std::atomic<int> counter{0};
+    dir_ = new fs::path(fs::temp_directory_path() / ("travek5-plot-" + std::to_string(::getpid()) +
+                                                     "-" + std::to_string(counter++)));
+    fs::remove_all(*dir_);
+    fs::create_directories(*dir_);
+    // Sun and Mercury with a slow gravity, a record at every revolution, for 12 revolutions.
+    const Result run = cli(
+        "run --test 1 --planet 1 --c 100 --dt 500 --save 1 --end 12 --disp -1 --subtest 7 --dir '" +
+        dir_->string() + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*dir_, ec);
+    delete dir_;
+  }
+  static std::string dir() { return dir_->string(); }
+  static fs::path* dir_;
+};
+fs::path* PlotCli::dir_ = nullptr;
+
+TEST_F(PlotCli, PngAndSvgOfASubTestHaveTheSizeAskedForAndHoldText) {
+  const struct {
+    const char* file;
+    int width, height;
+  } cases[] = {{"chart.png", 900, 700}, {"chart.svg", 1000, 640}, {"default.png", 0, 0}};
+  for (const auto& c : cases) {
+    const fs::path out = fs::path(dir()) / c.file;
+    std::string words = "plot --subtest 7 --out '" + out.string() + "' --dir '" + dir() + "'";
+    if (c.width > 0)
+      words += " --width " + std::to_string(c.width) + " --height " + std::to_string(c.height);
+    const Result r = cli(words);
+    ASSERT_EQ(r.status, 0) << c.file << ": " << r.output;
+    ASSERT_TRUE(fs::exists(out)) << out;
+    const int width = c.width > 0 ? c.width : 1200, height = c.width > 0 ? c.height : 900;
+    if (out.extension() == ".png") {
+      QImage image;
+      ASSERT_TRUE(image.load(QString::fromStdString(out.string()), "PNG")) << out;
+      EXPECT_EQ(image.width(), width) << out;
+      EXPECT_EQ(image.height(), height) << out;
+      // The title line across the top is dark text on white.
+      EXPECT_GT(darkPixels(image, 0, 30), 200) << out << ": no title text";
+    } else {
+      const std::string svg = readText(out);
+      EXPECT_NE(
+          svg.find("viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\""),
+          std::string::npos)
+          << svg.substr(0, 300);
+      EXPECT_NE(svg.find("<text"), std::string::npos);
+      EXPECT_NE(svg.find("Apsidal turn since the first aphelion"), std::string::npos);
+      EXPECT_NE(svg.find("arcsec/century"), std::string::npos);
+      EXPECT_NE(svg.find("Sub test 7, Mercury"), std::string::npos);
+    }
+  }
+}
+
+// A sweep's summary.csv, read by its header names (the columns in any order), plotted against
+// one option; a failed row without a rate is left out.
+TEST_F(PlotCli, SweepSummaryAgainstAnOption) {
+  const fs::path sweep = fs::path(dir()) / "sweep";
+  fs::create_directories(sweep);
+  std::ofstream(sweep / "summary.csv")
+      << "status,test,planet,c,dt,ecc,v,phi,end,revolutions,rate_arcsec_per_century,"
+         "rate_stderr_arcsec_per_century,varpi_rate_arcsec_per_century,varpi_rate_stderr_arcsec_"
+         "per_century\n"
+         "done,1,1,100,500,0.2056,0,0,12,12,19.9,0.05,19.9,0.05\n"
+         "done,1,1,200,500,0.2056,0,0,12,12,5.0,0.02,5.0,0.02\n"
+         "failed,1,1,300,500,0.2056,0,0,12,0,,,,\n"
+         "stopped,1,1,350,500,0.2056,0,0,12,3,7.5,0.5,7.5,0.5\n"
+         "done,1,1,400,500,0.2056,0,0,12,12,1.25,0.01,1.25,0.01\n";
+  const fs::path out = sweep / "rates.svg";
+  const Result r = cli("plot --sweep '" + sweep.string() + "' --x c --out '" + out.string() +
+                       "' --width 800 --height 600");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string svg = readText(out);
+  EXPECT_NE(svg.find("viewBox=\"0 0 800 600\""), std::string::npos);
+  EXPECT_NE(svg.find("<text"), std::string::npos);
+  EXPECT_NE(svg.find("speed of gravity (km/s)"), std::string::npos);
+
+  const fs::path png = sweep / "rates.png";
+  ASSERT_EQ(cli("plot --sweep '" + sweep.string() + "' --x dt --out '" + png.string() + "'").status,
+            0);
+  QImage image;
+  ASSERT_TRUE(image.load(QString::fromStdString(png.string())));
+  EXPECT_EQ(image.size(), QSize(1200, 900));
+}
+
+// Bad input: a message naming what is wrong, exit status 1 or 2, no file left behind.
+TEST_F(PlotCli, BadInputIsNamedAndWritesNothing) {
+  const fs::path out = fs::path(dir()) / "none.png";
+  const struct {
+    std::string words;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"plot --subtest 7 --out '" + dir() + "/x.gif' --dir '" + dir() + "'", 2, ".png or .svg"},
+      {"plot --subtest 7 --dir '" + dir() + "'", 2, "--out FILE is required"},
+      {"plot --subtest 7 --sweep '" + dir() + "' --out '" + out.string() + "'", 2,
+       "--subtest K or --sweep DIR"},
+      {"plot --subtest 7 --width 5 --out '" + out.string() + "' --dir '" + dir() + "'", 2, "width"},
+      {"plot --subtest 8 --out '" + out.string() + "' --dir '" + dir() + "'", 1,
+       "no revolution record file"},
+      {"plot --sweep '" + dir() + "/missing' --x c --out '" + out.string() + "'", 1, "cannot read"},
+      {"plot --sweep '" + dir() + "/sweep' --x speed --out '" + out.string() + "'", 1,
+       "no column named speed"},
+      {"plot --subtest 7 --out '" + dir() + "/no-such-folder/x.png' --dir '" + dir() + "'", 1,
+       "cannot write"},
+  };
+  fs::create_directories(fs::path(dir()) / "sweep");
+  if (!fs::exists(fs::path(dir()) / "sweep" / "summary.csv"))
+    std::ofstream(fs::path(dir()) / "sweep" / "summary.csv")
+        << "c,rate_arcsec_per_century\n100,1\n";
+  for (const auto& c : cases) {
+    const Result r = cli(c.words);
+    EXPECT_EQ(r.status, c.status) << c.words << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.words << "\n" << r.output;
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Only plot starts Qt, and always on the offscreen platform: with a Qt platform that cannot
+// load, the other subcommands answer as ever and plot still draws.
+TEST_F(PlotCli, OnlyPlotStartsQtAndAlwaysOffscreen) {
+  const std::string folder = " --dir '" + dir() + "'";
+  for (const std::string& words :
+       {"apsides --subtest 7 --json" + folder, "records --subtest 7" + folder,
+        std::string("--help"), std::string("plot --help")}) {
+    const Result r = cli(words, "no-such-platform");
+    EXPECT_EQ(r.status, 0) << words << "\n" << r.output;
+    EXPECT_EQ(r.output.find("platform plugin"), std::string::npos) << words << "\n" << r.output;
+  }
+  const fs::path out = fs::path(dir()) / "broken-platform.png";
+  const Result r =
+      cli("plot --subtest 7 --out '" + out.string() + "'" + folder, "no-such-platform");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(fs::exists(out));
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// travek5-cli sweep as a user runs it: the points and their manifest, the emitted job lines
+// and job array (run here without a scheduler), Ctrl-C and resume, and the collector.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "sweep/sweep_support.h"
+
+namespace travek5::testing {
+namespace {
+
+// Runs a command line through the shell in folder `cwd`, as GNU parallel runs a job line.
+int runShell(const std::string& shell, const std::string& command, const fs::path& cwd) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::execl(shell.c_str(), shell.c_str(), "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+bool anyFileNamed(const fs::path& root, const std::string& name) {
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.path().filename() == name) return true;
+  return false;
+}
+
+class SweepCli : public ::testing::Test {
+ protected:
+  TempFolder work, scratch;
+  std::string folder(const std::string& name) const { return (work.path() / name).string(); }
+  CliResult sweep(std::vector<std::string> args) {
+    args.insert(args.begin(), "sweep");
+    return cli(args, scratch.path());
+  }
+};
+
+TEST_F(SweepCli, UsageErrorsNameTheValueAndTouchNothing) {
+  const std::string out = folder("never");
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "--out DIR is required"},
+      {{"--out", out, "--c", "0,,1"}, "empty value in the list '0,,1'"},
+      {{"--out", out, "--c", "1,1"}, "the value 1 is listed twice"},
+      {{"--out", out, "--dt", "100,fast"}, "option --dt: 'fast' is not a plain decimal number"},
+      {{"--out", out, "--dt", "100,0"}, "option --dt: '0'"},
+      {{"--out", out, "--test", "8"}, "must be a whole number from 1 to 7"},
+      {{"--out", out, "--test", "1,2", "--planet", "1"},
+       "the point with test 2, planet 1 cannot run: test 2 needs a second planet"},
+      {{"--out", out, "--planet", "1.5"}, "must be a whole number from 0 to 10"},
+      {{"--out", out, "--end", "-1"}, "the points of a sweep must end"},
+      {{"--out", out, "--subtest", "15"}, "not a whole number from 1 to 14"},
+      {{"--out", out, "--emit", "cloud"}, "choose local, slurm or parallel"},
+      {{"--out", out, "--emit", "slurm", "--jobs", "2"}, "--jobs is for --emit local"},
+      {{"--out", out, "--jobs", "0"}, "--jobs"},
+      {{"--out", out, "--speed", "1"}, "unknown option --speed"},
+      {{"--out", out + "\nrm -rf x"}, "control character"},
+      {{"collect"}, "collect needs the sweep folder"},
+      {{"collect", out, "--body", "11"}, "not a whole number from 1 to 10"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE("sweep " + shown);
+    const CliResult r = sweep(c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  const CliResult missing = sweep({"collect", out});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read " + out + "/manifest.csv"), std::string::npos)
+      << missing.err;
+}
+
+TEST_F(SweepCli, ManifestHoldsTheProductAndAnotherSweepIsRefused) {
+  const std::string dir = folder("study");
+  const CliResult r = sweep({"--out", dir, "--c", "0,100000", "--v", "0,10", "--dt", "100", "--end",
+                             "2", "--emit", "parallel"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The first option varies slowest; the rest is the preset of sub test 7.
+  EXPECT_EQ(readText(dir + "/manifest.csv"),
+            "point,folder,subtest,database,test,planet,c,dt,ecc,v,phi,disp,save,end\n"
+            "p001,p001,7,0,1,1,0,100,0.2056317524914,0,0,-1,1,2\n"
+            "p002,p002,7,0,1,1,0,100,0.2056317524914,10,0,-1,1,2\n"
+            "p003,p003,7,0,1,1,100000,100,0.2056317524914,0,0,-1,1,2\n"
+            "p004,p004,7,0,1,1,100000,100,0.2056317524914,10,0,-1,1,2\n");
+  // Each point's own stored command.
+  EXPECT_EQ(readText(dir + "/p004/TRAVEK5X.CM7"),
+            "7,14\r\n0,10,2,100,100000\r\n-1,1,0.2056317524914,1,0\r\n1\r\n");
+  EXPECT_TRUE(fs::exists(dir + "/p001/EPHEM7.DB"));
+
+  // The same sweep again is the same sweep (for another emitter too); a different one is not.
+  EXPECT_EQ(sweep({"--out", dir, "--c", "0,1e5", "--v", "0,10", "--dt", "100", "--end", "2",
+                   "--emit", "slurm"})
+                .status,
+            0);
+  const std::string definition = readText(dir + "/definition.txt");
+  const CliResult other = sweep({"--out", dir, "--c", "0,200000", "--v", "0,10", "--dt", "100",
+                                 "--end", "2", "--emit", "parallel"});
+  EXPECT_EQ(other.status, 2);
+  EXPECT_NE(other.err.find("holds a different sweep"), std::string::npos) << other.err;
+  EXPECT_EQ(readText(dir + "/definition.txt"), definition);
+  EXPECT_FALSE(fs::exists(dir + "/p005"));
+}
+
+// The job lines and the job array keep a folder name with quotes, blanks and shell syntax a
+// name: run as a scheduler runs them, every point runs in its own folder and nothing else runs.
+TEST_F(SweepCli, EmittedJobsQuoteTheFoldersAndRunEachPoint) {
+  const std::string hostile = "a 'b' \"c\" $(touch INJECTED); `touch INJECTED` & d";
+  for (const char* emit : {"parallel", "slurm"}) {
+    SCOPED_TRACE(emit);
+    const std::string dir = folder(std::string(emit) + " " + hostile);
+    const CliResult r =
+        sweep({"--out", dir, "--c", "0,300000", "--dt", "100", "--end", "2", "--emit", emit});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (std::string(emit) == "parallel") {
+      const std::vector<std::string> jobs = lines(readText(dir + "/jobs.txt"));
+      ASSERT_EQ(jobs.size(), 2u);
+      for (const std::string& job : jobs)
+        EXPECT_EQ(runShell("/bin/sh", job, scratch.path()), 0) << job;
+    } else {
+      const std::string script = readText(dir + "/sweep.sbatch");
+      EXPECT_NE(script.find("#SBATCH --array=1-2\n"), std::string::npos) << script;
+      // Each task of the array as Slurm starts it: the script with its task number.
+      for (const char* task : {"SLURM_ARRAY_TASK_ID=1", "SLURM_ARRAY_TASK_ID=2"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+          if (::chdir(scratch.path().c_str()) != 0) ::_exit(126);
+          ::putenv(const_cast<char*>(task));
+          ::execl("/bin/bash", "bash", (dir + "/sweep.sbatch").c_str(),
+                  static_cast<char*>(nullptr));
+          ::_exit(127);
+        }
+        int raw = 0;
+        ::waitpid(pid, &raw, 0);
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << task;
+      }
+    }
+    ASSERT_EQ(sweep({"collect", dir}).status, 0);
+    const auto rows = readSummary(dir + "/summary.csv");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) EXPECT_EQ(row.at("status"), "done") << row.at("point");
+    EXPECT_TRUE(fs::exists(dir + "/p002/exec.log"));
+  }
+  EXPECT_FALSE(anyFileNamed(work.path(), "INJECTED"));
+  EXPECT_FALSE(anyFileNamed(scratch.path(), "INJECTED"));
+}
+
+// Ctrl-C stops every point; the same sweep again finishes them, with the records of a sweep
+// that was never stopped.
+TEST_F(SweepCli, CtrlCStopsEveryPointAndTheSameSweepResumes) {
+  const std::vector<std::string> points = {"--c",   "0,300000", "--dt",   "200",
+                                           "--end", "24",       "--jobs", "2"};
+  const std::string dir = folder("stopped");
+  std::vector<std::string> args = {"sweep", "--out", dir};
+  args.insert(args.end(), points.begin(), points.end());
+  CliProcess running(args, scratch.path());
+  // Once both points have written two records, the Ctrl-C of the terminal (SIGINT to the
+  // sweep): the resumed points go on from a snapshot in the middle of their runs.
+  const auto recordsOf = [&](const char* point) {
+    std::error_code ec;
+    const auto size = fs::file_size(dir + "/" + point + "/TRAVEK5X.OU7", ec);
+    return ec ? 0 : size / 188;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  while (!(recordsOf("p001") >= 2 && recordsOf("p002") >= 2) &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(120))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::kill(running.pid(), SIGINT);
+  const CliResult stopped = running.wait();
+  ASSERT_EQ(stopped.status, 0) << stopped.err;
+  if (stopped.err.find("points not done") == std::string::npos)
+    GTEST_SKIP() << "both points finished before the Ctrl-C arrived: " << stopped.err;
+  EXPECT_NE(stopped.err.find("stopping every point"), std::string::npos) << stopped.err;
+  for (const auto& row : readSummary(dir + "/summary.csv"))
+    EXPECT_TRUE(row.at("status") == "stopped" || row.at("status") == "done")
+        << row.at("point") << ": " << row.at("status") << " " << row.at("message");
+
+  std::vector<std::string> again = {"--out", dir};
+  again.insert(again.end(), points.begin(), points.end());
+  const CliResult resumed = sweep(again);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  const std::string whole = folder("whole");
+  std::vector<std::string> once = {"--out", whole};
+  once.insert(once.end(), points.begin(), points.end());
+  ASSERT_EQ(sweep(once).status, 0);
+  for (const char* point : {"p001", "p002"}) {
+    EXPECT_TRUE(readBytes(dir + "/" + point + "/TRAVEK5X.OU7") ==
+                readBytes(whole + "/" + point + "/TRAVEK5X.OU7"))
+        << point << ": the records of the stopped and resumed sweep differ";
+  }
+  for (const auto& row : readSummary(dir + "/summary.csv")) EXPECT_EQ(row.at("status"), "done");
+}
+
+TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
+  const std::string dir = folder("finite-c");
+  ASSERT_EQ(sweep({"--out", dir, "--c", "0,300000", "--v", "10", "--phi", "77.4", "--dt", "100",
+                   "--end", "4", "--jobs", "2"})
+                .status,
+            0);
+  const CliResult collected = sweep({"collect", dir, "--baseline", "c=0"});
+  ASSERT_EQ(collected.status, 0) << collected.err;
+  auto rows = readSummary(dir + "/summary.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  const auto number = [](const std::string& text) { return std::stod(text); };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.at("status"), "done");
+    EXPECT_EQ(row.at("revolutions"), "4");
+    EXPECT_EQ(row.at("baseline_point"), "p001");
+  }
+  // The difference and its standard error, from the two rows' own numbers.
+  const auto& base = rows[0];
+  const auto& finite = rows[1];
+  EXPECT_EQ(
+      number(finite.at("rate_diff_arcsec_per_century")),
+      number(finite.at("rate_arcsec_per_century")) - number(base.at("rate_arcsec_per_century")));
+  EXPECT_EQ(number(finite.at("rate_diff_stderr_arcsec_per_century")),
+            std::hypot(number(finite.at("rate_stderr_arcsec_per_century")),
+                       number(base.at("rate_stderr_arcsec_per_century"))));
+  EXPECT_EQ(number(finite.at("varpi_rate_diff_arcsec_per_century")),
+            number(finite.at("varpi_rate_arcsec_per_century")) -
+                number(base.at("varpi_rate_arcsec_per_century")));
+  EXPECT_EQ(base.at("rate_diff_arcsec_per_century"), "0");
+  EXPECT_NE(readText(dir + "/summary.json").find("\"baseline\": {\"c\": 0}"), std::string::npos);
+
+  // A damaged snapshot, and a point whose exec ended with an error: failed, with the message;
+  // the collector changes no point file.
+  const fs::path snapshot = dir + "/p002/TRAVEK5X.DB7";
+  fs::resize_file(snapshot, 100);
+  fs::remove(dir + "/p001/TRAVEK5X.DB7");
+  {
+    std::ofstream log(dir + "/p001/exec.log", std::ios::app);
+    log << "rev 3/4  years 0.700  factor 1\n"
+           "travek5-cli exec: cannot read the command file of sub test 7 (Run-time error 53: "
+           "File not found)\n";
+  }
+  ASSERT_EQ(sweep({"collect", dir}).status, 0);
+  rows = readSummary(dir + "/summary.csv");
+  EXPECT_EQ(rows[0].at("status"), "failed");
+  EXPECT_NE(rows[0].at("message").find("Run-time error 53"), std::string::npos)
+      << rows[0].at("message");
+  EXPECT_EQ(rows[1].at("status"), "failed");
+  EXPECT_NE(rows[1].at("message").find("cannot be restored"), std::string::npos)
+      << rows[1].at("message");
+  EXPECT_EQ(fs::file_size(snapshot), 100u);
+  EXPECT_FALSE(fs::exists(dir + "/p001/TRAVEK5X.DB7"));
+
+  // A point whose sub test lock another process holds is running; the collector only looks.
+  {
+    const std::string lockFile = dir + "/p002/TRAVEK5X.LK7";
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      ::pause();  // holds the lock it inherited until it is ended
+      ::_exit(0);
+    }
+    ::close(fd);
+    ASSERT_EQ(sweep({"collect", dir}).status, 0);
+    EXPECT_EQ(readSummary(dir + "/summary.csv")[1].at("status"), "running");
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_EQ(sweep({"collect", dir}).status, 0);
+    EXPECT_EQ(readSummary(dir + "/summary.csv")[1].at("status"), "failed");
+  }
+
+  // A point that never ran.
+  for (const char* file : {"exec.log", "TRAVEK5X.OU7"}) fs::remove(dir + "/p001/" + file);
+  ASSERT_EQ(sweep({"collect", dir}).status, 0);
+  EXPECT_EQ(readSummary(dir + "/summary.csv")[0].at("status"), "pending");
+
+  for (const char* baseline : {"c=5", "speed=0", "c", "c=0,c=0"}) {
+    const CliResult bad = sweep({"collect", dir, "--baseline", baseline});
+    EXPECT_EQ(bad.status, 2) << baseline;
+    EXPECT_NE(bad.err.find("--baseline"), std::string::npos) << bad.err;
+  }
+}
+
+}  // namespace
+}  // namespace travek5::testing
