@@ -1,9 +1,12 @@
 // The gravity step: the plain scalar reference against the fast step, for the Sun and seven
-// planets (nstars = 7), with the pull travelling at 300000 km/s and with instantaneous pull.
-// Compare the pairs from one run (--benchmark_format=json): absolute times are noisy.
+// planets (nstars = 7, the benchmarks ending in /8), with the pull travelling at 300000 km/s
+// and with instantaneous pull; the same for the Sun with one and with two planets (/2 and /3,
+// the bodies of tests 1 and 2), which have forms of their own. Compare the pairs from one run
+// (--benchmark_format=json): absolute times are noisy.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "sim/integrator.h"
 #include "support/reference_step.h"
@@ -12,7 +15,6 @@ namespace {
 
 using travek5::Integrator;
 
-constexpr int kNstars = 7;
 constexpr double kTdelta = 100;
 // A realistic planetary state stays stable for many millions of 100 s steps; the state is set
 // up again now and then anyway, outside the timed region, so that no run drifts far.
@@ -20,19 +22,20 @@ constexpr long kRestart = 1L << 24;
 
 enum class Form { reference, fast };
 
-void setUp(Integrator& g, Form form, double c) {
+void setUp(Integrator& g, int nstars, Form form, double c) {
   double mass[travek5::kPadded] = {};
-  travek5::reference::placeSolarSystem(g, kNstars, mass);
+  travek5::reference::placeSolarSystem(g, nstars, mass);
   if (form == Form::fast) {
-    g.setup(kNstars, travek5::reference::kGconst, mass, kTdelta, c);
+    g.setup(nstars, travek5::reference::kGconst, mass, kTdelta, c);
   } else {
-    travek5::reference::setup(g, kNstars, travek5::reference::kGconst, mass, kTdelta, c);
+    travek5::reference::setup(g, nstars, travek5::reference::kGconst, mass, kTdelta, c);
   }
 }
 
-void gravityStep(benchmark::State& state, Form form, double c) {
+void gravityStep(benchmark::State& state, int bodies, Form form, double c) {
+  const int kNstars = bodies - 1;
   auto g = std::make_unique<Integrator>();
-  setUp(*g, form, c);
+  setUp(*g, kNstars, form, c);
   long steps = 0;
   for (auto _ : state) {
     if (form == Form::fast) {
@@ -43,7 +46,7 @@ void gravityStep(benchmark::State& state, Form form, double c) {
     benchmark::ClobberMemory();
     if (++steps == kRestart) {
       state.PauseTiming();
-      setUp(*g, form, c);
+      setUp(*g, kNstars, form, c);
       steps = 0;
       state.ResumeTiming();
     }
@@ -53,10 +56,16 @@ void gravityStep(benchmark::State& state, Form form, double c) {
 }
 
 const bool registered = [] {
-  benchmark::RegisterBenchmark("GravityStep/reference/8", gravityStep, Form::reference, 300000.0);
-  benchmark::RegisterBenchmark("GravityStep/fast/8", gravityStep, Form::fast, 300000.0);
-  benchmark::RegisterBenchmark("GravityStepInstant/reference/8", gravityStep, Form::reference, 0.0);
-  benchmark::RegisterBenchmark("GravityStepInstant/fast/8", gravityStep, Form::fast, 0.0);
+  for (int bodies : {8, 2, 3}) {
+    for (Form form : {Form::reference, Form::fast}) {
+      const std::string suffix =
+          (form == Form::fast ? "/fast/" : "/reference/") + std::to_string(bodies);
+      benchmark::RegisterBenchmark(("GravityStep" + suffix).c_str(), gravityStep, bodies, form,
+                                   300000.0);
+      benchmark::RegisterBenchmark(("GravityStepInstant" + suffix).c_str(), gravityStep, bodies,
+                                   form, 0.0);
+    }
+  }
   return true;
 }();
 

@@ -5,6 +5,9 @@
 // check, step, revolution analysis, logs at the passages and the display refresh.
 // RunLoop/test7_steponly: the bare step on the same run state, for comparison in one process
 // (GravityStep/fast/8 measures the same step on its own).
+// RunLoop/test7_disp10: as RunLoop/test7 with a display refresh every 10 steps.
+// RunLoop/test1: test 1 with Mercury (Sun and Mercury, c = 300000 km/s, refresh every 1000
+// steps), the whole step loop; compare with PlainStep/2. RunLoop/test1_steponly: its bare step.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -42,14 +45,17 @@ class BenchFolder {
   std::string path_;
 };
 
-struct Test7Run {
-  explicit Test7Run(const std::string& dir) : p(std::make_unique<Program>(tk)) {
+// A run with the standard parameters (c = 300000 km/s, 100 s steps), no end condition.
+struct BenchRun {
+  BenchRun(const std::string& dir, Integer test, double planet, double dispcond)
+      : p(std::make_unique<Program>(tk)) {
     p->standardDirectory = dir;
     STARTUP(*p);
     p->dirname = dir;
     FILENAMES(*p);
-    p->test = 7;
-    p->menudispcond = 1000;
+    p->test = test;
+    p->menuplanet = planet;
+    p->menudispcond = dispcond;
     p->menuend = -1;
     ok = runStart(*p, rs);
   }
@@ -59,9 +65,9 @@ struct Test7Run {
   bool ok = false;
 };
 
-void RunLoopTest7(benchmark::State& state) {
+void runLoop(benchmark::State& state, Integer test, double planet, double dispcond) {
   BenchFolder folder;
-  Test7Run run(folder.dir());
+  BenchRun run(folder.dir(), test, planet, dispcond);
   if (!run.ok) {
     state.SkipWithError("the run did not start");
     return;
@@ -76,9 +82,9 @@ void RunLoopTest7(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void RunLoopTest7StepOnly(benchmark::State& state) {
+void runLoopStepOnly(benchmark::State& state, Integer test, double planet) {
   BenchFolder folder;
-  Test7Run run(folder.dir());
+  BenchRun run(folder.dir(), test, planet, 1000);
   if (!run.ok) {
     state.SkipWithError("the run did not start");
     return;
@@ -95,7 +101,7 @@ void RunLoopTest7StepOnly(benchmark::State& state) {
 // run most boxes keep their values between refreshes and are not formatted again.
 void RunLoopTest7RefreshAll(benchmark::State& state) {
   BenchFolder folder;
-  Test7Run run(folder.dir());
+  BenchRun run(folder.dir(), 7, 0, 1000);
   if (!run.ok) {
     state.SkipWithError("the run did not start");
     return;
@@ -108,8 +114,26 @@ void RunLoopTest7RefreshAll(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A refresh with nothing changed since the last one: the cost of finding that out.
+void RunLoopTest7RefreshUnchanged(benchmark::State& state) {
+  BenchFolder folder;
+  BenchRun run(folder.dir(), 7, 0, 1000);
+  if (!run.ok) {
+    state.SkipWithError("the run did not start");
+    return;
+  }
+  for (int k = 0; k < 2000; ++k) runStep(*run.p, run.rs);
+  refreshDisplay(*run.p, run.rs.shown);
+  for (auto _ : state) refreshDisplay(*run.p, run.rs.shown);
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
-BENCHMARK(RunLoopTest7)->Name("RunLoop/test7");
-BENCHMARK(RunLoopTest7StepOnly)->Name("RunLoop/test7_steponly");
+BENCHMARK_CAPTURE(runLoop, test7, 7, 0, 1000)->Name("RunLoop/test7");
+BENCHMARK_CAPTURE(runLoopStepOnly, test7, 7, 0)->Name("RunLoop/test7_steponly");
+BENCHMARK_CAPTURE(runLoop, test7_disp10, 7, 0, 10)->Name("RunLoop/test7_disp10");
+BENCHMARK_CAPTURE(runLoop, test1, 1, 1, 1000)->Name("RunLoop/test1");
+BENCHMARK_CAPTURE(runLoopStepOnly, test1, 1, 1)->Name("RunLoop/test1_steponly");
 BENCHMARK(RunLoopTest7RefreshAll)->Name("RunLoop/test7_refresh_all");
+BENCHMARK(RunLoopTest7RefreshUnchanged)->Name("RunLoop/test7_refresh_unchanged");

@@ -25,15 +25,27 @@ constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kSecondsPerDay = 24 * 3600;
 
 // Step count k-multiple test as the run makes it: Int(tcnt / k + 0.5) * k = tcnt (Int being
-// the largest whole number not above its argument). For a whole step count below 2^31, which
-// is every count a run reaches, that is the plain remainder test.
+// the largest whole number not above its argument).
 template <int k>
 bool multipleOf(double tcnt) {
-  if (tcnt >= 0 && tcnt <= 2147483647.0) {
-    const int32_t whole = static_cast<int32_t>(tcnt);
-    if (static_cast<double>(whole) == tcnt) return whole % k == 0;
-  }
   return std::floor(tcnt / k + 0.5) * k == tcnt;
+}
+
+// The last planet sampled after step tcnt of a run with planets 1 to n: planet 1 is sampled in
+// every step, planets 2 to 4 when the step is a multiple of 10, all planets when it is a
+// multiple of 40 (which is a multiple of 10 too). For a whole step count below 2^31, which is
+// every count a run reaches, the multiple tests are plain remainders, of 40 and then of 10.
+int lastSampled(double tcnt, int n) {
+  int last;
+  const bool whole =
+      tcnt >= 0 && tcnt <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(tcnt)) == tcnt;
+  if (whole) {
+    const int32_t rest = static_cast<int32_t>(tcnt) % 40;
+    last = rest == 0 ? n : rest % 10 == 0 ? 4 : 1;
+  } else {
+    last = multipleOf<40>(tcnt) ? n : multipleOf<10>(tcnt) ? 4 : 1;
+  }
+  return last > n ? n : last;
 }
 
 void passageDate(Program& p, int i) {
@@ -111,15 +123,9 @@ void perihelion(Program& p, RunState& rs, int i) {
 
 void analyseStep(Program& p, RunState& rs) {
   const double tcnt = p.tcnt;
-  const bool every10 = multipleOf<10>(tcnt);
-  const bool every40 = multipleOf<40>(tcnt);
   const bool atMark = tcnt == p.markcycle;
-  // Planet 1 is sampled in every step, planets 2 to 4 when the step is a multiple of 10, all
-  // planets when it is a multiple of 40 (which is a multiple of 10 too): the sampled planets of
-  // a step are always 1 to `last`.
-  const int n = p.nstars;
-  int last = every40 ? n : every10 ? 4 : 1;
-  if (last > n) last = n;
+  // Only the planets sampled in this step are looked at: 1 to `last`.
+  const int last = lastSampled(tcnt, p.nstars);
   for (int i = 1; i <= last; ++i) {
     // New sample: the distance from body 0.
     p.rrt3[i] = p.rrt2[i];

@@ -18,6 +18,49 @@ constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kKmPerAu = 149597870;
 constexpr double kSecondsPerDay = 24 * 3600;
 
+// The plain form (strForm false) or the Str form of v appended to t. Whole numbers below 10^15
+// in magnitude, which most boxes that change at every refresh show (step count, distances in
+// whole km, revolutions, row numbers), are all their digits in either form, with no point and
+// no exponent; they are written here directly, every other value by the general conversion.
+void appendNumber(std::string& t, double v, bool strForm) {
+  const double magnitude = std::fabs(v);
+  if (magnitude < 1e15 && static_cast<double>(static_cast<int64_t>(magnitude)) == magnitude) {
+    char text[17];  // sign and up to 15 digits, formed from the end
+    char* first = text + sizeof text;
+    uint64_t a = static_cast<uint64_t>(magnitude);
+    do {
+      *--first = static_cast<char>('0' + a % 10);
+      a /= 10;
+    } while (a != 0);
+    if (v < 0) {
+      *--first = '-';
+    } else if (strForm) {
+      *--first = ' ';
+    }
+    t.append(first, text + sizeof text);
+    return;
+  }
+  if (strForm) {
+    appendStr(t, v);
+  } else {
+    appendPlain(t, v);
+  }
+}
+
+// label & Str(v), whole numbers as appendNumber writes them.
+std::string labelNumber(const char* label, double v) {
+  std::string t(label);
+  appendNumber(t, v, true);
+  return t;
+}
+
+// The plain form, whole numbers as appendNumber writes them.
+std::string plainNumber(double v) {
+  std::string t;
+  appendNumber(t, v, false);
+  return t;
+}
+
 // label & FORMATNUM(Str(v), width)
 std::string labelFormatted(const char* label, double v, int width, std::string& scratch) {
   std::string src;
@@ -149,64 +192,81 @@ void refreshDisplay(Program& p, DisplayCache& shown) {
   std::string scratch;
 
   // Header.
-  show(d.Trij2(0), shown.header[0], n, 0, [&] { return labelStr("# planets ", n); });
-  show(d.Trij2(1), shown.header[1], p.c, 0, [&] { return labelStr("c ", p.c); });
-  show(d.Trij2(2), shown.header[2], p.tcnt, 0, [&] { return labelStr("cycle ", p.tcnt); });
-  show(d.Trij2(3), shown.header[3], p.endc[1], 0, [&] { return labelStr("rev ", p.endc[1]); });
-  const double rr = Int(p.rrt0[1]);
-  show(d.Trij2(4), shown.header[4], rr, 0, [&] { return labelStr("rr ", rr); });
+  show(d.Trij2(0), shown.header[0], n, 0, [&] { return labelNumber("# planets ", n); });
+  show(d.Trij2(1), shown.header[1], p.c, 0, [&] { return labelNumber("c ", p.c); });
+  show(d.Trij2(2), shown.header[2], p.tcnt, 0, [&] { return labelNumber("cycle ", p.tcnt); });
+  show(d.Trij2(3), shown.header[3], p.endc[1], 0, [&] { return labelNumber("rev ", p.endc[1]); });
+  show(d.Trij2(4), shown.header[4], p.rrt0[1], 0,
+       [&] { return labelNumber("rr ", Int(p.rrt0[1])); });
 
   // First block: eccentricity, distances, date of the last passage.
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
     ShownValue* row = shown.rows[r];
     p.ecc[i] = (p.rr1max[i] - p.rr1min[i]) / (p.rr1max[i] + p.rr1min[i]);
-    show(d.Ti1(r), row[0], i, 0, [&] { return plain(i); });
+    show(d.Ti1(r), row[0], i, 0, [&] { return plainNumber(i); });
     show(d.Tecc(r), row[1], p.ecc[i], 0,
          [&] { return labelFormatted("Ecc ", p.ecc[i], 12, scratch); });
-    const double rmax = Int(p.rr1max[i]), rnow = Int(p.rrt0[i]), rmin = Int(p.rr1min[i]);
-    show(d.Trr1max(r), row[2], rmax, 0, [&] { return plain(rmax); });
-    show(d.Trrt0(r), row[3], rnow, 0, [&] { return plain(rnow); });
-    show(d.Trr1min(r), row[4], rmin, 0, [&] { return plain(rmin); });
-    CALDATE(p.tlast[i] / kSecondsPerDay + p.jd0, p.day, p.month, p.year, p.hour, p.minute, p.sec);
-    show(d.Tdate(r), row[5], p.tlast[i] / kSecondsPerDay + p.jd0, p.lastkind[i], [&] {
-      std::string date(p.lastkind[i] == 1 ? "a" : "p");
-      appendPadded(date, p.day);
-      appendPadded(date, p.month);
-      appendStr(date, p.year);
-      appendPadded(date, p.hour);
-      appendPadded(date, p.minute);
-      return date;
+    // The distances in whole km: the same distance gives the same text.
+    show(d.Trr1max(r), row[2], p.rr1max[i], 0, [&] { return plainNumber(Int(p.rr1max[i])); });
+    show(d.Trrt0(r), row[3], p.rrt0[i], 0, [&] { return plainNumber(Int(p.rrt0[i])); });
+    show(d.Trr1min(r), row[4], p.rr1min[i], 0, [&] { return plainNumber(Int(p.rr1min[i])); });
+    const double jd = p.tlast[i] / kSecondsPerDay + p.jd0;
+    ShownDate& date = shown.dates[r];
+    if (!date.known || date.jdBits != bitsOf(jd)) {
+      CALDATE(jd, date.day, date.month, date.year, date.hour, date.minute, date.sec);
+      date.known = true;
+      date.jdBits = bitsOf(jd);
+    }
+    show(d.Tdate(r), row[5], jd, p.lastkind[i], [&] {
+      std::string t(p.lastkind[i] == 1 ? "a" : "p");
+      appendPadded(t, date.day);
+      appendPadded(t, date.month);
+      appendNumber(t, date.year, true);
+      appendPadded(t, date.hour);
+      appendPadded(t, date.minute);
+      return t;
     });
+  }
+  // The date fields keep the last row's date, as when every row's date is formed afresh.
+  if (n >= 1) {
+    const ShownDate& last = shown.dates[n - 1];
+    p.day = last.day;
+    p.month = last.month;
+    p.year = last.year;
+    p.hour = last.hour;
+    p.minute = last.minute;
+    p.sec = last.sec;
   }
 
   // Second block: node, mean distance, inclination, fixed-moment longitude, revolutions.
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
     ShownValue* row = shown.rows[r];
-    show(d.Ti2(r), row[6], i, 0, [&] { return plain(i); });
+    show(d.Ti2(r), row[6], i, 0, [&] { return plainNumber(i); });
     const double node = p.omega[i] * kDegreesPerRadian;
     show(d.Tomega(r), row[7], node, 0, [&] { return labelFormatted("Omega ", node, 17, scratch); });
-    const double avgd = (p.rr1max[i] + p.rr1min[i]) / 2 / kKmPerAu;
-    show(d.Tavgd(r), row[8], avgd, 0, [&] { return labelStr("Avg dist", avgd); });
+    // The mean distance in AU, formed again only when an apsidal distance has changed.
+    show(d.Tavgd(r), row[8], p.rr1max[i], p.rr1min[i],
+         [&] { return labelNumber("Avg dist", (p.rr1max[i] + p.rr1min[i]) / 2 / kKmPerAu); });
     if (p.omega[i] > 0) {
       const double incl = p.incl[i] * kDegreesPerRadian;
       show(d.Tincl(r), row[9], incl, 0, [&] { return labelFormatted("Incl ", incl, 18, scratch); });
     }
-    show(d.Tphiend(r), row[10], p.phiend[i], 0, [&] { return labelStr("Mean L", p.phiend[i]); });
-    show(d.Tendc(r), row[11], p.endc[i], 0, [&] { return labelStr("endc", p.endc[i]); });
+    show(d.Tphiend(r), row[10], p.phiend[i], 0, [&] { return labelNumber("Mean L", p.phiend[i]); });
+    show(d.Tendc(r), row[11], p.endc[i], 0, [&] { return labelNumber("endc", p.endc[i]); });
   }
 
   // Third block: the apsidal results of the body report.
   for (int i = 1; i <= n; ++i) {
     const int r = i - 1;
     ShownValue* row = shown.rows[r];
-    show(d.Ti3(r), row[12], i, 0, [&] { return plain(i); });
-    show(d.Thoeki(r), row[13], p.hoeki[i], 0, [&] { return plain(p.hoeki[i]); });
-    show(d.Thoek03(r), row[14], p.hoek03[i], 0, [&] { return plain(p.hoek03[i]); });
-    show(d.Thoek23(r), row[15], p.hoek23[i], 0, [&] { return plain(p.hoek23[i]); });
-    show(d.Ttt103i(r), row[16], p.tt103i[i], 0, [&] { return plain(p.tt103i[i]); });
-    show(d.Ttt103(r), row[17], p.tt103[i], 0, [&] { return plain(p.tt103[i]); });
+    show(d.Ti3(r), row[12], i, 0, [&] { return plainNumber(i); });
+    show(d.Thoeki(r), row[13], p.hoeki[i], 0, [&] { return plainNumber(p.hoeki[i]); });
+    show(d.Thoek03(r), row[14], p.hoek03[i], 0, [&] { return plainNumber(p.hoek03[i]); });
+    show(d.Thoek23(r), row[15], p.hoek23[i], 0, [&] { return plainNumber(p.hoek23[i]); });
+    show(d.Ttt103i(r), row[16], p.tt103i[i], 0, [&] { return plainNumber(p.tt103i[i]); });
+    show(d.Ttt103(r), row[17], p.tt103[i], 0, [&] { return plainNumber(p.tt103[i]); });
   }
 
   // Orbit plot: one point per body, relative to body 0; far-off points are not drawn.

@@ -407,12 +407,109 @@ bool stepAvx2(IntegratorState& g, const double c) {
   return _mm256_movemask_pd(bad) == 0;
 }
 
+// The step of two bodies on two-lane vectors: lane i is the pull on body i (the pair (0, 1) in
+// lane 0, the pair (1, 0) in lane 1), so one square root and two divisions serve both pairs.
+// The arithmetic of every lane is that of the portable step.
+template <bool kRetarded>
+bool stepTwo(IntegratorState& g, const double c) {
+  using V2 = __m128d;
+  constexpr int k01 = 1 * kPadded + 0, k10 = 0 * kPadded + 1;  // places of (0, 1) and (1, 0)
+  const double dt = g.dt;
+  const V2 dtv = _mm_set1_pd(dt);
+  // The pair of a table: (0, 1) in lane 0, (1, 0) in lane 1.
+  auto loadPair = [](const double* t) { return _mm_loadh_pd(_mm_load_sd(t + k01), t + k10); };
+  auto storePair = [](double* t, V2 v) {
+    _mm_storel_pd(t + k01, v);
+    _mm_storeh_pd(t + k10, v);
+  };
+  // Lane i the value of the other body, 1 - i: the pulling body of lane i.
+  auto pulling = [](const double* a) {
+    const V2 v = _mm_load_pd(a);
+    return _mm_shuffle_pd(v, v, 1);
+  };
+  double* const diff[3] = {g.dxT, g.dyT, g.dzT};
+  double* const diffr[3] = {g.dxrT, g.dyrT, g.dzrT};
+  const double* const asum[3] = {g.asumx, g.asumy, g.asumz};
+  const double* const asumprev[3] = {g.asumprevx, g.asumprevy, g.asumprevz};
+  const double* const minus2v[3] = {g.minus2vx, g.minus2vy, g.minus2vz};
+
+  // 1. Forces.
+  V2 r[3];
+  const V2 tau = kRetarded ? loadPair(g.delayT) : _mm_setzero_pd();
+  const V2 h = _mm_mul_pd(tau, _mm_set1_pd(0.5));  // tau / 2, exactly
+  TRAVEK5_UNROLL
+  for (int a = 0; a < 3; ++a) {
+    r[a] = loadPair(diff[a]);
+    if constexpr (kRetarded) {
+      const V2 s = pulling(asum[a]), sp = pulling(asumprev[a]);
+      const V2 r0 = _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(-3.0), s), sp), dtv),
+                               pulling(minus2v[a]));
+      const V2 r1 = _mm_sub_pd(s, sp);
+      r[a] = _mm_add_pd(_mm_mul_pd(_mm_add_pd(r0, _mm_mul_pd(r1, tau)), h), r[a]);
+    }
+  }
+  const V2 r2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(r[0], r[0]), _mm_mul_pd(r[1], r[1])),
+                           _mm_mul_pd(r[2], r[2]));
+  const V2 d = _mm_sqrt_pd(r2);
+  storePair(g.delayT, kRetarded ? _mm_div_pd(d, _mm_set1_pd(c)) : _mm_setzero_pd());
+  const V2 f = _mm_div_pd(pulling(g.gm), _mm_mul_pd(r2, d));
+  V2 acc[3];
+  TRAVEK5_UNROLL
+  for (int a = 0; a < 3; ++a) {
+    storePair(diffr[a], r[a]);
+    acc[a] = _mm_add_pd(_mm_mul_pd(f, r[a]), _mm_setzero_pd());
+  }
+
+  // 2. Sums and position history.
+  double* const accel[3] = {g.ax, g.ay, g.az};
+  double* const asumw[3] = {g.asumx, g.asumy, g.asumz};
+  double* const asumprevw[3] = {g.asumprevx, g.asumprevy, g.asumprevz};
+  double* const vsum[3] = {g.vsumx, g.vsumy, g.vsumz};
+  double* const wsum[3] = {g.wsumx, g.wsumy, g.wsumz};
+  const double* const start[3] = {g.x, g.y, g.z};
+  const double* const vel[3] = {g.vx, g.vy, g.vz};
+  double* const t0[3] = {g.xt0, g.yt0, g.zt0};
+  double* const t1[3] = {g.xt1, g.yt1, g.zt1};
+  double* const t2[3] = {g.xt2, g.yt2, g.zt2};
+  const __m128i exponent = _mm_set1_epi64x(0x7FF0000000000000);
+  __m128i bad = _mm_setzero_si128();
+  TRAVEK5_UNROLL
+  for (int a = 0; a < 3; ++a) {
+    const V2 s = _mm_load_pd(asumw[a]);
+    const V2 s1 = _mm_add_pd(s, acc[a]);
+    const V2 vs1 = _mm_add_pd(_mm_load_pd(vsum[a]), _mm_load_pd(vel[a]));
+    const V2 ws1 = _mm_add_pd(_mm_load_pd(wsum[a]), s1);
+    const V2 p0 =
+        _mm_add_pd(_mm_mul_pd(dtv, _mm_add_pd(_mm_mul_pd(dtv, ws1), vs1)), _mm_load_pd(start[a]));
+    _mm_store_pd(accel[a], acc[a]);
+    _mm_store_pd(asumprevw[a], s);
+    _mm_store_pd(asumw[a], s1);
+    _mm_store_pd(vsum[a], vs1);
+    _mm_store_pd(wsum[a], ws1);
+    _mm_store_pd(t2[a], _mm_load_pd(t1[a]));
+    _mm_store_pd(t1[a], _mm_load_pd(t0[a]));
+    _mm_store_pd(t0[a], p0);
+    // Infinite or NaN: an exponent of all ones.
+    const __m128i e = _mm_and_si128(_mm_castpd_si128(p0), exponent);
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi64(e, exponent));
+
+    // 3. The difference dx(0, 1) from the sums and dx(1, 0) = -dx(0, 1).
+    const double u = (start[a][1] - start[a][0]) +
+                     dt * ((_mm_cvtsd_f64(_mm_unpackhi_pd(vs1, vs1)) - _mm_cvtsd_f64(vs1)) +
+                           (_mm_cvtsd_f64(_mm_unpackhi_pd(ws1, ws1)) - _mm_cvtsd_f64(ws1)) * dt);
+    diff[a][k01] = u;
+    diff[a][k10] = -u;
+  }
+  return _mm_movemask_pd(_mm_castsi128_pd(bad)) == 0;
+}
+
 #undef TRAVEK5_UNROLL
 
-// The AVX2 step for 1 to 11 bodies, indexed by nstars: with and without retardation.
+// The fast step for 1 to 11 bodies, indexed by nstars: with and without retardation; the
+// two-lane form for 2 bodies, the AVX2 form for every other count.
 template <bool kRetarded>
 constexpr StepForm kAvx2Steps[kBodySlots] = {
-    &stepAvx2<1, kRetarded>,  &stepAvx2<2, kRetarded>, &stepAvx2<3, kRetarded>,
+    &stepAvx2<1, kRetarded>,  &stepTwo<kRetarded>,     &stepAvx2<3, kRetarded>,
     &stepAvx2<4, kRetarded>,  &stepAvx2<5, kRetarded>, &stepAvx2<6, kRetarded>,
     &stepAvx2<7, kRetarded>,  &stepAvx2<8, kRetarded>, &stepAvx2<9, kRetarded>,
     &stepAvx2<10, kRetarded>, &stepAvx2<11, kRetarded>};

@@ -17,9 +17,18 @@ struct ShownValue {
   uint64_t changes = UINT64_MAX;
   uint64_t bits = 0, bits2 = 0;
 };
+// The calendar date of a row's last passage (CALDATE's fields), formed again only when the
+// passage's Julian date changes.
+struct ShownDate {
+  bool known = false;
+  uint64_t jdBits = 0;  // bits of the Julian date the fields belong to
+  Integer day = 0, month = 0, hour = 0, minute = 0, sec = 0;
+  double year = 0;
+};
 struct DisplayCache {
   ShownValue header[5];    // Trij2(0..4)
   ShownValue rows[8][18];  // per result row: the eighteen boxes of the three blocks
+  ShownDate dates[8];      // per result row
 };
 
 // What a run keeps for itself while it lasts (the driver's local variables).

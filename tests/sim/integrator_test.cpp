@@ -207,5 +207,46 @@ TEST(Integrator, FaultsBecomeRunTimeErrors) {
   EXPECT_EQ(errorOf([&] { g->step(kBodySlots, 0); }), errSubscript);
 }
 
+// Every compiled form of the step (each body count has its own) turns a fault into the same
+// run-time error: two bodies that meet (division by zero), a position that overflows, and a
+// NaN that raises no flag.
+TEST(Integrator, FaultsBecomeRunTimeErrorsForEveryBodyCount) {
+  for (Path path : availablePaths()) {
+    for (int nstars : {1, 2, 3, 4, 7, 8, 10}) {
+      for (double c : {0.0, 300000.0}) {
+        SCOPED_TRACE(::testing::Message()
+                     << nameOf(path) << " step, nstars " << nstars << ", c " << c);
+        double mass[kPadded] = {};
+        auto fresh = [&] {
+          auto g = std::make_unique<Integrator>();
+          EXPECT_TRUE(g->selectPath(path));
+          reference::placeSolarSystem(*g, nstars, mass);
+          g->setup(nstars, reference::kGconst, mass, 100, c);
+          return g;
+        };
+
+        // Bodies 0 and 1 at one point, neither moving: their retarded difference is 0.
+        auto g = fresh();
+        for (double* table : {g->dxT, g->dyT, g->dzT, g->delayT})
+          table[0 * kPadded + 1] = table[1 * kPadded + 0] = 0;
+        for (double* table : {g->asumx, g->asumy, g->asumz, g->asumprevx, g->asumprevy,
+                              g->asumprevz, g->minus2vx, g->minus2vy, g->minus2vz}) {
+          table[0] = table[1] = 0;
+        }
+        EXPECT_EQ(errorOf([&] { g->step(nstars, c); }), errDivisionByZero) << "bodies that meet";
+
+        g = fresh();
+        g->vsumx[nstars] = 1e307;
+        EXPECT_EQ(errorOf([&] { g->step(nstars, c); }), errOverflow) << "a position that overflows";
+
+        g = fresh();
+        clearFloatingPointFaults();
+        g->vsumz[nstars] = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_EQ(errorOf([&] { g->step(nstars, c); }), errOverflow) << "a NaN brought in";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace travek5
