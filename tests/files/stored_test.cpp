@@ -601,6 +601,25 @@ TEST_F(SecondProcess, ExecOfTheCommandLineExitsOne) {
   EXPECT_EQ(out.find("finished"), std::string::npos) << out;
 }
 
+// travek5-cli create of a sub test that another process executes is refused the same way, and
+// the command file stays as it was.
+TEST_F(SecondProcess, CreateOfTheCommandLineExitsOneAndKeepsTheCommand) {
+  const std::string before = readText(paths.cm);
+  const std::string command = std::string(TRAVEK5_CLI) + " create --subtest 7 --c 300000 --dir " +
+                              dir.dir() + " 2>&1 </dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int raw = pclose(pipe);
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << out;
+  EXPECT_NE(out.find("sub test 7 is in use by pid " + std::to_string(holder)), std::string::npos)
+      << out;
+  EXPECT_EQ(readText(paths.cm), before);
+}
+
 // After the holder has ended (killed, here) the sub test is free again and completes like one go.
 TEST_F(SecondProcess, IsFreeOnceTheHolderIsGone) {
   ::kill(holder, SIGKILL);
