@@ -10,10 +10,12 @@
 // A snapshot replaces the previous one atomically: the complete new file is written to a fresh
 // file with a unique name beside the old one (FileSlots::openReplacement: created exclusively,
 // never through a symbolic link), flushed to the disk and renamed over it, so a crash or a full
-// disk leaves either the old snapshot or the new one, never a mixture. Bytes beyond the snapshot
-// that a longer file held are carried over into the new file. The body block's slots are the
-// rows of kBlockTable (files/layout.h). A snapshot that could not be written is noted in
-// p.storeerr for the run driver, which ends the run on it.
+// disk leaves either the old snapshot or the new one, never a mixture. Before it, the revolution
+// records written so far are pushed to the disk (syncRecords): a snapshot on the disk never
+// refers to records that are not. Bytes beyond the snapshot that a longer file held are carried
+// over into the new file. The body block's slots are the rows of kBlockTable (files/layout.h).
+// A snapshot that could not be written is noted in p.storeerr for the run driver, which ends the
+// run on it.
 
 #include <cerrno>
 #include <cfenv>
@@ -241,11 +243,14 @@ void restoreSnapshot(Program& p, const uint8_t* image) {
 }
 
 // Notes, for the run driver, a snapshot that was not stored.
-void noteStoreFailure(Program& p) {
+void noteStoreFailure(Program& p, const std::string& what) {
   if (p.storeerr != 0) return;
   p.storeerr = p.fileerr;
-  p.storewhat = "snapshot at step " + plain(p.tcnt) + " not written to the results database " +
-                trimmedPath(p.dbpath);
+  p.storewhat = what;
+}
+void noteStoreFailure(Program& p) {
+  noteStoreFailure(p, "snapshot at step " + plain(p.tcnt) +
+                          " not written to the results database " + trimmedPath(p.dbpath));
 }
 
 // True when the file exists and holds at least one byte.
@@ -307,6 +312,18 @@ void WRITEDB(Program& p) {
       le::putDouble(group + 16, p.dy(b, k));
       le::putDouble(group + 24, p.dz(b, k));
     }
+  }
+
+  // The records written before the snapshot reach the disk before it does: whatever a power cut
+  // takes, the snapshot on the disk never refers to records that are not (the records after it
+  // are cut off when the run goes on from it).
+  fileStep(p.fileerr, [&] { syncRecords(p); });
+  if (p.fileerr > 0) {
+    noteStoreFailure(p, "the revolution records of " + trimmedPath(p.oupath) +
+                            " could not be pushed to the disk, so the snapshot at step " +
+                            plain(p.tcnt) + " was not written");
+    showProgress(p);
+    return;
   }
 
   // The new snapshot goes to a fresh file beside the old one (slot 2), which commit renames

@@ -122,4 +122,10 @@ void WRITEDOC(Program& p) {
   if (p.printcount == p.printlines) writing([&] { p.files.close(kSlot); });
 }
 
+bool documentOpen(const Program& p) { return p.files.mode(kSlot) == FileMode::Output; }
+
+void closeDocument(Program& p) {
+  if (documentOpen(p)) p.files.close(kSlot);
+}
+
 }  // namespace travek5

@@ -5,22 +5,34 @@
 
 namespace travek5 {
 
-void WRITEDB(Program& p);  // results database snapshot (slot 2)
+void WRITEDB(Program& p);  // results database snapshot (slot 2), after syncRecords
 void READDB(Program& p);
 void WRITEOU(Program& p);  // revolution record of body p.pl (slot 1), then WRITEDB when dbsave
 void READOU(Program& p);
 void WRITECOM(Program& p);  // command file (slot 1)
 void READCOM(Program& p);
 void WRITEDOC(Program& p);  // parameter document (slot 2)
+// The parameter document holds slot 2, which the snapshot writer needs, during the first
+// printlines steps of a run: documentOpen says so, closeDocument ends the document early
+// (raising the error of a line that could not be written).
+bool documentOpen(const Program& p);
+void closeDocument(Program& p);
 
 // Command execution's resume: cuts the record file back to whole records and then drops the
 // records at its end whose step number tcnt is after `tcnt` (the step of the snapshot the run
 // goes on from, 0 for a fresh start), so that the records and the snapshot tell one story; the
 // resumed run writes the dropped records again, bit for bit the same. The walk goes backwards
 // from the last record and stops at the first one of the snapshot's step or before, so it holds
-// for any snapshot older than the last record. Returns the number of whole records dropped; a
-// missing file has none. A file that cannot be cut raises its file error.
+// for any snapshot older than the last record; records at the end that no run writes (zeros a
+// power cut left) go as well. The records kept are then pushed to the disk. Returns the number
+// of whole records dropped; a missing file has none. A file that cannot be cut raises its file
+// error.
 double cutRecordsAfter(Program& p, double tcnt);
+
+// Pushes the revolution records this run has written (slot 1) to the disk (fsync), so that a
+// snapshot that follows them never refers to records a power cut could take; raises the file
+// error when they cannot be. Does nothing before the run's first record.
+void syncRecords(Program& p);
 
 // The run driver's check after a record, a snapshot or a document step: a write that did not
 // reach its file (p.storeerr, noted by WRITEOU, WRITEDB and WRITEDOC) raises its run-time error

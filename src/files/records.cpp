@@ -210,7 +210,12 @@ double cutRecordsAfter(Program& p, double tcnt) {
   if (::fstat(fd, &st) != 0) raiseError(errorNumberFromErrno(errno, path, false, false), path);
   if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess, path);
   const int64_t whole = static_cast<int64_t>(st.st_size) / kRecordBytes;
-  // From the last whole record back: the records of steps after `tcnt`.
+  // From the last whole record back: the records of steps after `tcnt`, and records no run
+  // writes (a body number outside the planets, a step count that is not a whole number from 1
+  // on), which is what the end of a file can hold after a power cut: the file system may have
+  // kept the new length of the file but not the records written into it (zeros, on some file
+  // systems). The records up to the snapshot's step were on the disk before the snapshot was,
+  // so the walk stops at the first record a run wrote at or before that step.
   int64_t keep = whole;
   while (keep > 0) {
     uint8_t bytes[kRecordBytes];
@@ -219,14 +224,24 @@ double cutRecordsAfter(Program& p, double tcnt) {
       raiseError(errDeviceIO, path);
     RevolutionRecord r;
     decode(bytes, r);
-    if (!(r.tcnt > tcnt)) break;
+    const bool written = r.pl >= 1 && r.pl <= kBodySlots - 1 && r.tcnt >= 1 &&
+                         r.tcnt <= 9007199254740992.0 && r.tcnt == std::floor(r.tcnt);
+    if (written && !(r.tcnt > tcnt)) break;
     --keep;
   }
   const int64_t length = keep * kRecordBytes;
-  if (length == static_cast<int64_t>(st.st_size)) return 0;
-  if (::ftruncate(fd, static_cast<off_t>(length)) != 0 || ::fsync(fd) != 0)
+  if (length != static_cast<int64_t>(st.st_size) &&
+      ::ftruncate(fd, static_cast<off_t>(length)) != 0)
     raiseError(errorNumberFromErrno(errno, path, false, false), path);
+  // The records kept are on the disk from here on, also those of a run that ended before it
+  // could push them there: every snapshot of this run follows records that are on the disk.
+  if (::fsync(fd) != 0) raiseError(errorNumberFromErrno(errno, path, false, false), path);
   return static_cast<double>(whole - keep);
+}
+
+void syncRecords(Program& p) {
+  if (p.recno == 0 || !p.files.isOpen(kSlot) || p.files.mode(kSlot) != FileMode::Random) return;
+  p.files.sync(kSlot);
 }
 
 }  // namespace travek5

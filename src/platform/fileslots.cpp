@@ -567,4 +567,14 @@ void FileSlots::flush(int slot) {
   });
 }
 
+void FileSlots::sync(int slot) {
+  Slot& s = openSlot(slot, FileMode::Closed);
+  if (s.mode == FileMode::Input || s.readOnly) return;
+  writing(s, [&] {
+    if (!flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
+    if (::fsync(::fileno(s.file)) != 0) raiseFromErrno(errno, s.path, false, false);
+  });
+  if (afterSync) afterSync(s.path);
+}
+
 }  // namespace travek5

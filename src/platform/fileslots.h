@@ -93,6 +93,12 @@ class FileSlots {
   void putBytes(int slot, int64_t offset, const void* data, size_t size);
   void getBytes(int slot, int64_t offset, void* data, size_t size);
   void flush(int slot);
+  // flush(), then waits until the file's bytes are on the disk (fsync): they survive a power
+  // cut from then on (errors 57/61).
+  void sync(int slot);
+  // Test seam: called by sync() with the file's name once its bytes are on the disk. Null in the
+  // programs; only tests set it (to see what reached the disk before what).
+  static inline void (*afterSync)(const std::string& path) = nullptr;
 
   // The file name (trailing blanks removed) an open slot was opened with.
   const std::string& path(int slot) const;

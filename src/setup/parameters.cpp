@@ -3,9 +3,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
 
@@ -472,6 +474,51 @@ std::string unusableReason(const RunParameter& row, double value, bool stored) {
     if (!why.empty()) return why;
   }
   return "";
+}
+
+namespace {
+
+// Why the command's value of `row` cannot be run, or "".
+std::string commandValueRefusal(const RunParameter& row, double value, double test) {
+  if (!std::isfinite(value)) return "it is not a finite number";
+  const bool planet = row.runMember.refersTo(&RunParameters::star2);
+  if (planet && test != 1 && test != 2) return unfit(row.snapshot, value, false);
+  const bool synthetic = test >= 3 && test <= 7;  // the tests with the synthetic outer orbit
+  if (row.runMember.refersTo(&RunParameters::ec) && !synthetic) return "";
+  // The menu's refusals speak to someone typing; the usable values say the same of a file.
+  if (row.menuRefusal && !row.menuRefusal(value).empty() && !usableWords(row).empty())
+    return "the " + std::string(row.name) + " must be " + usableWords(row);
+  std::string why = unusableReason(row, value, true);
+  if (why.empty() && planet && value < test)
+    why = "test " + plain(test) + " needs a planet from " + plain(test) + " to " + plain(kLastBody);
+  return why;
+}
+
+}  // namespace
+
+void checkStoredCommand(const Program& p) {
+  const double test = p.cmd.Test;
+  // The test first, since what the other values must be depends on it; then the table's order.
+  std::vector<const RunParameter*> order;
+  for (const RunParameter& row : kRows)
+    if (row.commandField == &Command::Test) order.push_back(&row);
+  for (const RunParameter& row : kRows)
+    if ((row.commandField && row.commandField != &Command::Test) ||
+        row.runMember.refersTo(&RunParameters::star2))
+      order.push_back(&row);
+  for (const RunParameter* row : order) {
+    const double value = row->commandField ? p.cmd.*row->commandField : p.star2;
+    const std::string why = commandValueRefusal(*row, value, test);
+    if (why.empty()) continue;
+    // A display or save condition that rounds to 0 is the division by zero the run would meet.
+    const bool divisor = row->runMember.refersTo(&RunParameters::dispcond) ||
+                         row->runMember.refersTo(&RunParameters::savecond);
+    raiseError(divisor && roundsToZeroDivisor(value) ? errDivisionByZero : errInvalidArgument,
+               "the command file " + trimmedPath(p.cmpath) + " of sub test " + plain(p.subtest) +
+                   " holds the " + row->name + " " + plain(value) + (*row->unit ? " " : "") +
+                   row->unit + ", which no run can use: " + why +
+                   "; nothing was run: correct the command or create it again");
+  }
 }
 
 std::string storageWarning(const RunParameter& row, double value) {

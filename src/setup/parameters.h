@@ -148,6 +148,16 @@ void menuToRun(Program& p);
 // usable values and the fields that store it), or "" when it can. `stored` adds the limits of
 // the results snapshot, which stores the values of command execution.
 std::string unusableReason(const RunParameter& row, double value, bool stored);
+// Command execution's check of the command it is about to run (p.cmd and the planet p.star2,
+// as read from the command file), before anything is written: the first value no run can use
+// raises a run-time error whose text names the command file, the field and the value, and says
+// why. That is a value unusableReason refuses (with the snapshot's limits, since command
+// execution stores its values there), or one that is not finite; the eccentricity counts only
+// for the tests that read it (3 to 7), the planet's range only for tests 1 and 2 (which need
+// one: Mercury or beyond for test 1, Venus or beyond for test 2). A display or save condition
+// that rounds to 0 is error 11 (the division by zero the run would meet), every other error 5.
+void checkStoredCommand(const Program& p);
+
 // The usable values in words ("a whole number from 1 to 7"), or "" when any number of ordinary
 // size is usable.
 std::string usableWords(const RunParameter& row);

@@ -5,7 +5,6 @@
 // Planet 1 is sampled every step, planets 2 to 4 every 10 steps and the others every 40 steps.
 // A passage is a strict local extremum of three consecutive samples; it is dated one step back
 // and recognised only when it lies more than 50000 s after the body's last recognised passage.
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 
@@ -57,10 +56,10 @@ double eccentricity(const Program& p, int i) {
   return (p.rr1max[i] - p.rr1min[i]) / (p.rr1max[i] + p.rr1min[i]);
 }
 
-// Revolution record of body i. In command execution the snapshot that belongs to it is taken
-// once the whole step has been analysed (writeDueSnapshot): a snapshot taken in the middle of
-// the analysis would miss what the rest of the step does to the other planets (their samples,
-// passages and nodes), and a run resumed from it would go on from a state no run ever had.
+// Revolution record of body i. In command execution a snapshot is taken only once the whole
+// step has been analysed (writeDueSnapshot): a snapshot taken in the middle of the analysis
+// would miss what the rest of the step does to the other planets (their samples, passages and
+// nodes), and a run resumed from it would go on from a state no run ever had.
 void writeRecord(Program& p, RunState& rs, int i) {
   p.pl = static_cast<Integer>(i);
   const double dbsave = p.dbsave;
@@ -145,17 +144,6 @@ void analyseStep(Program& p, RunState& rs) {
   for (int i = 1; i <= last; ++i) {
     if (takeSample(p, i) || atMark) analyseAfterSample(p, rs, i, atMark);
   }
-}
-
-void writeDueSnapshot(Program& p, RunState& rs) {
-  if (!rs.snapshotDue) return;
-  rs.snapshotDue = false;
-  // Writing the snapshot yields to the event loop; floating-point flags that the front end
-  // raises there are dropped, those of the run itself are kept.
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
-  WRITEDB(p);
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
 }
 
 }  // namespace travek5

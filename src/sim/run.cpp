@@ -13,9 +13,11 @@
 // that cannot be written is such an error: the run never goes on past a result it lost.
 //
 // A run holds its sub test's lock from before its first file access to its end, so a second
-// process on the same sub test stops at once and changes nothing. Command execution cuts the
-// record file back to the snapshot it goes on from before its first step (cutRecordsAfter), so
-// the records and the snapshot always agree, whatever moment an earlier run ended at.
+// process on the same sub test stops at once and changes nothing. Command execution refuses a
+// stored command that no run can use before that (checkStoredCommand), and cuts the record file
+// back to the snapshot it goes on from before its first step (cutRecordsAfter), so the records
+// and the snapshot always agree, whatever moment an earlier run ended at. Its snapshots follow
+// the cadence of sim/snapshots.cpp: about once a second, and when the run ends or stops.
 #include "sim/run.h"
 
 #include <cmath>
@@ -29,6 +31,7 @@
 #include "platform/fileslots.h"
 #include "platform/fpfaults.h"
 #include "platform/numtext.h"
+#include "setup/parameters.h"
 #include "setup/setup.h"
 #include "sim/run_loop.h"
 
@@ -169,11 +172,12 @@ bool runStart(Program& p, RunState& rs) {
     }
   }
 
-  // 11. Last yield before the steps; references of the speed factor.
+  // 11. Last yield before the steps; references of the speed factor and of the snapshots.
   runYield(p);
   p.dt = p.tdelta;
   rs.wallref = p.tk->secondsSinceMidnight();
   rs.simref = p.jd0 + p.tlast[1];
+  startSnapshotCadence(p, rs);
   return true;
 }
 
@@ -183,7 +187,8 @@ namespace {
 // refresh, the stop and end tests.
 bool finishStep(Program& p, RunState& rs) {
   storedOrRaise(p);  // a record that was not stored gets no snapshot: the run ends here
-  writeDueSnapshot(p, rs);
+  rs.stepComplete = true;
+  if (p.dbsave == 1 && (rs.snapshotDue || --rs.stepsToSnapshotLook <= 0)) writeDueSnapshot(p, rs);
   storedOrRaise(p);
 
   // Refresh when the step number is a multiple of the display condition rounded to a long
@@ -204,16 +209,20 @@ bool finishStep(Program& p, RunState& rs) {
   }
   if (rs.dispflag == 1) {
     refreshDisplay(p, rs.shown);
-    // Faults of this pass are the run's own and are reported before the front end runs.
+    // Faults of this pass are the run's own and are reported before the front end runs. They
+    // may be faults of the step's analysis as well, so a run they end takes no snapshot.
+    rs.stepComplete = false;
     raiseOnFloatingPointFault();
+    rs.stepComplete = true;
     rs.dispflag = 0;
     runYield(p);
     if (p.dispcond == -1) runYield(p);
   }
 
   // The ordinary steps that follow: up to the next refresh, the next sample of the planets
-  // beyond planet 1 (step counts that are multiples of 10), the step markcycle. Step counts
-  // are whole numbers below 2^31 (else every step takes the full pass).
+  // beyond planet 1 (step counts that are multiples of 10), the step markcycle, the next look
+  // at the snapshot cadence. Step counts are whole numbers below 2^31 (else every step takes
+  // the full pass).
   const double tcnt = p.tcnt;
   const bool plain = p.nstars >= 1 && rs.stopval != 1 &&
                      p.endc[1] != static_cast<double>(p.endmax) && p.printcount >= p.printlines &&
@@ -226,6 +235,7 @@ bool finishStep(Program& p, RunState& rs) {
     if (p.nstars >= 2) next = static_cast<double>(step - step % 10 + 10);
     if (p.dispcond > 0 && rs.nextRefresh < next) next = static_cast<double>(rs.nextRefresh);
     if (p.markcycle > tcnt && p.markcycle < next) next = p.markcycle;
+    if (p.dbsave == 1 && tcnt + rs.stepsToSnapshotLook < next) next = tcnt + rs.stepsToSnapshotLook;
   }
   rs.nextEvent = next;
   rs.eventDispcond = p.dispcond;
@@ -237,18 +247,24 @@ bool finishStep(Program& p, RunState& rs) {
 }  // namespace
 
 bool runStep(Program& p, RunState& rs) {
+  rs.stepComplete = false;
   p.tcnt = p.tcnt + 1;
   p.tsim = p.tcnt * p.tdelta;
   const TextBox& tstop = p.FormDisplay.Tstop;
 
-  // An ordinary step: planet 1's sample is all there is to do besides the step, unless the
-  // sample shows a passage or a node.
+  // An ordinary step: planet 1's sample is all there is to do besides the step (and the count
+  // of steps to the next look at the snapshot cadence), unless the sample shows a passage or a
+  // node.
   if (p.tcnt < rs.nextEvent && tstop.changes() == rs.tstopChanges &&
       p.dispcond == rs.eventDispcond) {
     stepIntegrator(p, p.nstars, p.c);
-    if (!takeSample(p, 1)) return true;
-    analyseAfterSample(p, rs, 1, false);
-    return finishStep(p, rs);
+    if (takeSample(p, 1)) {
+      analyseAfterSample(p, rs, 1, false);
+      return finishStep(p, rs);
+    }
+    if (p.dbsave == 1) --rs.stepsToSnapshotLook;
+    rs.stepComplete = true;
+    return true;
   }
 
   // The stop flag: the number at the start of the Tstop text, parsed only when it changed.
@@ -280,16 +296,31 @@ void MAIN(Program& p) {
   SubtestLock lock;
   bool stepping = false;  // the steps have begun: an error is placed by its step
   try {
+    // A stored command that no run can use is refused before anything is written.
+    if (p.test == p.choiceexec) checkStoredCommand(p);
     lockSubtest(p, lock);
     if (runStart(p, rs)) {
       stepping = true;
       while (runStep(p, rs)) {
       }
+      // The end or a stop: command execution stores the state it ended with.
+      writeFinalSnapshot(p, rs);
+      storedOrRaise(p);
     }
     stepping = false;
     p.files.closeAll();
   } catch (const RuntimeError& error) {
-    // Close every slot; the error that ended the run is the one to report.
+    // An error at the end of a complete step (a display pass) leaves a state that a resumed run
+    // can go on from: command execution stores it. Never after a record or a snapshot that was
+    // not written, nor after an arithmetic fault; a snapshot that fails here leaves the one
+    // before, and the error that ended the run is the one to report.
+    if (stepping) {
+      try {
+        writeFinalSnapshot(p, rs);
+      } catch (const RuntimeError&) {
+      }
+    }
+    // Close every slot.
     try {
       p.files.closeAll();
     } catch (const RuntimeError&) {

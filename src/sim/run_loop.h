@@ -1,6 +1,7 @@
 #pragma once
 // The pieces of a simulation run. MAIN (sim/run.h) is runStart followed by runStep until it
 // returns false, inside one error trap; the benchmark drives the same two functions.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -47,12 +48,20 @@ struct RunState {
   double dispcondRounded = 0;  // the display condition the divisor belongs to
   Long dispDivisor = 0;        // 0: not formed yet
   Long nextRefresh = 0;        // the next step number that is a multiple of dispDivisor
-  // Command execution: a revolution record was written in this step, its snapshot is due.
+  // Command execution's snapshots (sim/snapshots.cpp). A revolution record was written in this
+  // step: the cadence is looked at after it.
   bool snapshotDue = false;
+  Long stepsToSnapshotLook = 0;  // steps until the cadence is looked at without a record
+  std::chrono::steady_clock::time_point lastSnapshot;  // end of the latest snapshot (or start)
+  double snapshotStep = -1;  // step count of the latest snapshot this run wrote; -1: none yet
+  // The state is that of the end of a step whose analysis is complete and whose records and
+  // snapshot reached their files: a run ended here by an error can still take a snapshot.
+  bool stepComplete = false;
   // The first step count at which something besides planet 1's sample is due (a refresh, a
-  // sample of the other planets, the step markcycle, a document line, a pending refresh or
-  // stop): the steps before it are ordinary ones. It holds while the display condition is
-  // the one it was formed with (eventDispcond). 0: form it in the next step.
+  // sample of the other planets, the step markcycle, a look at the snapshot cadence, a
+  // document line, a pending refresh or stop): the steps before it are ordinary ones. It holds
+  // while the display condition is the one it was formed with (eventDispcond). 0: form it in
+  // the next step.
   double nextEvent = 0;
   double eventDispcond = 0;
   DisplayCache shown;
@@ -89,9 +98,16 @@ inline bool takeSample(Program& p, int i) {
 // The rest of planet i's analysis after its sample: passages, ascending node and, at the step
 // markcycle (atMark), its longitude.
 void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark);
-// The results database snapshot of a step that wrote a revolution record in command execution,
-// taken after the whole step has been analysed.
+// Command execution's snapshots, each taken at the end of a step once it has been analysed
+// whole. writeDueSnapshot is called after a step that wrote a record and every
+// kStepsBetweenSnapshotLooks steps: with p.snapshotInterval > 0 it takes a snapshot when that
+// much wall time has passed since the latest one, else after every step that wrote a record.
+// writeFinalSnapshot takes one when the run ends or stops (also on a run-time error that left
+// the state of a complete step), unless the latest snapshot holds that step already.
+constexpr Long kStepsBetweenSnapshotLooks = 1024;
+void startSnapshotCadence(Program& p, RunState& rs);
 void writeDueSnapshot(Program& p, RunState& rs);
+void writeFinalSnapshot(Program& p, RunState& rs);
 
 // Live display: preparation at the start of a run (nstars still the number of bodies),
 // refresh during the run (nstars the index of the last body), speed factor at planet 1's

@@ -211,8 +211,13 @@ struct FileState {
   double recno = 0;     // last revolution record written or read (from 1); 0: file not open
   double nrec = 0;      // whole records in the record file when READOU opened it
   Integer pl = 0;       // body number of the current revolution record
-  double dbsave = 0;    // 1: every revolution record is followed by a results snapshot
+  double dbsave = 0;    // 1: the run writes results snapshots (command execution)
   double dbload = 0;    // 1: the run continues from the results database's snapshot
+  // Command execution's snapshot cadence: the least wall time between two snapshots, s (a steady
+  // clock, which no result depends on); 0 or less: a snapshot after every step that wrote a
+  // revolution record. Besides these a run takes one when it ends or stops. The programs keep
+  // 1 s; tests set 0 to have a snapshot at a particular record.
+  double snapshotInterval = 1;
   // Set by READDB when the results database holds data it cannot restore (cut off, garbage or
   // unreadable): the run must not start afresh over it. WRITEDB refuses to replace it.
   bool dbdamaged = false;

@@ -238,6 +238,21 @@ TEST_F(FilesCli, CtrlCStopsAnExecutionAndTheNextOneContinues) {
   EXPECT_GT(leDouble(readBytes(work.path() / "TRAVEK5X.DB7"), 14), tcnt1);
 }
 
+// A command file edited by hand to a time step no run can use: exec refuses it, naming the file
+// and the field, before it writes anything (a run would never end).
+TEST_F(FilesCli, ExecRefusesACommandValueNoRunCanUse) {
+  const fs::path command = work.path() / "TRAVEK5X.CM7";
+  writeText(command, "7,14\r\n0,0,3,-100,0\r\n997,1,0,1,0\r\n1\r\n");
+  const Result r = cli("exec --subtest 7 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const std::string& part :
+       {std::string("Run-time error 5"), command.string(), std::string("the time step -100 s")})
+    EXPECT_NE(r.err.find(part), std::string::npos) << "expected '" << part << "' in: " << r.err;
+  EXPECT_EQ(r.out.find("finished"), std::string::npos) << r.out;
+  for (const char* name : {"TRAVEK5X.OU7", "TRAVEK5X.DB7", "TRAVEK5X.TX7", "TRAVEK5X.LK7"})
+    EXPECT_FALSE(fs::exists(work.path() / name)) << name;
+}
+
 // The help texts of run show each option's standard value and unit as SETSTANDARD sets it and
 // the parameter menu shows it.
 TEST_F(FilesCli, RunHelpShowsTheStandardValuesAndUnitsOfTheParameterTable) {

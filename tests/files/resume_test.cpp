@@ -36,11 +36,18 @@ struct Outcome {
   int runError = 0;
 };
 
+// The programs' snapshot cadence, at most one a second (a test run this short takes one when it
+// ends or stops), unless a test asks for another.
+constexpr double kProgramCadence = 1;
+
 // Main-menu choice 11 and Start in a freshly started program. With stopAtStep > 0 the Stop
-// button is clicked at the first yield at or after that step.
-Outcome execute(const std::string& dir, int subtest, double stopAtStep = 0) {
+// button is clicked at the first yield at or after that step. The snapshots follow
+// `snapshotInterval` (0: after every step that wrote a record).
+Outcome execute(const std::string& dir, int subtest, double stopAtStep = 0,
+                double snapshotInterval = kProgramCadence) {
   TestProgram t(dir, subtest);
   Program& p = t.p;
+  p.snapshotInterval = snapshotInterval;
   p.FormControl.Text2.setText("11");
   DISPLAY1(p);
   EXPECT_EQ(p.fileerr, 0);
@@ -71,6 +78,7 @@ struct Case {
   int subtest;
   Tweak tweak;
   double stopAtStep;  // where the first part is stopped
+  double snapshotInterval = kProgramCadence;
 };
 
 class Resume : public ::testing::TestWithParam<Case> {};
@@ -83,16 +91,16 @@ TEST_P(Resume, TwoPartsEndLikeOneGo) {
   createCommand(once.dir(), c.subtest, c.tweak);
   createCommand(twice.dir(), c.subtest, c.tweak);
 
-  const Outcome whole = execute(once.dir(), c.subtest);
+  const Outcome whole = execute(once.dir(), c.subtest, 0, c.snapshotInterval);
   ASSERT_EQ(whole.endc1, c.tweak.end);
 
-  const Outcome first = execute(twice.dir(), c.subtest, c.stopAtStep);
+  const Outcome first = execute(twice.dir(), c.subtest, c.stopAtStep, c.snapshotInterval);
   ASSERT_LT(first.endc1, c.tweak.end) << "the first part must stop before the end";
   ASSERT_GE(first.tcnt, c.stopAtStep);
   const std::vector<uint8_t> partialRecords = readBytes(pathOf(twice.dir(), c.subtest, false));
   ASSERT_GT(partialRecords.size(), 0u) << "the first part must leave a snapshot to resume from";
 
-  const Outcome second = execute(twice.dir(), c.subtest);
+  const Outcome second = execute(twice.dir(), c.subtest, 0, c.snapshotInterval);
   EXPECT_EQ(second.endc1, c.tweak.end);
   EXPECT_EQ(second.tcnt, whole.tcnt);
 
@@ -119,7 +127,7 @@ TEST_P(Resume, TwoPartsEndLikeOneGo) {
   }
 
   // A snapshot that has reached the end condition: the next execution returns at once.
-  const Outcome again = execute(twice.dir(), c.subtest);
+  const Outcome again = execute(twice.dir(), c.subtest, 0, c.snapshotInterval);
   EXPECT_EQ(again.tcnt, whole.tcnt);
   EXPECT_EQ(again.yields, 1);  // only the one after the initial state
   EXPECT_TRUE(readBytes(pathOf(twice.dir(), c.subtest, false)) == recordsTwice);
@@ -131,16 +139,27 @@ TEST_P(Resume, TwoPartsEndLikeOneGo) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, Resume,
     ::testing::Values(
-        // Sun and Mercury, refreshed at every aphelion: stopped right after a snapshot.
+        // Sun and Mercury, refreshed at every aphelion: stopped right after a record.
         Case{"MercuryStopAtAphelion", 7, {3, 500, -1}, 20000},
         // Refreshed every 997 steps: stopped in the middle of a revolution, so the resumed run
-        // repeats the steps after the latest snapshot.
+        // goes on from a snapshot of a step that wrote no record.
         Case{"MercuryStopMidRevolution", 7, {3, 500, 997}, 30000},
         // Test 3: Sun, Mercury, Venus and a synthetic Earth.
         Case{"ThreePlanetsStopMidRevolution", 8, {3, 500, 997}, 30000},
         // Many records, some of them at steps where Venus and Earth are sampled too: the
         // snapshot must hold the analysis of every planet in the step of the record.
         Case{"ThreePlanetsManyRecords", 8, {6, 500, 997}, 37500}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The same with a snapshot after every step that wrote a record (besides the one at the stop),
+// and with one at every look of the cadence (an interval of 1 ns: every 1024 steps and after
+// every record, mostly at steps that wrote none).
+INSTANTIATE_TEST_SUITE_P(
+    Cadences, Resume,
+    ::testing::Values(Case{"MercuryEveryRecord", 7, {3, 500, 997}, 30000, 0},
+                      Case{"ThreePlanetsEveryRecord", 8, {6, 500, 997}, 37500, 0},
+                      Case{"MercuryEveryLook", 7, {3, 500, 997}, 30000, 1e-9},
+                      Case{"ThreePlanetsEveryLook", 8, {6, 500, 997}, 37500, 1e-9}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A command without an end condition (-1) runs until stopped; a later execution goes on from
@@ -165,6 +184,7 @@ TEST(ResumeSnapshot, HoldsTheWholeAnalysedStep) {
   createCommand(dir.dir(), 8, {2, 500, 10});
   TestProgram t(dir.dir(), 8);
   Program& p = t.p;
+  p.snapshotInterval = 0;  // a snapshot after every step that wrote a record
   p.FormControl.Text2.setText("11");
   DISPLAY1(p);
   const std::string db = pathOf(dir.dir(), 8, true);

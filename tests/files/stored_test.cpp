@@ -18,6 +18,7 @@
 
 #include "files/files.h"
 #include "files/files_support.h"
+#include "platform/errors.h"
 #include "platform/fileslots.h"
 #include "ui/ui.h"
 
@@ -67,10 +68,13 @@ struct Outcome {
 };
 
 // Main-menu choice 11 and Start in a freshly started program. `atYield` is called at every
-// yield (a Stop click or a kill may come from there).
-Outcome execute(const std::string& dir, const std::function<void(Program&)>& atYield = {}) {
+// yield (a Stop click or a kill may come from there). The snapshots follow `snapshotInterval`
+// (0: after every step that wrote a record, which the kills at the n-th snapshot count on).
+Outcome execute(const std::string& dir, const std::function<void(Program&)>& atYield = {},
+                double snapshotInterval = 0) {
   TestProgram t(dir, kSubtest);
   Program& p = t.p;
+  p.snapshotInterval = snapshotInterval;
   p.FormControl.Text2.setText("11");
   DISPLAY1(p);
   if (atYield) t.tk.onYield = [&](long) { atYield(p); };
@@ -597,6 +601,25 @@ TEST_F(SecondProcess, ExecOfTheCommandLineExitsOne) {
   EXPECT_EQ(out.find("finished"), std::string::npos) << out;
 }
 
+// travek5-cli create of a sub test that another process executes is refused the same way, and
+// the command file stays as it was.
+TEST_F(SecondProcess, CreateOfTheCommandLineExitsOneAndKeepsTheCommand) {
+  const std::string before = readText(paths.cm);
+  const std::string command = std::string(TRAVEK5_CLI) + " create --subtest 7 --c 300000 --dir " +
+                              dir.dir() + " 2>&1 </dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int raw = pclose(pipe);
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << out;
+  EXPECT_NE(out.find("sub test 7 is in use by pid " + std::to_string(holder)), std::string::npos)
+      << out;
+  EXPECT_EQ(readText(paths.cm), before);
+}
+
 // After the holder has ended (killed, here) the sub test is free again and completes like one go.
 TEST_F(SecondProcess, IsFreeOnceTheHolderIsGone) {
   ::kill(holder, SIGKILL);
@@ -611,11 +634,13 @@ TEST_F(SecondProcess, IsFreeOnceTheHolderIsGone) {
 // ---- kills -----------------------------------------------------------------------------------
 
 // A kill of the executing process: at the n-th snapshot, after its record is written and before
-// the snapshot is renamed over the old one, or at the first yield at or after a step.
+// the snapshot is renamed over the old one, or at the first yield at or after a step. The
+// snapshots follow `snapshotInterval` (see execute).
 struct Kill {
   const char* name;
   int atSnapshot;  // 0: not at a snapshot
   double atStep;   // 0: not at a step
+  double snapshotInterval = 0;
 };
 
 void killAt(const Kill& k, const std::string& dir) {
@@ -631,9 +656,12 @@ void killAt(const Kill& k, const std::string& dir) {
     };
   }
   const double step = k.atStep;
-  execute(dir, [step](Program& p) {
-    if (step > 0 && p.tcnt >= step) ::raise(SIGKILL);
-  });
+  execute(
+      dir,
+      [step](Program& p) {
+        if (step > 0 && p.tcnt >= step) ::raise(SIGKILL);
+      },
+      k.snapshotInterval);
 }
 
 void PrintTo(const Kill& k, std::ostream* os) { *os << k.name; }
@@ -669,6 +697,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Kill{"MidLastRevolution", 0, 80000}),
     [](const ::testing::TestParamInfo<Kill>& info) { return std::string(info.param.name); });
 
+// The same kills with the snapshots of the programs' cadence. A snapshot at every look of the
+// cadence (an interval of 1 ns) is one every 1024 steps and after every record, mostly at steps
+// that wrote none; with one an hour apart the run takes none before its end, so a kill leaves
+// only records, which all go.
+constexpr double kEveryLook = 1e-9, kAnHour = 3600;
+INSTANTIATE_TEST_SUITE_P(
+    Cadences, Killed,
+    ::testing::Values(Kill{"EveryLookBeforeTheFirstSnapshotIsRenamed", 1, 0, kEveryLook},
+                      Kill{"EveryLookBeforeTheFortiethSnapshotIsRenamed", 40, 0, kEveryLook},
+                      Kill{"EveryLookMidSecondRevolution", 0, 20000, kEveryLook},
+                      Kill{"EveryLookMidLastRevolution", 0, 80000, kEveryLook},
+                      Kill{"HourlyMidSecondRevolution", 0, 20000, kAnHour},
+                      Kill{"HourlyMidLastRevolution", 0, 80000, kAnHour},
+                      Kill{"HourlyBeforeTheOnlySnapshotIsRenamed", 1, 0, kAnHour}),
+    [](const ::testing::TestParamInfo<Kill>& info) { return std::string(info.param.name); });
+
 // Killed again and again, each time before the first snapshot of the resumed run is renamed:
 // every part repeats the record of the snapshot it lost, and the end is still the one-go file.
 TEST(KilledRepeatedly, EveryPartBeforeItsFirstSnapshotEndsLikeOneGo) {
@@ -684,6 +728,198 @@ TEST(KilledRepeatedly, EveryPartBeforeItsFirstSnapshotEndsLikeOneGo) {
     });
     ASSERT_EQ(child.signal, SIGKILL) << "part " << part;
   }
+  const Outcome o = execute(dir.dir());
+  EXPECT_EQ(o.runError, 0) << o.message;
+  EXPECT_TRUE(recordsOf(dir.dir()) == reference);
+}
+
+// ---- snapshot cadence ------------------------------------------------------------------------
+
+// What an execution stored, snapshot by snapshot: the step of each, the length of the record
+// file at its rename and the length the record file had when last pushed to the disk.
+struct Taken {
+  double tcnt;
+  uintmax_t records, recordsOnDisk;
+};
+struct Watched {
+  Outcome outcome;
+  std::vector<Taken> taken;
+};
+
+Program* gWatchedProgram = nullptr;
+Paths gWatchedPaths;
+uintmax_t gRecordsOnDisk = 0;
+std::vector<Taken> gTaken;
+
+uintmax_t sizeOf(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+Watched executeWatched(const std::string& dir, double snapshotInterval,
+                       const std::function<void(Program&)>& atYield = {}) {
+  gWatchedProgram = nullptr;
+  gWatchedPaths = pathsOf(dir);
+  gRecordsOnDisk = 0;
+  gTaken.clear();
+  FileSlots::afterSync = [](const std::string& path) {
+    if (path == gWatchedPaths.ou) gRecordsOnDisk = sizeOf(path);
+  };
+  FileSlots::beforeReplace = [](const std::string& path) {
+    if (path == gWatchedPaths.db && gWatchedProgram)
+      gTaken.push_back({gWatchedProgram->tcnt, sizeOf(gWatchedPaths.ou), gRecordsOnDisk});
+  };
+  Watched w;
+  w.outcome = execute(
+      dir,
+      [&](Program& p) {
+        gWatchedProgram = &p;  // the first yield comes before the first step
+        if (atYield) atYield(p);
+      },
+      snapshotInterval);
+  FileSlots::afterSync = nullptr;
+  FileSlots::beforeReplace = nullptr;
+  w.taken = gTaken;
+  return w;
+}
+
+// The step counts of the records in a record file.
+std::vector<double> recordSteps(const std::vector<uint8_t>& records) {
+  std::vector<double> steps;
+  for (size_t at = 0; at + kRecordBytes <= records.size(); at += kRecordBytes)
+    steps.push_back(leDouble(records, at + 2));
+  return steps;
+}
+
+struct Cadence {
+  const char* name;
+  double interval;
+};
+void PrintTo(const Cadence& c, std::ostream* os) { *os << c.name; }
+
+class SnapshotCadence : public ::testing::TestWithParam<Cadence> {};
+
+// Whatever the cadence, every snapshot follows records that are on the disk, the last one holds
+// the run's last step, and the records are those of any other cadence.
+TEST_P(SnapshotCadence, SnapshotsFollowTheIntervalAndRecordsOnTheDisk) {
+  const Cadence& cadence = GetParam();
+  const Command c;
+  TempFolder dir;
+  prepareFolder(dir, c);
+  const Watched w = executeWatched(dir.dir(), cadence.interval);
+  ASSERT_EQ(w.outcome.runError, 0) << w.outcome.message;
+  ASSERT_FALSE(w.taken.empty());
+  for (const Taken& t : w.taken)
+    EXPECT_EQ(t.recordsOnDisk, t.records)
+        << "the snapshot at step " << t.tcnt << " was renamed before its records were on the disk";
+  EXPECT_EQ(w.taken.back().tcnt, w.outcome.tcnt) << "the last snapshot must hold the last step";
+  const std::vector<uint8_t> records = recordsOf(dir.dir());
+  EXPECT_TRUE(records == oneGoRecords(c));
+  const std::vector<double> recorded = recordSteps(records);
+  std::vector<double> snapshots;
+  for (const Taken& t : w.taken) snapshots.push_back(t.tcnt);
+  if (cadence.interval == 0) {
+    // One snapshot after each step that wrote a record; the last record is the last step.
+    EXPECT_EQ(snapshots, recorded);
+  } else if (cadence.interval > 60) {
+    // A run far shorter than the interval: the one snapshot at its end.
+    EXPECT_EQ(snapshots.size(), 1u);
+  } else {
+    // At every look: after each record and at most 1024 steps apart.
+    for (double step : recorded)
+      EXPECT_NE(std::find(snapshots.begin(), snapshots.end(), step), snapshots.end())
+          << "no snapshot after the record of step " << step;
+    for (size_t k = 1; k < snapshots.size(); ++k)
+      EXPECT_LE(snapshots[k] - snapshots[k - 1], 1024) << "at snapshot " << k;
+    EXPECT_GT(snapshots.size(), recorded.size() * 5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, SnapshotCadence,
+                         ::testing::Values(Cadence{"AfterEveryRecord", 0},
+                                           Cadence{"AtEveryLook", 1e-9},
+                                           Cadence{"AnHourApart", 3600}),
+                         [](const ::testing::TestParamInfo<Cadence>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A stop stores the step the run stopped at, also long before the interval is over; so does a
+// run-time error at the end of a complete step (here one the front end raises at a refresh).
+// The execution after either goes on from there and ends with the records of one go.
+TEST(SnapshotAtTheEnd, AStopOrAnErrorAfterACompleteStepStoresThatStep) {
+  const Command c;
+  const std::vector<uint8_t> reference = oneGoRecords(c);
+  for (const bool byError : {false, true}) {
+    TempFolder dir;
+    prepareFolder(dir, c);
+    const std::function<void(Program&)> fail = [raised = false](Program& p) mutable {
+      if (!raised && p.tcnt >= 30000) {
+        raised = true;
+        raiseError(errDeviceIO, "the front end at a refresh");
+      }
+    };
+    const Watched w = executeWatched(dir.dir(), 3600, byError ? fail : stopAt(30000));
+    EXPECT_EQ(w.outcome.runError, byError ? errDeviceIO : 0) << w.outcome.message;
+    ASSERT_EQ(w.taken.size(), 1u) << (byError ? "error" : "stop");
+    EXPECT_EQ(w.taken[0].tcnt, w.outcome.tcnt);
+    EXPECT_EQ(leDouble(readBytes(pathsOf(dir.dir()).db), 14), w.outcome.tcnt);
+    const Outcome last = execute(dir.dir());
+    EXPECT_EQ(last.runError, 0) << last.message;
+    EXPECT_TRUE(recordsOf(dir.dir()) == reference) << (byError ? "error" : "stop");
+  }
+}
+
+// A parameter document still being written (its slot is the snapshot's) holds up the snapshots
+// of the records until it is complete, and a stop ends it early: the execution neither fails
+// nor loses its state.
+TEST(SnapshotAtTheEnd, ADocumentBeingWrittenHoldsUpNoSnapshot) {
+  const Command c;
+  TempFolder dir;
+  prepareFolder(dir, c);
+  TestProgram t(dir.dir(), kSubtest);
+  Program& p = t.p;
+  p.snapshotInterval = 0;
+  p.printlines = 30000;  // steps: beyond the first record and the stop
+  p.FormControl.Text2.setText("11");
+  DISPLAY1(p);
+  t.tk.onYield = [&, stop = stopAt(20000)](long) mutable { stop(p); };
+  ControlCommandStartClick(p);
+  ASSERT_EQ(p.runErrorNumber, 0) << p.runErrorMessage;
+  ASSERT_GT(recordsOf(dir.dir()).size(), 0u);
+  EXPECT_EQ(leDouble(readBytes(pathsOf(dir.dir()).db), 14), p.tcnt);
+  const Outcome last = execute(dir.dir());
+  EXPECT_EQ(last.runError, 0) << last.message;
+  EXPECT_TRUE(recordsOf(dir.dir()) == oneGoRecords(c));
+}
+
+// After a power cut the record file may have kept its new length but not the records written
+// into it (zeros, on some file systems); everything after the snapshot's step goes, the zeros
+// too. Here the second part of an execution is killed long after its last snapshot (the one of
+// the first part's stop) and its last records then read as zeros.
+TEST(PowerCut, ZerosInPlaceOfTheRecordsAfterTheSnapshotAreDropped) {
+  const Command c;
+  const std::vector<uint8_t> reference = oneGoRecords(c);
+  TempFolder dir;
+  prepareFolder(dir, c);
+  const Paths paths = pathsOf(dir.dir());
+  ASSERT_EQ(execute(dir.dir(), stopAt(20000), 3600).runError, 0);
+  const size_t stored = readBytes(paths.ou).size();
+  const Child child = inChild([&](const auto&) {
+    execute(
+        dir.dir(),
+        [](Program& p) {
+          if (p.tcnt >= 70000) ::raise(SIGKILL);
+        },
+        3600);
+    return 0;
+  });
+  ASSERT_EQ(child.signal, SIGKILL);
+  std::vector<uint8_t> records = readBytes(paths.ou);
+  ASSERT_GE(records.size(), stored + 2 * kRecordBytes) << "the second part wrote no records";
+  std::fill(records.end() - 2 * kRecordBytes, records.end(), 0);
+  records.insert(records.end(), kRecordBytes, 0);  // and one more, beyond them
+  writeBytes(paths.ou, records);
   const Outcome o = execute(dir.dir());
   EXPECT_EQ(o.runError, 0) << o.message;
   EXPECT_TRUE(recordsOf(dir.dir()) == reference);
