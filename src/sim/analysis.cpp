@@ -136,14 +136,19 @@ void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark) {
   if (atMark) p.phiend[i] = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]) * kDegreesPerRadian;
 }
 
-void analyseStep(Program& p, RunState& rs) {
+bool analyseStep(Program& p, RunState& rs) {
   const double tcnt = p.tcnt;
   const bool atMark = tcnt == p.markcycle;
   // Only the planets sampled in this step are looked at: 1 to `last`.
   const int last = lastSampled(tcnt, p.nstars);
+  bool looked = false;
   for (int i = 1; i <= last; ++i) {
-    if (takeSample(p, i) || atMark) analyseAfterSample(p, rs, i, atMark);
+    if (takeSample(p, i) || atMark) {
+      analyseAfterSample(p, rs, i, atMark);
+      looked = true;
+    }
   }
+  return looked;
 }
 
 }  // namespace travek5

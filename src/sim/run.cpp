@@ -219,8 +219,7 @@ bool finishStep(Program& p, RunState& rs) {
     if (p.dispcond == -1) runYield(p);
   }
 
-  // The ordinary steps that follow: up to the next refresh, the next sample of the planets
-  // beyond planet 1 (step counts that are multiples of 10), the step markcycle, the next look
+  // The ordinary steps that follow: up to the next refresh, the step markcycle, the next look
   // at the snapshot cadence. Step counts are whole numbers below 2^31 (else every step takes
   // the full pass).
   const double tcnt = p.tcnt;
@@ -232,12 +231,14 @@ bool finishStep(Program& p, RunState& rs) {
   if (plain) {
     const int32_t step = static_cast<int32_t>(tcnt);
     next = 2147483647.0;
-    if (p.nstars >= 2) next = static_cast<double>(step - step % 10 + 10);
     if (p.dispcond > 0 && rs.nextRefresh < next) next = static_cast<double>(rs.nextRefresh);
     if (p.markcycle > tcnt && p.markcycle < next) next = p.markcycle;
     if (p.dbsave == 1 && tcnt + rs.stepsToSnapshotLook < next) next = tcnt + rs.stepsToSnapshotLook;
   }
   rs.nextEvent = next;
+  // The next sample of the planets beyond planet 1: step counts that are multiples of 10.
+  rs.nextSampleStep =
+      plain && p.nstars >= 2 ? static_cast<double>(static_cast<int32_t>(tcnt) / 10 * 10) + 10 : 0;
   rs.eventDispcond = p.dispcond;
 
   if (rs.stopval == 1) return false;
@@ -258,7 +259,11 @@ bool runStep(Program& p, RunState& rs) {
   if (p.tcnt < rs.nextEvent && tstop.changes() == rs.tstopChanges &&
       p.dispcond == rs.eventDispcond) {
     stepIntegrator(p, p.nstars, p.c);
-    if (takeSample(p, 1)) {
+    if (p.tcnt == rs.nextSampleStep) {
+      // Planets 2 to 4 (at multiples of 40 all planets) are sampled as well.
+      rs.nextSampleStep = p.tcnt + 10;
+      if (analyseStep(p, rs)) return finishStep(p, rs);
+    } else if (takeSample(p, 1)) {
       analyseAfterSample(p, rs, 1, false);
       return finishStep(p, rs);
     }

@@ -64,6 +64,8 @@ struct RunState {
   // the next step.
   double nextEvent = 0;
   double eventDispcond = 0;
+  // The next ordinary step that samples the planets beyond planet 1 (a multiple of 10; 0: none).
+  double nextSampleStep = 0;
   DisplayCache shown;
 };
 
@@ -79,8 +81,10 @@ bool runStep(Program& p, RunState& rs);
 // Yield to the event loop and forget any floating-point flags raised by the front end.
 void runYield(Program& p);
 
-// Revolution analysis of the sampled planets after the step numbered p.tcnt.
-void analyseStep(Program& p, RunState& rs);
+// Revolution analysis of the sampled planets after the step numbered p.tcnt. True when a
+// planet's samples or heights were looked at beyond the sample itself (see takeSample) or the
+// step is markcycle.
+bool analyseStep(Program& p, RunState& rs);
 // New distance sample of planet i (its distance from body 0 after the step), the three before
 // it moved back by one. True when the samples or the heights show something for the analysis
 // to look at: a possible aphelion or perihelion (the middle sample a strict extremum) or an
