@@ -23,7 +23,6 @@ namespace travek5 {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kSecondsPerCentury = 3.15576E+9;
 constexpr double kSecondsPerYear = 3.15576E+7;
 constexpr double kSecondsPerDay = 24 * 3600;

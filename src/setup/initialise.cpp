@@ -18,7 +18,6 @@ constexpr double kMass[10] = {1.9891E+30, 3.3022E+23, 4.869E+24,  5.9742E+24, 6.
 constexpr double kMeanDist[kBodySlots] = {0,          57909083,   108208601,  149598023,
                                           227939186,  778298361,  1429394133, 2875038615,
                                           4504449769, 5915799000, 2.365E+17};
-constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr int kEphemerisSlot = 1;
 
 // A body index given as a Double (the planet choice): the nearest whole number, halves to

@@ -521,6 +521,25 @@ void checkStoredCommand(const Program& p) {
   }
 }
 
+void checkMenuRun(const Program& p) {
+  for (const RunParameter& row : kRows) {
+    if (!row.runMember.refersTo(&RunParameters::tdelta) &&
+        !row.runMember.refersTo(&RunParameters::endmax))
+      continue;
+    const double value = row.menuMember.number(p);
+    // A time step of 0 ends the run at once on the division by zero it meets (error 11).
+    if (value == 0 && row.runMember.refersTo(&RunParameters::tdelta)) continue;
+    const std::string why =
+        std::isfinite(value) ? unusableReason(row, value, false) : "it is not a finite number";
+    if (why.empty()) continue;
+    raiseError(errInvalidArgument, "the " + std::string(row.name) + " " + plain(value) +
+                                       (*row.unit ? " " : "") + row.unit +
+                                       " of parameter menu line " + std::to_string(row.menuLine) +
+                                       " would never let the run end: " + why +
+                                       "; nothing was run: enter a usable value on that line");
+  }
+}
+
 std::string storageWarning(const RunParameter& row, double value) {
   if (row.record.form != StoredForm::Integer16) return "";
   const std::optional<Integer> held = wholeNumber(value);

@@ -157,6 +157,12 @@ std::string unusableReason(const RunParameter& row, double value, bool stored);
 // one: Mercury or beyond for test 1, Venus or beyond for test 2). A display or save condition
 // that rounds to 0 is error 11 (the division by zero the run would meet), every other error 5.
 void checkStoredCommand(const Program& p);
+// A run of the main menu's tests (1 to 7) checks the two menu values without which it would never
+// end: a negative or not finite time step (a time step of 0 ends on its division by zero,
+// error 11) and an end condition that body 1 can never reach (not whole, or below -1). The first
+// such value raises run-time error 5 naming the menu line and the value, before anything is
+// written; every other value runs as the menu took it.
+void checkMenuRun(const Program& p);
 
 // The usable values in words ("a whole number from 1 to 7"), or "" when any number of ordinary
 // size is usable.

@@ -27,7 +27,8 @@ int logSuffixCode(int subtest);
 void CALDATE(double jd, Integer& day, Integer& month, double& year, Integer& hour, Integer& minute,
              Integer& sec);
 
-// Angles.
+// Angles. Degrees in one radian, the factor of every conversion between the two.
+constexpr double kDegreesPerRadian = 57.29577951308238;
 double POLARANGLE(Program& p, double x, double y);
 double POLAR(Program& p, double x, double y, double z);
 

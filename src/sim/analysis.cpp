@@ -21,7 +21,6 @@ namespace travek5 {
 namespace {
 
 constexpr double kPi = 3.14159265358979;
-constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kSecondsPerDay = 24 * 3600;
 
 // Step count k-multiple test as the run makes it: Int(tcnt / k + 0.5) * k = tcnt (Int being

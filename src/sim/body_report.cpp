@@ -17,7 +17,6 @@ namespace travek5 {
 namespace {
 
 constexpr double kTwoPi = 6.28318530717958;
-constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kSecondsPerCentury = 3.15576E+9;
 
 void checkBody(int i) {

@@ -14,7 +14,6 @@ namespace travek5 {
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308238;
 constexpr double kKmPerAu = 149597870;
 constexpr double kSecondsPerDay = 24 * 3600;
 

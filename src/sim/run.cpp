@@ -302,7 +302,10 @@ void MAIN(Program& p) {
   bool stepping = false;  // the steps have begun: an error is placed by its step
   try {
     // A stored command that no run can use is refused before anything is written.
-    if (p.test == p.choiceexec) checkStoredCommand(p);
+    if (p.test == p.choiceexec)
+      checkStoredCommand(p);
+    else
+      checkMenuRun(p);
     lockSubtest(p, lock);
     if (runStart(p, rs)) {
       stepping = true;

@@ -2,6 +2,7 @@
 // are closed, what was written stays, and the next run works.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "sim/run.h"
@@ -84,6 +85,27 @@ const BadRun kBadRuns[] = {
        p.menutdelta = 0;
      },
      11},
+    // Values with which a run would never end are refused before the run starts.
+    {"NegativeTimeStep", 3,
+     [](const TempFolder& f, Program& p) {
+       copyShippedEphemeris(f);
+       p.menutdelta = -100;
+     },
+     5},
+    {"EndConditionBelowMinusOne", 1,
+     [](const TempFolder& f, Program& p) {
+       copyShippedEphemeris(f);
+       p.menuplanet = 1;
+       p.menuend = -5;
+     },
+     5},
+    {"EndConditionNotWhole", 1,
+     [](const TempFolder& f, Program& p) {
+       copyShippedEphemeris(f);
+       p.menuplanet = 1;
+       p.menuend = 2.5;
+     },
+     5},
     {"SaveConditionRoundingToZero", 1,
      [](const TempFolder& f, Program& p) {
        copyShippedEphemeris(f);
@@ -132,6 +154,24 @@ TEST_P(RunErrors, EndTheRunWithAMessageAndLeaveTheProgramUsable) {
 
 INSTANTIATE_TEST_SUITE_P(BadInput, RunErrors, ::testing::ValuesIn(kBadRuns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A refused menu value names its line and value, and the run writes nothing at all.
+TEST(RunErrorsKeepTheirFiles, ARunThatCouldNeverEndWritesNothing) {
+  TempFolder folder;
+  ASSERT_TRUE(copyShippedEphemeris(folder));
+  ScriptedToolkit tk;
+  auto p = startedProgram(tk, folder.dir(), 1);
+  p->menuplanet = 1;
+  p->menutdelta = -100;
+  MAIN(*p);
+  ASSERT_EQ(p->runErrorNumber, 5);
+  for (const char* part : {"time step -100 s", "line 4", "never"})
+    EXPECT_NE(p->runErrorMessage.find(part), std::string::npos)
+        << "expected '" << part << "' in: " << p->runErrorMessage;
+  EXPECT_EQ(p->tcnt, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("TRAVEK5X.TX0")));
+  EXPECT_FALSE(std::filesystem::exists(folder.file("stopi.txt")));
+}
 
 TEST(RunErrorsKeepTheirFiles, LinesWrittenBeforeTheErrorStay) {
   TempFolder folder;
