@@ -24,9 +24,9 @@ using testing::TempFolder;
 struct LoopCase {
   const char* name;
   int test;
-  double planet;       // menuplanet (test 1: the planet beside the Sun)
-  double dispcond;     // refresh every dispcond steps, -1 at the aphelia, 0 never
-  double printlines;   // step groups of the parameter document
+  double planet;      // menuplanet (test 1: the planet beside the Sun)
+  double dispcond;    // refresh every dispcond steps, -1 at the aphelia, 0 never
+  double printlines;  // step groups of the parameter document
   int steps;
 };
 
@@ -68,8 +68,7 @@ std::map<std::string, std::string> folderFiles(const TempFolder& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder.dir())) {
     if (entry.is_regular_file())
-      files[entry.path().filename().string()] =
-          folderFree(readFile(entry.path().string()), folder);
+      files[entry.path().filename().string()] = folderFree(readFile(entry.path().string()), folder);
   }
   return files;
 }
@@ -122,14 +121,15 @@ TEST_P(StepLoop, ShortPassesEndInTheStateOfFullPasses) {
 }
 
 // Mercury's period is about 76000 steps of 100 s: every case sees its passages and nodes.
-INSTANTIATE_TEST_SUITE_P(
-    Runs, StepLoop,
-    ::testing::Values(LoopCase{"test1_disp1000", 1, 1, 1000, 0, 160000},
-                      LoopCase{"test1_document", 1, 1, 7, 30, 160000},
-                      LoopCase{"test7_disp1000", 7, 0, 1000, 0, 100000},
-                      LoopCase{"test7_aphelia", 7, 0, -1, 0, 100000},
-                      LoopCase{"test7_nodisplay", 7, 0, 0, 5, 100000}),
-    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, StepLoop,
+                         ::testing::Values(LoopCase{"test1_disp1000", 1, 1, 1000, 0, 160000},
+                                           LoopCase{"test1_document", 1, 1, 7, 30, 160000},
+                                           LoopCase{"test7_disp1000", 7, 0, 1000, 0, 100000},
+                                           LoopCase{"test7_aphelia", 7, 0, -1, 0, 100000},
+                                           LoopCase{"test7_nodisplay", 7, 0, 0, 5, 100000}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace travek5
