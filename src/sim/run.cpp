@@ -229,7 +229,6 @@ bool finishStep(Program& p, RunState& rs) {
                      static_cast<double>(static_cast<int32_t>(tcnt)) == tcnt;
   double next = tcnt + 1;
   if (plain) {
-    const int32_t step = static_cast<int32_t>(tcnt);
     next = 2147483647.0;
     if (p.dispcond > 0 && rs.nextRefresh < next) next = static_cast<double>(rs.nextRefresh);
     if (p.markcycle > tcnt && p.markcycle < next) next = p.markcycle;
