@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "sim/run_loop.h"
@@ -29,6 +30,8 @@ struct LoopCase {
   double printlines;  // step groups of the parameter document
   int steps;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
 class StepLoop : public ::testing::TestWithParam<LoopCase> {};
 
