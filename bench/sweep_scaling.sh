@@ -8,9 +8,10 @@
 #
 # TRAVEK5_CLI: the program (standard build/travek5-cli); JOBS: processes of the parallel run
 # (standard 12); END: revolutions of Mercury per point (standard 300, about 2 s a point on a
-# 2.45 GHz Zen 3 core); SAVE: the save condition (standard 1: a record and a snapshot, each
-# flushed to the disk, at every revolution, as the preset writes them). The load average before and after is printed with the figures: other
-# work on the machine takes cores from the parallel run.
+# 2.45 GHz Zen 3 core); SAVE: the save condition (standard 1: a record at every revolution, as
+# the preset writes them; the snapshot follows about once a second). The load average before
+# and after is printed with the figures: other work on the machine takes cores from the
+# parallel run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli=${1:-build/travek5-cli}
