@@ -38,4 +38,12 @@ std::vector<uint8_t> encodePng(const Image& image);
 // fails; the temporary file is then removed.
 bool writePng(const Image& image, const std::string& path, std::string& error);
 
+// Claims the first unused name of stem + ending, stem + "-2" + ending, ... (up to -9999) by
+// creating it empty and exclusively (never through a link standing in its place), so that no
+// other writer can take the same name in between; the picture is then written over this empty
+// file. Returns the path, or "" with the reason in error. A caller whose writing fails removes
+// the empty file again (std::remove).
+std::string claimNewFileName(const std::string& stem, const std::string& ending,
+                             std::string& error);
+
 }  // namespace travek5

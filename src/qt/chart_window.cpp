@@ -1,9 +1,11 @@
 #include "qt/chart_window.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdio>
+
+#include "figures/png_writer.h"
 
 namespace travek5::qt {
 
@@ -51,13 +53,17 @@ ChartWindow::ChartWindow(const ApsidesChartInput& input, std::string folder,
 }
 
 std::string ChartWindow::save(const std::string& ending) {
-  std::string path = folder_ + base_ + ending;
-  for (int k = 2; QFileInfo::exists(QString::fromStdString(path)) && k < 10000; ++k)
-    path = folder_ + base_ + "-" + std::to_string(k) + ending;
+  // Never over an earlier chart: the first unused name is claimed before the chart is drawn.
   std::string error;
+  const std::string path = claimNewFileName(folder_ + base_, ending, error);
+  if (path.empty()) {
+    if (report_) report_("Cannot save the chart: " + error);
+    return std::string();
+  }
   const QSize size =
       panel_->size().isValid() && !panel_->size().isEmpty() ? panel_->size() : QSize(1100, 780);
   if (!exportChart(*panel_, path, size, error)) {
+    std::remove(path.c_str());  // the empty file that claimed the name
     if (report_) report_("Cannot save the chart: " + error);
     return std::string();
   }

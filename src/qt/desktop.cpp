@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <cstdio>
 
 #include "figures/figures.h"
 #include "figures/png_writer.h"
@@ -451,16 +452,19 @@ std::string Desktop::savePicture(const PictureBox& picture) {
   }
   const std::string folder = trimmedRight(p_.dirname);
   // Never overwrite an earlier picture: FIGURE7.png, FIGURE7-2.png, ...
-  std::string path = folder + base + ".png";
-  for (int k = 2; QFileInfo::exists(QString::fromStdString(path)) && k < 10000; ++k)
-    path = folder + base + "-" + std::to_string(k) + ".png";
+  std::string error;
+  const std::string path = claimNewFileName(folder + base, ".png", error);
+  if (path.empty()) {
+    tk_.message("Cannot write the picture: " + error);
+    return std::string();
+  }
   // The same picture as the command line's figure subcommand writes: the raster at one pixel
   // per 15 twips, a figure with its light axes.
   Image image = travek5::pictureImage(picture, 1);
   if (&picture == &p_.FormDisplay.Picture2 && p_.plotw > 0 && p_.ploth > 0)
     drawFigureAxes(image, picture, p_.plotw, p_.ploth, 1);
-  std::string error;
   if (!writePng(image, path, error)) {
+    std::remove(path.c_str());  // the empty file that claimed the name
     tk_.message("Cannot write the picture to " + path +
                 (error.empty() ? std::string() : ": " + error));
     return std::string();

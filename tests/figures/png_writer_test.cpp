@@ -177,5 +177,31 @@ TEST(PngWriter, FileIsWrittenWholeOrNotAtAll) {
   fs::remove_all(dir);
 }
 
+// A new picture's name is claimed before it is written: names already taken, also by a link
+// that points elsewhere (dangling or not), are skipped, and nothing behind a link is touched.
+TEST(PngWriter, NewFileNamesNeverTakeAnExistingName) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("travek5-png-names-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string stem = (dir / "FIGURE7").string();
+  std::string error;
+  EXPECT_EQ(claimNewFileName(stem, ".png", error), stem + ".png") << error;
+  EXPECT_EQ(fs::file_size(stem + ".png"), 0u);
+  EXPECT_EQ(claimNewFileName(stem, ".png", error), stem + "-2.png") << error;
+  const fs::path victim = dir / "someone-elses-file";
+  { std::ofstream(victim) << "keep me"; }
+  fs::create_symlink(victim, stem + "-3.png");
+  fs::create_symlink(dir / "nothing-there", stem + "-4.png");
+  EXPECT_EQ(claimNewFileName(stem, ".png", error), stem + "-5.png") << error;
+  EXPECT_EQ(fs::file_size(victim), 7u);
+  EXPECT_FALSE(fs::exists(dir / "nothing-there"));
+  EXPECT_EQ(claimNewFileName(stem, ".svg", error), stem + ".svg") << error;
+
+  EXPECT_EQ(claimNewFileName((dir / "missing" / "FIGURE7").string(), ".png", error), "");
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace travek5
