@@ -1,13 +1,13 @@
 // travek5-cli apsides: the apsides of one body of a sub test, revolution by revolution, from
 // its stored revolution records, as a table, CSV with units, or JSON with the fitted rates.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/text_forms.h"
 #include "figures/apsides.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
@@ -16,42 +16,6 @@
 namespace travek5::cli {
 
 namespace {
-
-// Shortest text that reads back to the same double, in plain decimal notation from 1e-5 to
-// below 1e16 and in exponent notation outside; empty when not finite.
-std::string number(double v) {
-  if (!std::isfinite(v)) return "";
-  char buffer[400];
-  const double a = std::fabs(v);
-  const bool plainForm = a == 0 || (a >= 1e-5 && a < 1e16);
-  const auto result =
-      plainForm ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed)
-                : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
-  return std::string(buffer, result.ptr);
-}
-
-std::string jsonNumber(double v) {
-  const std::string t = number(v);
-  return t.empty() ? "null" : t;
-}
-
-// A JSON string: quotes, backslashes and control characters escaped.
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
-      out += buffer;
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  return out + "\"";
-}
 
 std::string dateText(const ApsidesRow& r) {
   char buffer[64];
@@ -100,7 +64,7 @@ void printCsv(const ApsidesTable& table, int body) {
   std::printf("%s\n", line.c_str());
   for (const ApsidesRow& r : table.rows) {
     line = std::to_string(body);
-    for (const Column& c : kColumns) line += "," + (c.value ? number(c.value(r)) : dateText(r));
+    for (const Column& c : kColumns) line += "," + (c.value ? numberText(c.value(r)) : dateText(r));
     std::printf("%s\n", line.c_str());
   }
 }
@@ -162,8 +126,8 @@ void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long
       "%s: sub test %ld, body %d (parameters from the %s: c %s km/s, dt %s s, v %s km/s, "
       "phi %s deg)\n",
       path.c_str(), subtest, body, run.source == "command" ? "command file" : "records",
-      number(run.c).c_str(), number(run.dt).c_str(), number(run.v).c_str(),
-      number(run.phi).c_str());
+      numberText(run.c).c_str(), numberText(run.dt).c_str(), numberText(run.v).c_str(),
+      numberText(run.phi).c_str());
   std::printf("%6s %4s %5s %12s %9s %19s %14s %9s %12s %12s %12s %12s %12s %12s\n", "record", "run",
               "rev", "steps", "years", "date", "aphelion_km", "ecc", "apsidal_deg", "turn_as",
               "lsq_as/cy", "varpi_deg", "varpi_as", "varpi_as/cy");

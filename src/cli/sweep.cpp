@@ -409,17 +409,6 @@ int collectMain(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::string numberText(double value) {
-  // Plain decimals over the range people type (300000, 0.2056317524914), exponents beyond.
-  char buffer[400];
-  const double magnitude = std::fabs(value);
-  const auto result =
-      magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e16)
-          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-          : std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
 PointProgram::PointProgram(const std::string& folder, long subtest, long database)
     : program(std::make_unique<Program>(toolkit)) {
   Program& p = *program;

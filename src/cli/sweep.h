@@ -19,6 +19,7 @@
 
 #include "cli/cli.h"
 #include "cli/run_options.h"
+#include "cli/text_forms.h"
 
 namespace travek5::cli::sweep {
 
@@ -60,9 +61,6 @@ struct PointProgram {
   std::unique_ptr<Program> program;
   PointProgram(const std::string& folder, long subtest, long database);
 };
-
-// Text of a number that reads back to the same double, as short as possible.
-std::string numberText(double value);
 
 // The point names of a sweep of `count` points: p001... (more digits beyond 999 points).
 std::string pointName(int id, int count);

@@ -94,32 +94,11 @@ int baselineOf(const Sweep& s, const Point& point,
   return -1;
 }
 
-std::string csvNumber(double v) { return std::isfinite(v) ? numberText(v) : std::string(); }
-
-std::string jsonNumber(double v) { return std::isfinite(v) ? numberText(v) : std::string("null"); }
-
 // A CSV field: quoted when it holds a comma, a quote or a line end.
 std::string csvText(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
   for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-  return out + "\"";
-}
-
-std::string jsonText(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
-      out += buffer;
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
   return out + "\"";
 }
 
@@ -186,12 +165,13 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
     for (double v : point.values) csv += "," + numberText(v);
     if (withBaseline)
       csv += "," + (r.baseline >= 0 ? s.points[static_cast<size_t>(r.baseline)].name : "");
-    for (const auto& column : resultColumns(r, withBaseline)) csv += "," + csvNumber(column.second);
+    for (const auto& column : resultColumns(r, withBaseline))
+      csv += "," + numberText(column.second);
     csv += "\n";
   }
 
   // JSON: the sweep, then one object per point with the same names as the CSV columns.
-  std::string json = "{\n  \"sweep\": " + jsonText(s.dir) +
+  std::string json = "{\n  \"sweep\": " + jsonString(s.dir) +
                      ",\n  \"subtest\": " + std::to_string(s.subtest) +
                      ",\n  \"database\": " + std::to_string(s.database) +
                      ",\n  \"body\": " + std::to_string(body) + ",\n  \"baseline\": ";
@@ -208,14 +188,15 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
   for (size_t k = 0; k < s.points.size(); ++k) {
     const Point& point = s.points[k];
     const PointResult& r = results[k];
-    json += std::string(k ? "," : "") + "\n    {\"point\": " + jsonText(point.name) +
-            ", \"folder\": " + jsonText(point.name) + ", \"status\": " + jsonText(r.status.status) +
-            ", \"message\": " + jsonText(r.status.message);
+    json += std::string(k ? "," : "") + "\n    {\"point\": " + jsonString(point.name) +
+            ", \"folder\": " + jsonString(point.name) +
+            ", \"status\": " + jsonString(r.status.status) +
+            ", \"message\": " + jsonString(r.status.message);
     for (int j = 0; j < kRunOptionCount; ++j)
       json += std::string(", \"") + kRunOptionNames[j] + "\": " + numberText(point.values[j]);
     if (withBaseline)
       json += ", \"baseline_point\": " +
-              (r.baseline >= 0 ? jsonText(s.points[static_cast<size_t>(r.baseline)].name)
+              (r.baseline >= 0 ? jsonString(s.points[static_cast<size_t>(r.baseline)].name)
                                : std::string("null"));
     for (const auto& column : resultColumns(r, withBaseline))
       json += std::string(", \"") + column.first + "\": " + jsonNumber(column.second);

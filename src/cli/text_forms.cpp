@@ -1,0 +1,41 @@
+#include "cli/text_forms.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace travek5::cli {
+
+std::string numberText(double value) {
+  if (!std::isfinite(value)) return std::string();
+  char buffer[400];
+  const double magnitude = std::fabs(value);
+  const auto result =
+      magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e16)
+          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+          : std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string jsonNumber(double value) {
+  return std::isfinite(value) ? numberText(value) : std::string("null");
+}
+
+std::string jsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
+      out += buffer;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace travek5::cli

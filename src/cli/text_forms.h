@@ -1,0 +1,19 @@
+#pragma once
+// Numbers and texts as the machine-readable outputs write them (CSV and JSON of apsides and of
+// a sweep's summary, a sweep's definition and manifest).
+#include <string>
+
+namespace travek5::cli {
+
+// The shortest text that reads back to the same double: plain decimals over the range people
+// type and read (from 1e-6 to below 1e16, e.g. 300000, 0.2056317524914), exponent notation
+// beyond; "" when the value is not finite (an empty CSV cell).
+std::string numberText(double value);
+
+// A JSON number: numberText, or null when the value is not finite.
+std::string jsonNumber(double value);
+
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string jsonString(const std::string& text);
+
+}  // namespace travek5::cli
