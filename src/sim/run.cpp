@@ -188,7 +188,7 @@ namespace {
 bool finishStep(Program& p, RunState& rs) {
   storedOrRaise(p);  // a record that was not stored gets no snapshot: the run ends here
   rs.stepComplete = true;
-  if (p.dbsave == 1 && (rs.snapshotDue || --rs.stepsToSnapshotLook <= 0)) writeDueSnapshot(p, rs);
+  if (p.dbsave == 1 && (rs.snapshotDue || p.tcnt >= rs.nextSnapshotLook)) writeDueSnapshot(p, rs);
   storedOrRaise(p);
 
   // Refresh when the step number is a multiple of the display condition rounded to a long
@@ -232,7 +232,7 @@ bool finishStep(Program& p, RunState& rs) {
     next = 2147483647.0;
     if (p.dispcond > 0 && rs.nextRefresh < next) next = static_cast<double>(rs.nextRefresh);
     if (p.markcycle > tcnt && p.markcycle < next) next = p.markcycle;
-    if (p.dbsave == 1 && tcnt + rs.stepsToSnapshotLook < next) next = tcnt + rs.stepsToSnapshotLook;
+    if (p.dbsave == 1 && rs.nextSnapshotLook < next) next = rs.nextSnapshotLook;
   }
   rs.nextEvent = next;
   // The next sample of the planets beyond planet 1: step counts that are multiples of 10.
@@ -252,9 +252,8 @@ bool runStep(Program& p, RunState& rs) {
   p.tsim = p.tcnt * p.tdelta;
   const TextBox& tstop = p.FormDisplay.Tstop;
 
-  // An ordinary step: planet 1's sample is all there is to do besides the step (and the count
-  // of steps to the next look at the snapshot cadence), unless the sample shows a passage or a
-  // node.
+  // An ordinary step: planet 1's sample is all there is to do besides the step, unless the
+  // sample shows a passage or a node.
   if (p.tcnt < rs.nextEvent && tstop.changes() == rs.tstopChanges &&
       p.dispcond == rs.eventDispcond) {
     stepIntegrator(p, p.nstars, p.c);
@@ -266,7 +265,6 @@ bool runStep(Program& p, RunState& rs) {
       analyseAfterSample(p, rs, 1, false);
       return finishStep(p, rs);
     }
-    if (p.dbsave == 1) --rs.stepsToSnapshotLook;
     rs.stepComplete = true;
     return true;
   }

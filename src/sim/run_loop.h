@@ -51,7 +51,7 @@ struct RunState {
   // Command execution's snapshots (sim/snapshots.cpp). A revolution record was written in this
   // step: the cadence is looked at after it.
   bool snapshotDue = false;
-  Long stepsToSnapshotLook = 0;  // steps until the cadence is looked at without a record
+  double nextSnapshotLook = 0;  // step count at which the cadence is looked at without a record
   std::chrono::steady_clock::time_point lastSnapshot;  // end of the latest snapshot (or start)
   double snapshotStep = -1;  // step count of the latest snapshot this run wrote; -1: none yet
   // The state is that of the end of a step whose analysis is complete and whose records and

@@ -41,7 +41,7 @@ void takeSnapshot(Program& p, RunState& rs) {
 
 void startSnapshotCadence(Program& p, RunState& rs) {
   rs.snapshotDue = false;
-  rs.stepsToSnapshotLook = kStepsBetweenSnapshotLooks;
+  rs.nextSnapshotLook = p.tcnt + kStepsBetweenSnapshotLooks;
   rs.lastSnapshot = SteadyClock::now();
   // A resumed run starts from its snapshot: a stop before any step has nothing new to store.
   rs.snapshotStep = p.dbload == 1 ? p.tcnt : -1;
@@ -49,7 +49,7 @@ void startSnapshotCadence(Program& p, RunState& rs) {
 }
 
 void writeDueSnapshot(Program& p, RunState& rs) {
-  rs.stepsToSnapshotLook = kStepsBetweenSnapshotLooks;
+  rs.nextSnapshotLook = p.tcnt + kStepsBetweenSnapshotLooks;
   // While the parameter document holds the snapshot's slot the snapshot waits (a record's
   // snapshot is taken at the first look after the document is complete).
   if (p.dbsave != 1 || documentOpen(p)) return;
