@@ -54,27 +54,6 @@ class QuietToolkit : public Toolkit {
   double secondsSinceMidnight() override { return 0; }
 };
 
-// A record of body pl into the values the body report reads, as the record reader stores it.
-void loadRecord(Program& p, const RevolutionRecord& r) {
-  const int pl = r.pl;
-  p.pl = r.pl;
-  p.tcnt = r.tcnt;
-  p.endc[pl] = r.endc;
-  p.tdelta = r.tdelta;
-  p.phi = r.phi;
-  p.v = r.v;
-  p.c = r.c;
-  p.tsim = r.tsim;
-  for (int k = 0; k < 3; ++k) {
-    const Position o = sunAt(r, k), b = bodyAt(r, k);
-    double(&x)[kPadded] = k == 0 ? p.xt0 : k == 1 ? p.xt1 : p.xt2;
-    double(&y)[kPadded] = k == 0 ? p.yt0 : k == 1 ? p.yt1 : p.yt2;
-    double(&z)[kPadded] = k == 0 ? p.zt0 : k == 1 ? p.zt1 : p.zt2;
-    x[0] = o.x, y[0] = o.y, z[0] = o.z;
-    x[pl] = b.x, y[pl] = b.y, z[pl] = b.z;
-  }
-}
-
 // The osculating Kepler orbit of the body about body 0 at the record's middle position.
 struct Osculating {
   double a = kNaN, e = kNaN, inclination = kNaN, node = kNaN, varpi = kNaN;  // km, -, degrees
@@ -233,7 +212,7 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     Program& s = *report;
     const bool first = s.firstrev[body] == 1;
     previousSteps = r.tcnt;
-    loadRecord(s, r);
+    storeRecord(s, r);
     PassageReport aphelion;
     try {
       aphelion = computeBodyReport(s, body, 1);

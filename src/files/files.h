@@ -9,6 +9,9 @@ void WRITEDB(Program& p);  // results database snapshot (slot 2), after syncReco
 void READDB(Program& p);
 void WRITEOU(Program& p);  // revolution record of body p.pl (slot 1), then WRITEDB when dbsave
 void READOU(Program& p);
+// A revolution record's values into the live values the body report reads, as READOU stores
+// them (a body number outside 0 to 10 skips that body's fields and sets fileerr 9).
+void storeRecord(Program& p, const RevolutionRecord& r);
 void WRITECOM(Program& p);  // command file (slot 1)
 void READCOM(Program& p);
 void WRITEDOC(Program& p);  // parameter document (slot 2)

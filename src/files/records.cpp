@@ -161,10 +161,12 @@ void READOU(Program& p) {
     read = true;
   });
   if (!read) return;  // nothing new to store
-  RevolutionRecord& r = p.ourec;
-  decode(bytes, r);
+  decode(bytes, p.ourec);
+  storeRecord(p, p.ourec);
+}
 
-  // Into the live values; a body number outside 0 to 10 skips the fields of that body.
+void storeRecord(Program& p, const RevolutionRecord& r) {
+  // A body number outside 0 to 10 skips the fields of that body.
   const int pl = r.pl;
   p.pl = r.pl;
   p.tcnt = r.tcnt;
