@@ -29,6 +29,7 @@
 #include "platform/errors.h"
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
+#include "platform/wholefile.h"
 #include "setup/parameters.h"
 #include "setup/setup.h"
 #include "state/ranges.h"
@@ -450,34 +451,9 @@ std::string ownExecutable() {
 }
 
 void replaceFile(const std::string& path, const std::string& contents, bool executable) {
-  // A unique temporary name beside the target; O_EXCL and O_NOFOLLOW never write through a
-  // file or link someone else put there.
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                executable ? 0755 : 0644);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  const int savedErrno = errno;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = ok ? errno : savedErrno;
-    ::unlink(temporary.c_str());
-    throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
-  }
+  std::string error;
+  if (!replaceWholeFile(path, contents.data(), contents.size(), executable ? 0755 : 0644, error))
+    throw std::runtime_error("cannot write " + error);
 }
 
 Sweep readManifest(const std::string& dir) {

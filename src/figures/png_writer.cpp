@@ -4,12 +4,13 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "platform/wholefile.h"
 
 namespace travek5 {
 
@@ -17,20 +18,6 @@ namespace {
 
 constexpr int kTwipsPerPixel = 15;
 constexpr Colour kAxisColour = rgb(160, 160, 160);
-
-// Writes all of bytes to the descriptor, retrying short writes. False with errno set on failure.
-bool writeAll(int fd, const uint8_t* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -126,36 +113,8 @@ bool writePng(const Image& image, const std::string& path, std::string& error) {
     error = "the picture is empty";
     return false;
   }
-  // A new file of a name no one else uses: O_EXCL creates it or fails, and never follows a link
-  // that stands in its place; the usual permissions of a new file (0666 less the umask).
-  static std::atomic<unsigned> attemptCounter{0};
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attemptCounter++);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = writeAll(fd, bytes.data(), bytes.size());
-  int failure = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    failure = errno;
-  }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (!ok) {
-    error = path + ": " + std::strerror(failure);
-    std::remove(temporary.c_str());
-  }
-  return ok;
+  // The usual permissions of a new file (0666 less the umask).
+  return replaceWholeFile(path, bytes.data(), bytes.size(), 0666, error);
 }
 
 std::string claimNewFileName(const std::string& stem, const std::string& ending,
