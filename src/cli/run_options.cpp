@@ -6,7 +6,6 @@
 #include "files/files.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
-#include "platform/filelock.h"
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
@@ -137,19 +136,9 @@ bool createStoredCommand(Program& p, long subtest, const RunOptionValues& values
   applyRunOptions(p, values);
   const std::string why = startRefusal(p.cmd.Test, p.star2);
   if (!why.empty()) throw UsageError(why);
-  // One process at a time writes a sub test: never a command file under a running execution.
-  SubtestLock lock;
-  try {
-    lockSubtest(p, lock);
-  } catch (const RuntimeError& refusal) {
-    error = "the command file " + trimmedPath(p.cmpath) + " was not written (" +
-            runtimeErrorMessage(refusal) + ")";
-    return false;
-  }
-  WRITECOM(p);
-  if (p.fileerr > 0) {
-    error = "the command file " + trimmedPath(p.cmpath) + " was not written (Run-time error " +
-            std::to_string(p.fileerr) + ": " + errorText(p.fileerr) + ")";
+  const std::string refusal = writeCommandLocked(p);
+  if (!refusal.empty()) {
+    error = "the command file " + trimmedPath(p.cmpath) + " was not written (" + refusal + ")";
     return false;
   }
   return true;

@@ -25,26 +25,31 @@ constexpr Preset kPresets[kLastPreset - kFirstPreset + 1] = {
     {6, 5000, 0}, {7, 5000, 0}, {1, 1000, 2}, {1, 1000, 3},
 };
 
-void reportFileError(Program& p, const std::string& what) {
-  p.tk->message(what + " (Run-time error " + std::to_string(p.fileerr) + ": " +
-                errorText(p.fileerr) + ")");
-}
+}  // namespace
 
-void createCommand(Program& p) {
-  if (!presetCommand(p)) return;  // no preset: nothing is written
+std::string writeCommandLocked(Program& p) {
   // The sub test is created by one process at a time, never while another one runs it.
   SubtestLock lock;
   try {
     lockSubtest(p, lock);
   } catch (const RuntimeError& error) {
     p.fileerr = static_cast<Integer>(error.number());
-    p.tk->message("The command file " + trimmedPath(p.cmpath) + " was not written (" +
-                  runtimeErrorMessage(error) + ")");
-    return;
+    return runtimeErrorMessage(error);
   }
   WRITECOM(p);
   if (p.fileerr > 0)
-    reportFileError(p, "The command file " + trimmedPath(p.cmpath) + " was not written");
+    return "Run-time error " + std::to_string(p.fileerr) + ": " + errorText(p.fileerr);
+  return "";
+}
+
+namespace {
+
+void createCommand(Program& p) {
+  if (!presetCommand(p)) return;  // no preset: nothing is written
+  const std::string refusal = writeCommandLocked(p);
+  if (!refusal.empty())
+    p.tk->message("The command file " + trimmedPath(p.cmpath) + " was not written (" + refusal +
+                  ")");
 }
 
 void viewCommand(Program& p) {
