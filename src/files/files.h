@@ -14,6 +14,11 @@ void READOU(Program& p);
 void storeRecord(Program& p, const RevolutionRecord& r);
 void WRITECOM(Program& p);  // command file (slot 1)
 void READCOM(Program& p);
+// The command's side file (files/command_side.cpp, slot 1), under the fileerr convention:
+// WRITECOM writes it first, READCOM reads it after the command file's items (its values
+// standard when there is none); an error of its own sets fileerr.
+void writeCommandSide(Program& p);
+void readCommandSide(Program& p);
 void WRITEDOC(Program& p);  // parameter document (slot 2)
 // The parameter document holds slot 2, which the snapshot writer needs, during the first
 // printlines steps of a run: documentOpen says so, closeDocument ends the document early

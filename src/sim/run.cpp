@@ -303,6 +303,7 @@ void MAIN(Program& p) {
       checkStoredCommand(p);
     else
       checkMenuRun(p);
+    checkMethodRun(p);
     lockSubtest(p, lock);
     if (runStart(p, rs)) {
       stepping = true;

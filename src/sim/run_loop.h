@@ -120,6 +120,12 @@ void prepareDisplay(Program& p, const RunState& rs);
 void refreshDisplay(Program& p, DisplayCache& shown);
 void updateSpeedFactor(Program& p, RunState& rs);
 
+// The integration method of the run about to start (the stored command's in command execution,
+// else the menu value; sim/wh_run.cpp), and the refusal, before anything is written, of one the
+// run cannot use.
+double methodOfRun(const Program& p);
+void checkMethodRun(const Program& p);
+
 // Run logs: header of the run text log, passage line (kind 1 aphelion, 0 perihelion; the date
 // fields must have been computed just before), trace line.
 void writeLogHeader(Program& p, const RunState& rs);
