@@ -189,6 +189,18 @@ double hermite5(double x0, double v0, double a0, double x1, double v1, double a1
   return x0 + ((x1 - x0) * H3 + h * ((v0 * H1 + v1 * H4) + h * (a0 * H2 + a1 * H5)));
 }
 
+double hermite5Rate(double x0, double v0, double a0, double x1, double v1, double a1, double h,
+                    double s) {
+  const double s2 = s * s, m = 1 - s;
+  // Derivatives by s of the basis of hermite5.
+  const double D3 = 30 * (s2 * (m * m));
+  const double D1 = 1 - s2 * (18 - s * (32 - 15 * s));
+  const double D2 = 0.5 * (s * (2 - s * (9 - s * (12 - 5 * s))));
+  const double D4 = -(s2 * (12 - s * (28 - 15 * s)));
+  const double D5 = 0.5 * (s2 * (3 - s * (8 - 5 * s)));
+  return ((x1 - x0) * D3 + h * ((v0 * D1 + v1 * D4) + h * (a0 * D2 + a1 * D5))) / h;
+}
+
 int whHeavierThanBodyZero(int nstars, const double* mass) {
   for (int i = 1; i <= nstars; ++i) {
     if (mass[i] > mass[0]) return i;
@@ -273,6 +285,16 @@ void whStep(WhState& w) {
   if (!finiteBodies(b, n)) raiseError(errOverflow);
   pushHistory(w);
   w.tcnt = w.tcnt + 1;
+}
+
+void whDenseState(const WhState& w, int i, double s, double pos[3], double vel[3]) {
+  const WhBodies& b = w.history[w.head];
+  const WhBodies& a = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
+  const double h = w.dt;
+  whDensePosition(w, i, s, pos);
+  vel[0] = hermite5Rate(a.x[i], a.vx[i], a.ax[i], b.x[i], b.vx[i], b.ax[i], h, s);
+  vel[1] = hermite5Rate(a.y[i], a.vy[i], a.ay[i], b.y[i], b.vy[i], b.ay[i], h, s);
+  vel[2] = hermite5Rate(a.z[i], a.vz[i], a.az[i], b.z[i], b.vz[i], b.az[i], h, s);
 }
 
 void whDensePosition(const WhState& w, int i, double s, double out[3]) {

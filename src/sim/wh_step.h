@@ -38,10 +38,16 @@ void whStep(WhState& w);
 // the step's two ends. Needs a step taken (w.count >= 2).
 void whDensePosition(const WhState& w, int i, double s, double out[3]);
 
+// The same with the velocity (km/s) there, the derivative of that Hermite.
+void whDenseState(const WhState& w, int i, double s, double pos[3], double vel[3]);
+
 // Quintic Hermite through (x0, v0, a0) at s = 0 and (x1, v1, a1) at s = 1 of an interval of
 // length h, at the fraction s. Exact for polynomials of degree 5.
 double hermite5(double x0, double v0, double a0, double x1, double v1, double a1, double h,
                 double s);
+// Its derivative by time (not by s).
+double hermite5Rate(double x0, double v0, double a0, double x1, double v1, double a1, double h,
+                    double s);
 
 // The method drifts every planet about body 0, which must be the heaviest body: the first of
 // bodies 1 to nstars heavier than body 0, or 0 when there is none.

@@ -5,6 +5,7 @@
 // The integrator's own storage is in state/integrator_state.h; its set-up and step in sim/.
 // Two Program objects never share anything.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "platform/toolkit.h"
 #include "state/forms.h"
 #include "state/integrator_state.h"
+#include "state/wh_state.h"
 
 namespace travek5 {
 
@@ -229,6 +231,8 @@ struct FileState {
   // Set by READDB when the results database holds data it cannot restore (cut off, garbage or
   // unreadable): the run must not start afresh over it. WRITEDB refuses to replace it.
   bool dbdamaged = false;
+  // The method of the run READDB restored: 0 euler, 1 wh (a snapshot with the `wh` section).
+  double dbmethod = 0;
   // A record, snapshot or document write that did not reach its file: the error number (0:
   // none) and a text naming the file. The run driver ends the run on it (see storedOrRaise).
   int storeerr = 0;
@@ -253,6 +257,11 @@ struct RunOutcome {
   std::string runErrorMessage;
 };
 
+// The kick-Kepler-kick method's state, made by a run that uses it (method 1), else empty.
+struct MethodState {
+  std::unique_ptr<WhState> wh;
+};
+
 struct Program : RunParameters,
                  BodyConstants,
                  IntegratorState,
@@ -264,6 +273,7 @@ struct Program : RunParameters,
                  FileState,
                  MenuState,
                  RunOutcome,
+                 MethodState,
                  Forms {
   explicit Program(Toolkit& toolkit) : tk(&toolkit) {}
   Program(const Program&) = delete;

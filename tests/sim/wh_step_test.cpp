@@ -125,6 +125,9 @@ TEST(WhHermite, QuinticIsExactForPolynomialsOfDegreeFive) {
     const double t = t0 + s * h;
     EXPECT_NEAR(hermite5(p(t0), v(t0), a(t0), p(t0 + h), v(t0 + h), a(t0 + h), h, s), p(t), 1e-13)
         << "s " << s;
+    EXPECT_NEAR(hermite5Rate(p(t0), v(t0), a(t0), p(t0 + h), v(t0 + h), a(t0 + h), h, s), v(t),
+                1e-13)
+        << "s " << s;
   }
 }
 
