@@ -112,6 +112,7 @@ bool runStart(Program& p, RunState& rs) {
 
   // 3. Initial state.
   INITIALISE(p);
+  if (p.method == 1) checkWhBodies(p, p.nstars - 1);
   runYield(p);
 
   // 4. Display form, 5. log header (nstars is still the number of bodies).

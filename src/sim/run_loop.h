@@ -138,6 +138,7 @@ void checkMethodRun(const Program& p);
 // when that is shorter).
 constexpr double kWhRecordSpacing = 100;  // s
 double whRecordSpacing(double dt);
+void checkWhBodies(const Program& p, int nstars);  // bodies 0 to nstars; raises error 5
 void whStartRun(Program& p);
 void whStepAndAnalyse(Program& p, RunState& rs);
 

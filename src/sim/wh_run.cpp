@@ -134,14 +134,18 @@ void checkMethodRun(const Program& p) {
                                      " is not one a run can use (0 euler, 1 wh); nothing was run");
 }
 
-void whStartRun(Program& p) {
-  const int n = p.nstars;
-  const int heavier = whHeavierThanBodyZero(n, p.mass);
+void checkWhBodies(const Program& p, int nstars) {
+  const int heavier = whHeavierThanBodyZero(nstars, p.mass);
   if (heavier != 0)
     raiseError(errInvalidArgument,
                "the wh method drifts every planet about body 0, but body " +
                    std::to_string(heavier) +
                    " is heavier than it (the galaxy, say); nothing was run: use --method euler");
+}
+
+void whStartRun(Program& p) {
+  const int n = p.nstars;
+  checkWhBodies(p, n);
   if (!p.wh) p.wh = std::make_unique<WhState>();
   const WhStart start{p.x, p.y, p.z, p.vx, p.vy, p.vz, p.mass};
   whSetup(*p.wh, n, p.gconst, start, p.tdelta, p.c);
