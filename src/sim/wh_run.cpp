@@ -29,7 +29,7 @@ namespace travek5 {
 
 namespace {
 
-constexpr int kBisections = 60;  // dates an event to the step / 2^60
+constexpr int kRootSteps = 16;  // steps of the root finder that dates an event
 
 // Position and velocity of planet i relative to body 0 at the fraction s of the latest step.
 void relativeAt(const WhState& w, int i, double s, double r[3], double u[3]) {
@@ -54,20 +54,36 @@ double heightAt(const WhState& w, int i, double s) {
   return x[2];
 }
 
-// The root in [0, 1] of f, which is below 0 at 0 and not below 0 at 1 (or the reverse, with
-// `rising` false).
+// The root in [0, 1] of f, whose values at 0 and 1 (f0, f1) have opposite signs (or f1 is 0):
+// the Illinois form of regula falsi, which keeps the root bracketed and converges
+// superlinearly, always kRootSteps steps.
 template <class F>
-double bisect(F f, bool rising) {
-  double lo = 0, hi = 1;
-  for (int k = 0; k < kBisections; ++k) {
-    const double mid = 0.5 * (lo + hi);
-    const bool below = f(mid) < 0;
-    if (below == rising)
-      lo = mid;
-    else
-      hi = mid;
+double root(F f, double f0, double f1) {
+  double a = 0, b = 1, fa = f0, fb = f1;
+  int side = 0;
+  for (int k = 0; k < kRootSteps; ++k) {
+    if (fb == fa) break;
+    const double c = b - fb * (b - a) / (fb - fa);
+    if (!(c > a && c < b)) break;  // converged to the rounding of the bracket
+    const double fc = f(c);
+    if ((fc < 0) == (fb < 0)) {
+      b = c, fb = fc;
+      if (side == -1) fa = fa * 0.5;
+      side = -1;
+    } else {
+      a = c, fa = fc;
+      if (side == 1) fb = fb * 0.5;
+      side = 1;
+    }
+    if (fc == 0) return c;
   }
-  return 0.5 * (lo + hi);
+  return std::fabs(fa) < std::fabs(fb) ? a : b;
+}
+
+// r . v of planet i about body 0 in a synchronised state.
+double radialRateOf(const WhBodies& b, int i) {
+  const double rx = b.x[i] - b.x[0], ry = b.y[i] - b.y[0], rz = b.z[i] - b.z[0];
+  return rx * (b.vx[i] - b.vx[0]) + ry * (b.vy[i] - b.vy[0]) + rz * (b.vz[i] - b.vz[0]);
 }
 
 // Sets the positions xt0, xt1, xt2 of bodies 0 and i to the dense output at the times
@@ -168,15 +184,16 @@ void whStepAndAnalyse(Program& p, RunState& rs) {
     // The events of the step in the order of their times.
     Found found[2];  // a passage and a node at most
     int count = 0;
-    const double g0 = radialRate(w, i, 0), g1 = radialRate(w, i, 1);
+    const WhBodies& before = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
+    const double g0 = radialRateOf(before, i), g1 = radialRateOf(w.now, i);
+    const auto rate = [&](double s) { return radialRate(w, i, s); };
     if (g0 > 0 && !(g1 > 0))
-      found[count++] = {Event::Aphelion,
-                        bisect([&](double s) { return radialRate(w, i, s); }, false)};
+      found[count++] = {Event::Aphelion, root(rate, g0, g1)};
     else if (g0 < 0 && !(g1 < 0))
-      found[count++] = {Event::Perihelion,
-                        bisect([&](double s) { return radialRate(w, i, s); }, true)};
-    if (heightAt(w, i, 0) < 0 && heightAt(w, i, 1) > 0)
-      found[count++] = {Event::Node, bisect([&](double s) { return heightAt(w, i, s); }, true)};
+      found[count++] = {Event::Perihelion, root(rate, g0, g1)};
+    const double z0 = before.z[i], z1 = w.now.z[i];
+    if (z0 < 0 && z1 > 0)
+      found[count++] = {Event::Node, root([&](double s) { return heightAt(w, i, s); }, z0, z1)};
     if (count == 2 && found[1].s < found[0].s) std::swap(found[0], found[1]);
     for (int k = 0; k < count; ++k) {
       const Found& e = found[k];
