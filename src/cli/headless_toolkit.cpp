@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 
@@ -14,19 +13,6 @@
 namespace travek5::cli {
 
 namespace {
-
-// Set by the signal handler; the process has one run at a time, so one flag serves it.
-volatile std::sig_atomic_t interruptFlag = 0;
-
-extern "C" void onInterrupt(int) {
-  if (interruptFlag) {
-    // Second Ctrl-C: end the process at once, as the default action does.
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    return;
-  }
-  interruptFlag = 1;
-}
 
 double steadySeconds() {
   using namespace std::chrono;
@@ -40,18 +26,6 @@ bool inRunView(const Program& p) {
 }
 
 }  // namespace
-
-void installInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-}
-
-bool interruptRequested() { return interruptFlag != 0; }
-
-void clearInterrupt() { interruptFlag = 0; }
 
 void HeadlessToolkit::yield() {
   if (!program) return;
