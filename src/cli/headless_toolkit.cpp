@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "cli/cli.h"
 #include "platform/convert.h"
@@ -84,15 +83,6 @@ void HeadlessToolkit::endProgram() {
   }
 }
 
-double HeadlessToolkit::secondsSinceMidnight() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const double epoch = duration<double>(now.time_since_epoch()).count();
-  const double fraction = epoch - std::floor(epoch);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
-}
+double HeadlessToolkit::secondsSinceMidnight() { return localSecondsSinceMidnight(); }
 
 }  // namespace travek5::cli
