@@ -82,9 +82,8 @@ class Experiment:
 
     ``Experiment(subtest=7, folder=None, database=0, **options)``: the stored command of
     ``subtest`` (1 to 14) made from its preset with the run options given (every row of the
-    parameter table that a stored command holds: ``test``, ``planet``, ``c`` [km/s], ``dt``
-    [s], ``ecc``, ``v`` [km/s], ``phi`` [deg], ``disp``, ``save``, ``end``, ...; see
-    :func:`parameters`). Each value is checked as ``travek5-cli create`` checks it: a value
+    parameter table that a stored command holds, listed below; see :func:`parameters`;
+    options not given keep the preset's values). Each value is checked as ``travek5-cli create`` checks it: a value
     no run can use raises ``ValueError`` naming the option; an unknown option ``TypeError``.
     ``folder`` is the working folder (standard: the per-user data folder of travek5),
     created with the ephemerides when missing; ``database`` 0 uses EPHEM7.DB with TRAVEK5X
@@ -452,3 +451,18 @@ def plot_apsides(apsides: Apsides, ax=None):
     ax.legend(lines[0] + more[0], lines[1] + more[1], loc="best", fontsize="small")
     ax.set_title(f"body {apsides.body}")
     return ax
+
+
+def _run_options_help() -> str:
+    """The run options an Experiment takes, one paragraph each, from the parameter table."""
+    lines = ["", "Run options (keyword arguments, from the program's parameter table):", ""]
+    for row in parameters():
+        unit = f" [{row['unit']}]" if row["unit"] else ""
+        text = row["meaning"]
+        if row["usable"]:
+            text += f"; {row['usable']}"
+        lines.append(f"    {row['keyword']}{unit}: {text}")
+    return "\n".join(lines) + "\n"
+
+
+Experiment.__doc__ = (Experiment.__doc__ or "") + _run_options_help()

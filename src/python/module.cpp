@@ -85,7 +85,7 @@ class PythonToolkit : public Toolkit {
     if (!program) return;
     Program& p = *program;
     if (!stopRequested && (interruptRequested() || limits.reached(p))) stopRequested = true;
-    if (progress && !callbackError && !stopRequested) callProgress(p);
+    if (progress && !progress.is_none() && !callbackError && !stopRequested) callProgress(p);
     if (stopRequested && !stopSent) {
       // As the display form's Stop button: the run leaves its loop at the end of the next step.
       p.FormDisplay.Tstop.setText("1");
