@@ -229,7 +229,9 @@ class Experiment:
                        parameters=dict(data["parameters"]), problem=data["problem"])
 
     def state(self) -> dict[str, Any]:
-        """The state at the end of the latest :meth:`run`, bodies 0 (the Sun) to the last:
+        """The state at the end of this object's latest :meth:`run` (before one, the state the
+        sub test's snapshot holds; ``ValueError`` when there is none), bodies 0 (the Sun) to
+        the last:
         ``positions`` (n, 3) km at the latest step, ``previous_positions`` one step before,
         ``velocities`` (n, 3) km/s at that step before (the central difference of the three
         latest positions), ``gm`` km^3/s^2, ``masses`` kg, ``steps``, ``time`` s, ``dt`` s,

@@ -150,6 +150,42 @@ bool isMainThread() {
   return threading.attr("current_thread")().is(threading.attr("main_thread")());
 }
 
+// Positions, velocities and masses of the bodies 0 to p.nstars (the index of the last body).
+py::dict stateOf(const Program& p) {
+  const size_t n = static_cast<size_t>(p.nstars) + 1;
+  py::array_t<double> positions({n, size_t{3}}), previous({n, size_t{3}}),
+      velocities({n, size_t{3}});
+  py::array_t<double> gm(n), masses(n);
+  auto x = positions.mutable_unchecked<2>();
+  auto x1 = previous.mutable_unchecked<2>();
+  auto vel = velocities.mutable_unchecked<2>();
+  auto g = gm.mutable_unchecked<1>();
+  auto m = masses.mutable_unchecked<1>();
+  for (size_t i = 0; i < n; ++i) {
+    const double now[3] = {p.xt0[i], p.yt0[i], p.zt0[i]};
+    const double before[3] = {p.xt1[i], p.yt1[i], p.zt1[i]};
+    const double twoBefore[3] = {p.xt2[i], p.yt2[i], p.zt2[i]};
+    for (int a = 0; a < 3; ++a) {
+      x(i, a) = now[a];
+      x1(i, a) = before[a];
+      vel(i, a) = (now[a] - twoBefore[a]) / (2 * p.tdelta);
+    }
+    g(i) = p.gm[i];
+    m(i) = p.gm[i] / kGravitationalConstant;
+  }
+  py::dict out;
+  out["positions"] = positions;
+  out["previous_positions"] = previous;
+  out["velocities"] = velocities;
+  out["gm"] = gm;
+  out["masses"] = masses;
+  out["steps"] = p.tcnt;
+  out["time"] = p.tcnt * p.tdelta;  // as the run forms tsim
+  out["dt"] = p.tdelta;
+  out["revolutions"] = p.endc[1];
+  return out;
+}
+
 // The stored command of a sub test: made from its preset and the run options, written by
 // create(), executed (and resumed) by run().
 class Experiment {
@@ -358,44 +394,28 @@ class Experiment {
     return out;
   }
 
-  // The state at the end of the latest run: bodies 0 to the last, positions at the latest step,
-  // velocities at the step before it (central difference of the three latest positions, as
-  // the apsides take them) and the gravitational parameters.
+  // The state at the end of the latest run (of this object, else the sub test's snapshot):
+  // bodies 0 to the last, positions at the latest step, velocities at the step before it
+  // (central difference of the three latest positions, as the apsides take them) and the
+  // gravitational parameters.
   py::dict state() const {
-    if (!last_) throw py::value_error("the experiment has not run yet: call run() first");
-    const Program& p = *last_->program;
-    const size_t n = static_cast<size_t>(p.nstars) + 1;
-    py::array_t<double> positions({n, size_t{3}}), previous({n, size_t{3}}),
-        velocities({n, size_t{3}});
-    py::array_t<double> gm(n), masses(n);
-    auto x = positions.mutable_unchecked<2>();
-    auto x1 = previous.mutable_unchecked<2>();
-    auto vel = velocities.mutable_unchecked<2>();
-    auto g = gm.mutable_unchecked<1>();
-    auto m = masses.mutable_unchecked<1>();
-    for (size_t i = 0; i < n; ++i) {
-      const double now[3] = {p.xt0[i], p.yt0[i], p.zt0[i]};
-      const double before[3] = {p.xt1[i], p.yt1[i], p.zt1[i]};
-      const double twoBefore[3] = {p.xt2[i], p.yt2[i], p.zt2[i]};
-      for (int a = 0; a < 3; ++a) {
-        x(i, a) = now[a];
-        x1(i, a) = before[a];
-        vel(i, a) = (now[a] - twoBefore[a]) / (2 * p.tdelta);
-      }
-      g(i) = p.gm[i];
-      m(i) = p.gm[i] / p.gconst;
-    }
-    py::dict out;
-    out["positions"] = positions;
-    out["previous_positions"] = previous;
-    out["velocities"] = velocities;
-    out["gm"] = gm;
-    out["masses"] = masses;
-    out["steps"] = p.tcnt;
-    out["time"] = p.tsim;
-    out["dt"] = p.tdelta;
-    out["revolutions"] = p.endc[1];
-    return out;
+    if (last_) return stateOf(*last_->program);
+    Session session(database_, folder_);
+    Program& p = *session.program;
+    p.subtest = static_cast<Integer>(subtest_);
+    FILENAMES(p);
+    p.dbload = 1;
+    READDB(p);
+    p.files.closeAll();
+    const std::string path = trimmedPath(p.dbpath);
+    if (p.dbdamaged)
+      raiseRunError(p.fileerr > 0 ? static_cast<int>(p.fileerr) : static_cast<int>(errTypeMismatch),
+                    "the results database " + path + " of sub test " + std::to_string(subtest_) +
+                        " cannot be restored");
+    if (p.dbload == 0)
+      throw py::value_error("sub test " + std::to_string(subtest_) + " has no snapshot (" + path +
+                            ") yet: call run() first");
+    return stateOf(p);
   }
 
   long subtest() const { return subtest_; }

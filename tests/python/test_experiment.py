@@ -93,6 +93,13 @@ def test_state_is_the_last_record_s_positions(pair):
     assert state["masses"][1] == pytest.approx(3.3022e23, rel=1e-12)
     speed = np.linalg.norm(state["velocities"][1] - state["velocities"][0])
     assert 38.0 < speed < 39.5, f"Mercury at aphelion moves at about 38.9 km/s, got {speed}"
+    # Another object of the same sub test reads the same state from the snapshot.
+    stored = travek5.Experiment(subtest=7, folder=experiment.folder, **OPTIONS).state()
+    assert set(stored) == set(state)
+    for name, value in state.items():
+        assert np.array_equal(stored[name], value), name
+    with pytest.raises(ValueError, match="no snapshot"):
+        travek5.Experiment(subtest=8, folder=experiment.folder).state()
 
 
 def test_version_is_the_programs(cli):
@@ -252,3 +259,22 @@ def test_a_second_process_on_the_sub_test_is_refused(tmp_path, cli):
     finally:
         other.send_signal(signal.SIGINT)
         other.wait(timeout=60)
+
+
+def test_a_failed_write_raises_the_program_s_error(tmp_path, cli):
+    # The command file into a folder that is a file; the records into a name that is a folder.
+    (tmp_path / "file").write_text("")
+    with pytest.raises(travek5.RunError) as raised:
+        travek5.Experiment(subtest=7, folder=tmp_path / "file", end=1).run()
+    assert raised.value.number == 76 and "TRAVEK5X.CM7 was not written" in raised.value.message
+    folder = tmp_path / "w"
+    experiment = travek5.Experiment(subtest=7, folder=folder, end=2)
+    experiment.create()
+    (folder / "TRAVEK5X.OU7").mkdir()
+    with pytest.raises(travek5.RunError) as raised:
+        experiment.run()
+    done = cli("exec", "--subtest", 7, "--dir", folder, check=False)
+    assert done.returncode == 1
+    assert f"Run-time error {raised.value.number}:" in done.stderr
+    with pytest.raises(travek5.RunError, match="no revolution record file|cannot read"):
+        travek5.Experiment(subtest=7, folder=tmp_path / "none").records()
