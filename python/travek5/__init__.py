@@ -450,7 +450,7 @@ def plot_apsides(apsides: Apsides, ax=None):
     rates.set_ylabel("rate [arcsec/century]")
     lines = ax.get_legend_handles_labels()
     more = rates.get_legend_handles_labels()
-    ax.legend(lines[0] + more[0], lines[1] + more[1], loc="best", fontsize="small")
+    ax.legend(lines[0] + more[0], lines[1] + more[1], loc="center right", fontsize="small")
     ax.set_title(f"body {apsides.body}")
     return ax
 
