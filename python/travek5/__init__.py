@@ -89,7 +89,9 @@ class Experiment:
     created with the ephemerides when missing; ``database`` 0 uses EPHEM7.DB with TRAVEK5X
     files, 1 EPHEM1.DB with TRAVEK5Y files.
 
-    Nothing is written until :meth:`create` or :meth:`run`.
+    The working folder is made (with the ephemerides) at once, as travek5-cli makes it; the
+    sub test's files are written by :meth:`create` and :meth:`run` only. A sub test runs in one
+    process and one thread at a time: another run of it raises :class:`RunError` 70.
     """
 
     def __init__(

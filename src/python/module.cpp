@@ -10,7 +10,9 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,38 @@ struct Session {
   }
 };
 
+// The sub tests this process is running or writing the command of, by lock file. The sub
+// test's lock is the process's (a run takes it again where it writes its command), so it does
+// not keep two threads of one interpreter apart: this does.
+class InProcessClaim {
+ public:
+  explicit InProcessClaim(const std::string& lockPath) : path_(lockPath) {
+    std::lock_guard<std::mutex> guard(mutex());
+    if (!claimed().insert(path_).second)
+      raiseRunError(errPermissionDenied,
+                    "sub test in use by another thread of this process "
+                    "(lock file " +
+                        path_ + ")");
+  }
+  ~InProcessClaim() {
+    std::lock_guard<std::mutex> guard(mutex());
+    claimed().erase(path_);
+  }
+  InProcessClaim(const InProcessClaim&) = delete;
+  InProcessClaim& operator=(const InProcessClaim&) = delete;
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::set<std::string>& claimed() {
+    static std::set<std::string> paths;
+    return paths;
+  }
+  std::string path_;
+};
+
 bool isMainThread() {
   const py::module_ threading = py::module_::import("threading");
   return threading.attr("current_thread")().is(threading.attr("main_thread")());
@@ -243,6 +277,7 @@ class Experiment {
 
   // Writes the sub test's command file, replacing one that is there (travek5-cli create).
   void create() {
+    const InProcessClaim claim(composed_->lockpath);
     Session session(database_, folder_);
     std::string why;
     CreatedCommand created;
@@ -259,6 +294,7 @@ class Experiment {
   py::dict run(std::optional<double> steps, std::optional<double> revolutions,
                std::optional<double> years, py::object progress, double interval) {
     if (!std::filesystem::exists(trimmedPath(composed_->cmpath))) create();
+    const InProcessClaim claim(composed_->lockpath);
     auto session = std::make_unique<Session>(database_, folder_);
     Program& p = *session->program;
     PythonToolkit& tk = session->toolkit;

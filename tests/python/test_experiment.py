@@ -278,3 +278,38 @@ def test_a_failed_write_raises_the_program_s_error(tmp_path, cli):
     assert f"Run-time error {raised.value.number}:" in done.stderr
     with pytest.raises(travek5.RunError, match="no revolution record file|cannot read"):
         travek5.Experiment(subtest=7, folder=tmp_path / "none").records()
+
+
+def test_two_threads_on_one_sub_test_are_kept_apart(tmp_path):
+    # A run in another thread (the interpreter is free while it steps) holds the sub test; a
+    # second run of it here is refused like a second process, and a run of another sub test
+    # goes on beside it.
+    options = {"c": 100000, "end": 400}
+    started, stop = threading.Event(), threading.Event()
+    errors = []
+
+    def progress(info):
+        started.set()
+        if stop.is_set():
+            raise RuntimeError("stopped by the test")
+
+    def background():
+        try:
+            travek5.Experiment(subtest=7, folder=tmp_path, **options).run(
+                progress=progress, progress_interval=0.01)
+        except RuntimeError as error:
+            errors.append(error)
+
+    thread = threading.Thread(target=background)
+    thread.start()
+    try:
+        assert started.wait(30), "the background run never reported progress"
+        with pytest.raises(travek5.RunError) as raised:
+            travek5.Experiment(subtest=7, folder=tmp_path, **options).run()
+        assert raised.value.number == 70 and "another thread" in raised.value.message
+        beside = travek5.Experiment(subtest=8, folder=tmp_path, end=1).run()
+        assert beside["finished"]
+    finally:
+        stop.set()
+        thread.join(60)
+    assert [str(e) for e in errors] == ["stopped by the test"]
