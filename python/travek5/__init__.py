@@ -45,6 +45,7 @@ __all__ = [
     "parameters",
     "record_fields",
     "sweep",
+    "sweep_table",
     "collect",
     "chart",
     "sweep_chart",
@@ -337,7 +338,8 @@ def sweep(
     and the points are the product of the lists (the first option varies slowest). ``emit``
     "local" runs the points now on ``jobs`` processes and writes the summary; "slurm" writes
     ``sweep.sbatch`` (a Slurm job array) and "parallel" ``jobs.txt`` (GNU parallel) and runs
-    nothing. The same sweep again resumes where it stopped."""
+    nothing. The same sweep again resumes where it stopped. :func:`sweep_table` makes one from
+    a table of points instead."""
     out = os.path.abspath(os.fspath(folder))
     args = ["sweep", "--out", out]
     if emit not in ("local", "slurm", "parallel"):
@@ -353,6 +355,68 @@ def sweep(
     return Sweep(folder=out, arguments=args, output=done.stdout)
 
 
+# The file that makes a folder a table of points: one row per point with its sub-sweep's folder.
+_TABLE_FILE = "table.csv"
+
+
+def sweep_table(
+    folder: str | os.PathLike[str],
+    points: Any,
+    *,
+    jobs: int | None = None,
+    emit: str = "local",
+    body: int | None = None,
+    subtest: int | None = None,
+    database: int | None = None,
+) -> Sweep:
+    """A parameter study from a table of points (a DataFrame, or a list of dicts of run options):
+    each row becomes a one-point ``travek5-cli sweep`` in ``folder/row001``, ``row002``, ...,
+    listed in ``folder/table.csv``. ``emit`` "local" runs them now, ``jobs`` at a time (standard:
+    the processors this process may use); "parallel" writes one ``folder/jobs.txt`` for GNU
+    parallel holding every row's job and runs nothing. The same table again resumes where it
+    stopped. :func:`collect` of the folder gathers every row into one DataFrame."""
+    import pandas as pd
+    from concurrent.futures import ThreadPoolExecutor
+
+    if emit not in ("local", "parallel"):
+        raise ValueError(f"emit: {emit!r}: a table of points is run here ('local') or emitted "
+                         "for GNU parallel ('parallel')")
+    rows = points.to_dict("records") if hasattr(points, "to_dict") else [dict(p) for p in points]
+    if not rows:
+        raise ValueError("points: give at least one point")
+    out = os.path.abspath(os.fspath(folder))
+    names = [f"row{k + 1:0{max(3, len(str(len(rows))))}d}" for k in range(len(rows))]
+    common = []
+    for name, value in (("body", body), ("subtest", subtest), ("database", database)):
+        if value is not None:
+            common += [f"--{name}", str(int(value))]
+    argument_lists = []
+    for name, row in zip(names, rows):
+        args = ["sweep", "--out", os.path.join(out, name), "--emit", emit, *common]
+        if emit == "local":
+            args += ["--jobs", "1"]  # the rows run side by side, each on one process
+        for option, value in row.items():
+            if isinstance(value, (list, tuple)):
+                raise ValueError(f"points: option {option}: one value per point")
+            args += ["--" + option.replace("_", "-"), _option_list(option, value)]
+        argument_lists.append(args)
+    os.makedirs(out, exist_ok=True)
+    table = pd.DataFrame(rows)
+    table.insert(0, "folder", names)
+    table.insert(0, "row", range(1, len(rows) + 1))
+    table.to_csv(os.path.join(out, _TABLE_FILE), index=False)
+    workers = 1 if emit == "parallel" else (jobs or len(os.sched_getaffinity(0)))
+    with ThreadPoolExecutor(max_workers=max(1, int(workers))) as pool:
+        outputs = [done.stdout for done in pool.map(_run_cli, argument_lists)]
+    if emit == "parallel":
+        with open(os.path.join(out, "jobs.txt"), "w") as jobs_file:
+            for name in names:
+                with open(os.path.join(out, name, "jobs.txt")) as row_jobs:
+                    jobs_file.write(row_jobs.read())
+    return Sweep(folder=out, arguments=[a for args in argument_lists for a in args],
+                 output="".join(outputs))
+
+
 def collect(
     folder: str | os.PathLike[str],
     *,
@@ -366,6 +430,18 @@ def collect(
     import pandas as pd
 
     out = os.path.abspath(os.fspath(folder))
+    table_file = os.path.join(out, _TABLE_FILE)
+    if os.path.exists(table_file):
+        # A table of points: every row's one-point sweep, its folder before the point's.
+        if baseline:
+            raise ValueError("baseline: a table of points has no baseline; compare its rows")
+        parts = []
+        for row, name in pd.read_csv(table_file)[["row", "folder"]].itertuples(index=False):
+            summary = collect(os.path.join(out, name), body=body)
+            summary["folder"] = name + "/" + summary["folder"].astype(str)
+            summary.insert(0, "row", row)
+            parts.append(summary)
+        return pd.concat(parts, ignore_index=True)
     args = ["sweep", "collect", out]
     if body is not None:
         args += ["--body", str(int(body))]

@@ -64,7 +64,17 @@ class Sweep:
     output: str = ...
     @property
     def manifest(self) -> pandas.DataFrame: ...
-    def collect(
+    def sweep_table(
+    folder: str | os.PathLike[str],
+    points: pandas.DataFrame | Sequence[Mapping[str, float]],
+    *,
+    jobs: int | None = None,
+    emit: str = "local",
+    body: int | None = None,
+    subtest: int | None = None,
+    database: int | None = None,
+) -> Sweep: ...
+def collect(
         self, body: int | None = None, baseline: Mapping[str, float] | None = None
     ) -> pandas.DataFrame: ...
 

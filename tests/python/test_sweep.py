@@ -36,3 +36,26 @@ def test_sweep_usage_errors_are_value_errors(tmp_path):
         travek5.sweep(tmp_path / "bad", dt=[0, 50], end=2)
     with pytest.raises(ValueError, match="emit"):
         travek5.sweep(tmp_path / "bad", emit="cloud", c=0)
+
+
+def test_a_table_of_points_equals_the_cli_s_sweeps_of_each_point(tmp_path, cli):
+    points = pd.DataFrame({"c": [0, 100000], "dt": [50, 100]})
+    made = travek5.sweep_table(tmp_path / "t", points.assign(end=2), jobs=2)
+    summary = made.collect()
+    assert list(summary["row"]) == [1, 2]
+    assert list(summary["folder"]) == ["row001/p001", "row002/p001"]
+    assert list(summary["c"]) == [0, 100000] and list(summary["dt"]) == [50, 100]
+    for k, point in enumerate(points.to_dict("records")):
+        folder = tmp_path / f"cli{k}"
+        cli("sweep", "--out", folder, "--c", point["c"], "--dt", point["dt"], "--end", 2)
+        expected = pd.read_csv(folder / "summary.csv")
+        columns = [c for c in expected.columns if c not in ("folder", "point")]
+        got = summary.iloc[[k]][columns].reset_index(drop=True)
+        pd.testing.assert_frame_equal(got, expected[columns], check_exact=True)
+    emitted = travek5.sweep_table(tmp_path / "e", [{"c": 0, "end": 1}, {"c": 100, "end": 1}],
+                                  emit="parallel")
+    lines = (tmp_path / "e" / "jobs.txt").read_text().splitlines()
+    assert len(lines) == 2 and "row001/p001" in lines[0] and "row002/p001" in lines[1]
+    assert emitted.folder == str(tmp_path / "e")
+    with pytest.raises(ValueError, match="baseline"):
+        travek5.collect(tmp_path / "t", baseline={"c": 0})
