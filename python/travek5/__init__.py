@@ -19,6 +19,7 @@ the ``travek5-cli`` program that comes with this module.
 from __future__ import annotations
 
 import math
+import numbers
 import os
 import re
 import shutil
@@ -184,8 +185,9 @@ class Experiment:
         test's command file describes another run.
         """
         for name, limit in (("steps", steps), ("revolutions", revolutions), ("years", years)):
-            if limit is not None and not (isinstance(limit, (int, float)) and limit >= 0
-                                          and math.isfinite(limit)):
+            if limit is not None and not (isinstance(limit, numbers.Real)
+                                          and not isinstance(limit, bool)
+                                          and limit >= 0 and math.isfinite(limit)):
                 raise ValueError(f"{name}: {limit!r}: give a number of 0 or more")
         return dict(
             self._core.run(

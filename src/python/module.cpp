@@ -179,6 +179,24 @@ class InProcessClaim {
   std::string path_;
 };
 
+// Python's own Ctrl-C handler is replaced by the run's while the run lasts, and put back however
+// the run ends.
+struct InterruptScope {
+  explicit InterruptScope(bool on) : active(on) {
+    if (!active) return;
+    clearInterrupt();
+    installInterruptHandler(SecondInterrupt::Ignore);
+  }
+  ~InterruptScope() {
+    if (!active) return;
+    restoreInterruptHandler();
+    clearInterrupt();
+  }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+  const bool active;
+};
+
 bool isMainThread() {
   const py::module_ threading = py::module_::import("threading");
   return threading.attr("current_thread")().is(threading.attr("main_thread")());
@@ -315,19 +333,12 @@ class Experiment {
     tk.progress = progress;
     tk.interval = interval;
     // Ctrl-C stops at the end of a step, as in travek5-cli; only the main thread receives it.
-    const bool handleInterrupt = isMainThread();
-    if (handleInterrupt) {
-      clearInterrupt();
-      installInterruptHandler(SecondInterrupt::Ignore);
-    }
+    bool interrupted = false;
     {
+      const InterruptScope scope(isMainThread());
       py::gil_scoped_release released;
       ControlCommandStartClick(p);
-    }
-    const bool interrupted = handleInterrupt && interruptRequested();
-    if (handleInterrupt) {
-      restoreInterruptHandler();
-      clearInterrupt();
+      interrupted = scope.active && interruptRequested();
     }
     tk.progress = py::none();
     last_ = std::move(session);
