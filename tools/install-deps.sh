@@ -8,9 +8,9 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-c
 if [ "${TRAVEK5_GUI_TEST_TOOLS:-0}" = 1 ]; then packages+=(xvfb xauth); fi
 # The formatting check of .ci/run.
 if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format); fi
-# The tests of the desktop files and of the Debian package (cpack -G DEB) need these.
+# The tests of the desktop files and of the Debian package (cpack -G DEB, lintian) need these.
 if [ "${TRAVEK5_PACKAGE_TOOLS:-0}" = 1 ]; then
-  packages+=(desktop-file-utils appstream dpkg-dev file)
+  packages+=(desktop-file-utils appstream dpkg-dev file lintian)
 fi
 missing=()
 for pkg in "${packages[@]}"; do
