@@ -5,6 +5,8 @@ set -euo pipefail
 # chart window and travek5-cli plot.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-charts-dev
   qt6-svg-dev libpng-dev help2man)
+# The README's recipes read the programs' JSON outputs with python3.
+packages+=(python3)
 if [ "${TRAVEK5_GUI_TEST_TOOLS:-0}" = 1 ]; then packages+=(xvfb xauth); fi
 # The formatting check of .ci/run.
 if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format); fi
