@@ -8,8 +8,8 @@ packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-c
 # The README's recipes read the programs' JSON outputs with python3.
 packages+=(python3)
 if [ "${TRAVEK5_GUI_TEST_TOOLS:-0}" = 1 ]; then packages+=(xvfb xauth); fi
-# The formatting check of .ci/run.
-if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format); fi
+# The formatting check and the static analysis of .ci/run.
+if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format clang-tidy); fi
 # The tests of the desktop files and of the Debian package (cpack -G DEB, lintian) need these.
 if [ "${TRAVEK5_PACKAGE_TOOLS:-0}" = 1 ]; then
   packages+=(desktop-file-utils appstream dpkg-dev file lintian)

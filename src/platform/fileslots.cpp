@@ -281,7 +281,7 @@ std::string replacementTarget(const std::string& name) {
   if (S_ISREG(st.st_mode)) return name;
   if (!S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) raiseError(errPathFileAccess, name);
   std::error_code ec;
-  const std::string resolved = std::filesystem::weakly_canonical(name, ec).string();
+  std::string resolved = std::filesystem::weakly_canonical(name, ec).string();
   if (ec || resolved.empty()) raiseError(errPathFileAccess, name);
   if (::lstat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     raiseError(errPathFileAccess, name);

@@ -162,7 +162,7 @@ TEST(WholeFileReplacement, AWriteThatFailsPartWayKeepsTheOldFileAndLeavesNothing
     ASSERT_EQ(inChild([&] { return w.write(folder.path(), scratch.path()); }, false), 0);
     EXPECT_GT(std::filesystem::file_size(file), kLimit) << "the new contents exceed the limit";
     for (const std::string& name : namesIn(folder.path()))
-      EXPECT_TRUE(before.count(name) || name.find(".tmp") == std::string::npos) << name;
+      EXPECT_TRUE(before.contains(name) || name.find(".tmp") == std::string::npos) << name;
   }
 }
 

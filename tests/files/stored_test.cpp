@@ -517,7 +517,7 @@ class SecondProcess : public ::testing::Test {
       ::waitpid(holder, &status, 0);
     }
   }
-  const Command c;
+  const Command c{};
   TempFolder dir;
   Paths paths;
   pid_t holder = -1;
@@ -955,7 +955,7 @@ class ReadOnlyFolder : public ::testing::Test {
       return WIFEXITED(raw) ? WEXITSTATUS(raw) : 97;
     });
   }
-  const Command c;
+  const Command c{};
   TempFolder dir, scratch;
 };
 
