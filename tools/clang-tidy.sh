@@ -3,7 +3,9 @@
 # listed below, using the compile commands of a configured build folder (default build/, which
 # ./test.sh makes). Findings in headers count for the folder of the header, so a header of a
 # folder not yet listed is not judged through a listed folder's files. The folders not listed
-# still have findings; listing one, once it is clean, is one line here.
+# still have findings; listing one, once it is clean, is one line here. The compiler's own
+# warnings are GCC's to judge (-Werror in CI builds): clang is told to ignore GCC's warning
+# options it does not know and to leave its own warnings as warnings, which .clang-tidy hides.
 #   tools/clang-tidy.sh [BUILD_FOLDER]     (TRAVEK5_TIDY_JOBS parallel runs, default nproc)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,5 +36,6 @@ done
 [ ${#sources[@]} -eq 0 ] && exit 0
 printf '%s\0' "${sources[@]}" |
   xargs -0 -n 1 -P "${TRAVEK5_TIDY_JOBS:-$(nproc)}" \
-    clang-tidy -p "$build" --quiet --header-filter="$filter"
+    clang-tidy -p "$build" --quiet --header-filter="$filter" \
+    --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error
 echo "clang-tidy: no findings in ${folders[*]}"
