@@ -2,6 +2,7 @@
 // executed in two parts (stopped, then executed again by a freshly started program), leaves the
 // same revolution records and the same results database. Only the plot frame of the snapshot
 // may differ, since a resumed run recomputes it.
+#include "figures/apsides.h"
 #include "files/bytes.h"
 #include "files/files.h"
 #include "files/files_support.h"
@@ -203,6 +204,17 @@ TEST(WhResume, TwoPartsEndLikeOneGo) {
     std::fill(dbOnce.begin() + 70, dbOnce.begin() + 102, 0);  // the plot frame
     std::fill(dbTwice.begin() + 70, dbTwice.begin() + 102, 0);
     EXPECT_TRUE(dbOnce == dbTwice) << "results databases differ";
+
+    // The records read back with the command's parameters: their time step is the spacing of
+    // their points, which the command's method and step give.
+    TestProgram reader(once.dir(), c.subtest);
+    ApsidesTable table;
+    ApsidesRunParameters run;
+    std::string error;
+    ASSERT_TRUE(loadApsides(reader.p, 1, table, run, error)) << error;
+    EXPECT_EQ(run.source, "command") << run.note;
+    EXPECT_EQ(run.dt, c.tweak.tdelta);
+    EXPECT_EQ(table.summary.revolutions, c.tweak.end);
   }
 }
 
