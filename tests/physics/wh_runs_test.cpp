@@ -41,20 +41,21 @@ double effectOf(const TempFolder& folder, double phi, int method, double dt) {
 // Against the old method extrapolated to dt -> 0 (its finite-c effect converges as dt: from
 // the runs at 100 and 50 s). For phi 77.4 (the drift along the line of apsides) within 0.05 %
 // at 48 steps per revolution and 0.005 % at 190 (measured: 469.193, 469.215"/cy against
-// 469.219). For phi 0 and 180 (effects of 66.8 and -103.6"/cy) the error is the scheme's
-// splitting error, which depends on where in the step the aphelion falls and so on how the
-// aphelion drifts through the step grid: measured 0.10 and 0.09"/cy at 190 steps, 2.1 and
-// 4.3"/cy at exactly 48 (0.2 to 0.5"/cy at 47 or 49).
+// 469.219). Across the line of apsides (phi 0 and 180, effects of 66.8 and -103.6"/cy) a whole
+// number of steps per revolution resonates with the orbit (the step grid meets the aphelion at
+// the same place every revolution, and the scheme's error turns into a rate): 0.10 and
+// 0.09"/cy at 190 steps, 2.1 and 4.3"/cy at 48; at 190.5 steps 0.013 and 0.036"/cy, at 47.5
+// and 48.5 steps up to 0.75"/cy. The test takes 190.5 steps there, within 0.05"/cy.
 TEST(WhRuns, FiniteSpeedEffectOfMercuryAgreesWithTheOldStep) {
   TempFolder folder;
   ASSERT_TRUE(copyShippedEphemeris(folder));
   struct Case {
     double phi;
-    int steps;
+    double steps;      // per revolution
     double tolerance;  // arcsec per century
   };
   const Case cases[] = {
-      {77.4, 48, 5e-4 * 469.2}, {77.4, 190, 5e-5 * 469.2}, {0, 190, 0.15}, {180, 190, 0.15}};
+      {77.4, 48, 5e-4 * 469.2}, {77.4, 190, 5e-5 * 469.2}, {0, 190.5, 0.05}, {180, 190.5, 0.05}};
   double lastPhi = -1, old = 0;
   for (const Case& k : cases) {
     if (k.phi != lastPhi) {
@@ -62,8 +63,8 @@ TEST(WhRuns, FiniteSpeedEffectOfMercuryAgreesWithTheOldStep) {
       lastPhi = k.phi;
     }
     const double wh = effectOf(folder, k.phi, 1, std::floor(kMercuryPeriod / k.steps));
-    std::printf("phi %5.1f, %3d steps per revolution: wh %.4f, old extrapolated %.4f\"/cy\n", k.phi,
-                k.steps, wh, old);
+    std::printf("phi %5.1f, %5.1f steps per revolution: wh %.4f, old extrapolated %.4f\"/cy\n",
+                k.phi, k.steps, wh, old);
     EXPECT_NEAR(wh, old, k.tolerance)
         << "phi " << k.phi << ", " << k.steps << " steps per revolution: wh " << wh
         << "\"/cy, the old step extrapolated to dt 0 " << old << "\"/cy";
