@@ -1,21 +1,28 @@
 # The programs' version, the installed layout, the manual pages and the Debian package.
 #
-#   bin/travek5, bin/travek5-cli                      the two programs
+#   bin/travek5, bin/travek5-cli, bin/travek5-plot    the programs (travek5-plot, the chart
+#                                                     program that travek5-cli plot runs, with
+#                                                     the desktop program only)
 #   share/travek5/EPHEM7.DB, EPHEM1.DB                the shipped start ephemerides
 #   share/applications/org.travek5.Travek5.desktop    desktop entry        (with the desktop
 #   share/metainfo/org.travek5.Travek5.metainfo.xml   AppStream metadata    program only)
 #   share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg
-#   share/man/man1/travek5.1, travek5-cli.1           manual pages, made from the programs' --help
+#   share/man/man1/travek5.1, travek5-cli.1,          manual pages, made from the programs' --help
+#                  travek5-plot.1
 #   share/doc/travek5/README.md, docs/*.png          the guide and its pictures
 include(GNUInstallDirs)
 
 set(TRAVEK5_APP_ID org.travek5.Travek5)
 
-# Both programs report the CMake project version with --version.
+# Every program reports the CMake project version with --version.
 target_compile_definitions(travek5-cli PRIVATE TRAVEK5_VERSION="${PROJECT_VERSION}")
-if(TARGET travek5)
-  target_compile_definitions(travek5 PRIVATE TRAVEK5_VERSION="${PROJECT_VERSION}")
-endif()
+foreach(program travek5 travek5-plot)
+  if(TARGET ${program})
+    target_compile_definitions(${program} PRIVATE TRAVEK5_VERSION="${PROJECT_VERSION}")
+  endif()
+endforeach()
+# travek5-cli plot runs the travek5-plot beside it, else the one in the install folder.
+target_compile_definitions(travek5cli PRIVATE TRAVEK5_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
 
 # An installed program finds the shipped ephemerides through its own location
 # (/proc/self/exe): the data folder relative to the program folder, so that the installed tree
@@ -31,6 +38,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/EPHEM7.DB ${CMAKE_SOURCE_DIR}/data/EPHEM1
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/travek5)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/travek5/docs
         FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")
+if(TARGET travek5-plot)
+  install(TARGETS travek5-plot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(TARGET travek5)
   install(TARGETS travek5 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/data/${TRAVEK5_APP_ID}.desktop
@@ -64,6 +74,10 @@ endfunction()
 if(TRAVEK5_HELP2MAN)
   travek5_man_page(travek5-cli "numerical experiments with the Sun and planets, without windows"
     SUBCOMMANDS run create show exec records figure SEE_ALSO travek5)
+  if(TARGET travek5-plot)
+    travek5_man_page(travek5-plot "charts of a sub test's apsides or of a sweep's rates, as PNG or SVG"
+      SEE_ALSO travek5-cli travek5)
+  endif()
   if(TARGET travek5)
     travek5_man_page(travek5 "numerical experiments with the Sun and planets under gravity of finite speed"
       SEE_ALSO travek5-cli)

@@ -35,14 +35,15 @@ endforeach()
 run(EXIT 0 OUT contents COMMAND ${DPKG_DEB} -c "${packages}")
 set(files ./usr/bin/travek5-cli ./usr/share/travek5/EPHEM7.DB ./usr/share/travek5/EPHEM1.DB)
 if(GUI)
-  list(APPEND files ./usr/bin/travek5 ./usr/share/applications/org.travek5.Travek5.desktop
+  list(APPEND files ./usr/bin/travek5 ./usr/bin/travek5-plot
+       ./usr/share/applications/org.travek5.Travek5.desktop
        ./usr/share/metainfo/org.travek5.Travek5.metainfo.xml
        ./usr/share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg)
 endif()
 if(MAN)
   list(APPEND files ./usr/share/man/man1/travek5-cli.1)
   if(GUI)
-    list(APPEND files ./usr/share/man/man1/travek5.1)
+    list(APPEND files ./usr/share/man/man1/travek5.1 ./usr/share/man/man1/travek5-plot.1)
   endif()
 endif()
 foreach(file IN LISTS files)

@@ -15,11 +15,11 @@ if(MAN)
   list(APPEND installed share/man/man1/travek5-cli.1)
 endif()
 if(GUI)
-  list(APPEND installed bin/travek5 share/applications/org.travek5.Travek5.desktop
+  list(APPEND installed bin/travek5 bin/travek5-plot share/applications/org.travek5.Travek5.desktop
        share/metainfo/org.travek5.Travek5.metainfo.xml
        share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg)
   if(MAN)
-    list(APPEND installed share/man/man1/travek5.1)
+    list(APPEND installed share/man/man1/travek5.1 share/man/man1/travek5-plot.1)
   endif()
 endif()
 foreach(file IN LISTS installed)
@@ -37,6 +37,9 @@ if(MAN)
     file(READ "${prefix}/share/man/man1/travek5.1" page)
     expect_match("${page}" "\n\\.TH TRAVEK5 \"1\"" "travek5.1 header")
     expect_match("${page}" "screenshots" "travek5.1 documents --screenshots")
+    file(READ "${prefix}/share/man/man1/travek5-plot.1" page)
+    expect_match("${page}" "\n\\.TH TRAVEK5-PLOT \"1\"" "travek5-plot.1 header")
+    expect_match("${page}" "a sweep's folder" "travek5-plot.1 documents --sweep")
   endif()
 endif()
 
@@ -65,6 +68,10 @@ foreach(tree prefix moved)
   if(GUI)
     run(EXIT 0 NO_DISPLAY OUT out COMMAND "${WORK}/${tree}/bin/travek5" --version)
     expect_match("${out}" "^travek5 " "installed travek5 --version")
+    # travek5-cli plot runs the travek5-plot beside it, in the moved tree as well.
+    run(EXIT 0 NO_DISPLAY DIR "${WORK}/elsewhere" OUT out
+        COMMAND "${WORK}/${tree}/bin/travek5-cli" plot --help)
+    expect_match("${out}" "^Usage: travek5-plot " "installed travek5-cli plot --help in ${tree}")
   endif()
 endforeach()
 

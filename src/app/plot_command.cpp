@@ -1,21 +1,24 @@
-// travek5-cli plot: the desktop program's chart of a sub test's apsides, or a sweep's rates
-// against one of its options, drawn into a PNG or SVG file on Qt's offscreen platform. This is
-// the only subcommand that starts Qt; it needs no display.
+// travek5-plot, the chart program: the desktop program's chart of a sub test's apsides, or a
+// sweep's rates against one of its options, drawn into a PNG or SVG file on Qt's offscreen
+// platform; it needs no display. travek5-cli plot runs it with the same options, so that
+// travek5-cli itself links no Qt. It reads its options as travek5-cli's subcommands do.
+#include <QApplication>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "platform/errors.h"
+#include "qt/chart_view.h"
 #include "setup/setup.h"
 
-#ifdef TRAVEK5_HAVE_CHARTS
-#include <QApplication>
-#include <memory>
-
-#include "qt/chart_view.h"
+// The program's version, the CMake project version (set by the build).
+#ifndef TRAVEK5_VERSION
+#error "TRAVEK5_VERSION is set by the build from the CMake project version"
 #endif
 
 namespace travek5::cli {
@@ -23,13 +26,14 @@ namespace travek5::cli {
 namespace {
 
 const char kPlotUsage[] =
-    "Usage: travek5-cli plot --subtest K [--body B] --out FILE.png|FILE.svg\n"
-    "                        [--width W] [--height H] [--dir DIR] [--database 0|1]\n"
-    "       travek5-cli plot --sweep DIR --x OPTION --out FILE.png|FILE.svg\n"
-    "                        [--width W] [--height H]\n"
+    "Usage: travek5-plot --subtest K [--body B] --out FILE.png|FILE.svg\n"
+    "                    [--width W] [--height H] [--dir DIR] [--database 0|1]\n"
+    "       travek5-plot --sweep DIR --x OPTION --out FILE.png|FILE.svg\n"
+    "                    [--width W] [--height H]\n"
     "\n"
     "Draws the chart of the desktop program's chart view into a PNG or SVG file (by the\n"
-    "file's ending), without a display.\n"
+    "file's ending), without a display. 'travek5-cli plot' runs this program with the same\n"
+    "options.\n"
     "\n"
     "With --subtest: the apsides of body B (default 1) of sub test K, from its stored\n"
     "revolution records (as 'apsides' reads them): the turn of the aphelion since the first\n"
@@ -66,6 +70,10 @@ bool endsWith(const std::string& text, const std::string& end) {
   });
 }
 
+// The name messages are given under: how the program was called ("travek5-cli plot" when
+// travek5-cli runs it).
+std::string shownName = "travek5-plot";
+
 int plotMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = kCommonOptions;
   valueOptions.insert(valueOptions.end(),
@@ -83,12 +91,6 @@ int plotMain(const std::vector<std::string>& args) {
   const long width = options.whole("width", 1200, 100, 10000);
   const long height = options.whole("height", 900, 100, 10000);
 
-#ifndef TRAVEK5_HAVE_CHARTS
-  (void)width;
-  (void)height;
-  std::fprintf(stderr, "travek5-cli plot: this travek5-cli was built without Qt Charts\n");
-  return kExitRunError;
-#else
   travek5::qt::ApsidesChartInput apsides;
   travek5::qt::SweepChartInput rates;
   std::string error;
@@ -97,14 +99,13 @@ int plotMain(const std::vector<std::string>& args) {
     if (folder.empty()) throw UsageError("--sweep needs a folder");
     const std::string path = folder + (folder.back() == '/' ? "" : "/") + "summary.csv";
     if (!travek5::qt::readSweepSummary(path, options.text("x"), rates, error)) {
-      std::fprintf(stderr, "travek5-cli plot: %s\n", error.c_str());
+      std::fprintf(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
       return kExitRunError;
     }
     rates.folder = folder;
     if (rates.leftOut > 0)
-      std::fprintf(stderr,
-                   "travek5-cli plot: %d row%s of %s left out (not done, or without a rate)\n",
-                   rates.leftOut, rates.leftOut == 1 ? "" : "s", path.c_str());
+      std::fprintf(stderr, "%s: %d row%s of %s left out (not done, or without a rate)\n",
+                   shownName.c_str(), rates.leftOut, rates.leftOut == 1 ? "" : "s", path.c_str());
   } else {
     const long subtest = options.whole("subtest", 0, 0, 35);
     const int body = static_cast<int>(options.whole("body", 1, 1, 10));
@@ -113,32 +114,70 @@ int plotMain(const std::vector<std::string>& args) {
     p.subtest = static_cast<Integer>(subtest);
     FILENAMES(p);
     if (!travek5::qt::loadApsidesChart(p, body, apsides, error)) {
-      std::fprintf(stderr, "travek5-cli plot: sub test %ld: %s\n", subtest, error.c_str());
+      std::fprintf(stderr, "%s: sub test %ld: %s\n", shownName.c_str(), subtest, error.c_str());
       return kExitRunError;
     }
   }
 
   // The offscreen platform, whatever the environment says: the picture needs no screen.
   static int qtArgc = 3;
-  static char program[] = "travek5-cli", platformOption[] = "-platform", platform[] = "offscreen";
+  static char program[] = "travek5-plot", platformOption[] = "-platform", platform[] = "offscreen";
   static char* qtArgv[] = {program, platformOption, platform, nullptr};
   QApplication app(qtArgc, qtArgv);
   std::unique_ptr<travek5::qt::ChartPanel> panel(sweep ? travek5::qt::makeSweepPanel(rates)
                                                        : travek5::qt::makeApsidesPanel(apsides));
   if (!travek5::qt::exportChart(*panel, out,
                                 QSize(static_cast<int>(width), static_cast<int>(height)), error)) {
-    std::fprintf(stderr, "travek5-cli plot: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
     return kExitRunError;
   }
   std::printf("%s: %ld x %ld pixels\n", out.c_str(), width, height);
   return kExitOk;
-#endif
+}
+
+bool wantsHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+// The "Usage:" lines at the head of the help text.
+std::string synopsis() {
+  const std::string help = kPlotUsage;
+  return help.substr(0, help.find("\n\n") + 1);
 }
 
 }  // namespace
 
-int plotSubcommand(const std::vector<std::string>& args) { return plotMain(args); }
-
-std::string plotHelp() { return kPlotUsage; }
-
 }  // namespace travek5::cli
+
+int main(int argc, char** argv) {
+  using namespace travek5::cli;
+  if (argc > 0 && argv[0][0] != '\0') {
+    shownName = argv[0];
+    shownName = shownName.substr(shownName.rfind('/') + 1);
+  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (wantsHelp(args)) {
+    std::fputs(kPlotUsage, stdout);
+    return kExitOk;
+  }
+  if (args.size() == 1 && args.front() == "--version") {
+    std::fputs("travek5-plot " TRAVEK5_VERSION "\n", stdout);
+    return kExitOk;
+  }
+  try {
+    return plotMain(args);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "%s: %s\n\n%sTry '%s --help'.\n", shownName.c_str(), error.what(),
+                 synopsis().c_str(), shownName.c_str());
+    return kExitUsage;
+  } catch (const travek5::RuntimeError& error) {
+    std::fprintf(stderr, "%s: %s\n", shownName.c_str(),
+                 travek5::runtimeErrorMessage(error).c_str());
+    return kExitRunError;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", shownName.c_str(), error.what());
+    return kExitRunError;
+  }
+}
