@@ -54,7 +54,10 @@ const char kPlotUsage[] =
     "  --out FILE       the picture to write, ending in .png or .svg; an existing file is\n"
     "                   replaced only once the new one is complete\n"
     "  --width W        width in pixels, 100 to 10000 (default 1200)\n"
-    "  --height H       height in pixels, 100 to 10000 (default 900)\n"
+    "  --height H       height in pixels, 100 to 10000 (default 900); a PNG picture is\n"
+    "                   drawn in memory, about 12 bytes a pixel besides some 35 MB for the\n"
+    "                   program (1200 x 900: 50 MB; 5000 x 5000: 330 MB), and one of more\n"
+    "                   than 25000000 pixels is refused; an SVG picture holds no pixels\n"
     "  --dir DIR        working directory (default: the standard folder)\n"
     "  --database 0|1   program name TRAVEK5X with EPHEM7.DB (0, default) or TRAVEK5Y with\n"
     "                   EPHEM1.DB (1)\n"
@@ -62,6 +65,11 @@ const char kPlotUsage[] =
     "\n"
     "Exit status: 0 success, 1 the records or the summary cannot be read or the picture\n"
     "cannot be written, 2 usage error.\n";
+
+// A PNG picture is drawn into an image in memory: measured, 12 bytes a pixel (the image, and
+// what the painting and the PNG writer hold besides). The largest drawn is 25 megapixels.
+constexpr long kPngBytesPerPixel = 12;
+constexpr long kMostPngPixels = 25000000;
 
 bool endsWith(const std::string& text, const std::string& end) {
   if (text.size() < end.size()) return false;
@@ -90,6 +98,12 @@ int plotMain(const std::vector<std::string>& args) {
     throw UsageError("--out must name a .png or .svg file: " + out);
   const long width = options.whole("width", 1200, 100, 10000);
   const long height = options.whole("height", 900, 100, 10000);
+  if (endsWith(out, ".png") && width * height > kMostPngPixels)
+    throw UsageError("a PNG picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels would need about " +
+                     std::to_string((width * height * kPngBytesPerPixel) >> 20) + " MB; at most " +
+                     std::to_string(kMostPngPixels) +
+                     " pixels (such as 5000 x 5000) are drawn, or write an SVG picture");
 
   travek5::qt::ApsidesChartInput apsides;
   travek5::qt::SweepChartInput rates;

@@ -171,7 +171,16 @@ TEST_F(PlotCli, BadInputIsNamedAndWritesNothing) {
        "no column named speed"},
       {"plot --subtest 7 --out '" + dir() + "/no-such-folder/x.png' --dir '" + dir() + "'", 1,
        "cannot write"},
+      // A PNG picture beyond the stated bound of memory; an axis that could not be drawn.
+      {"plot --subtest 7 --width 10000 --height 10000 --out '" + out.string() + "' --dir '" +
+           dir() + "'",
+       2, "a PNG picture of 10000 x 10000 pixels would need about 1144 MB"},
+      {"plot --sweep '" + dir() + "/huge' --x c --out '" + out.string() + "'", 1,
+       "huge/summary.csv, row 3: the rate 1e+308 with its standard error 1e+308 cannot be drawn"},
   };
+  fs::create_directories(fs::path(dir()) / "huge");
+  std::ofstream(fs::path(dir()) / "huge" / "summary.csv")
+      << "c,rate_arcsec_per_century,rate_stderr_arcsec_per_century\n100,1,0.5\n200,1e308,1e308\n";
   fs::create_directories(fs::path(dir()) / "sweep");
   if (!fs::exists(fs::path(dir()) / "sweep" / "summary.csv"))
     std::ofstream(fs::path(dir()) / "sweep" / "summary.csv")
