@@ -23,6 +23,14 @@ for the other build's travek5-cli and the ratios of the two.
 runs a 48-point local sweep of 2-revolution points (sub test 7, 48 speeds of gravity, one
 process at a time) in fresh folders and prints its points per second (median of the rounds,
 the builds taking turns), with --baseline also the other build's and the ratio.
+
+    bench/speed_ratios.py --plot build [--baseline OTHER/build] [--points 500,4000,100000]
+
+draws `travek5-cli plot --sweep` of made-up summaries of that many points (rates with
+standard errors for the apsidal angle and varpi against c) into a 1200 x 900 PNG and prints
+the wall time and the peak memory of each (with --baseline for the other build as well: a
+build that draws each error bar as a series of its own takes minutes from a few thousand
+points, so give it short lists).
 """
 import argparse
 import json
@@ -171,11 +179,61 @@ def sweep(args):
         print(f"this / baseline: {statistics.median(rates['this']) / statistics.median(rates['baseline']):.2f}")
 
 
+def plot_summary(folder, points):
+    """A sweep summary of `points` rows: rates falling with c, standard errors of about 1."""
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "summary.csv"), "w") as f:
+        f.write("status,c,rate_arcsec_per_century,rate_stderr_arcsec_per_century,"
+                "varpi_rate_arcsec_per_century,varpi_rate_stderr_arcsec_per_century\n")
+        for k in range(points):
+            c = 1000 + 299000 * k / max(points - 1, 1)
+            rate = 40 * (1000 / c) ** 2 + 0.3 * ((k * 7919) % 101 - 50) / 50
+            f.write(f"done,{c:.6g},{rate:.6g},{0.5 + (k % 13) / 13:.3g},{rate + 0.2:.6g},"
+                    f"{0.3 + (k % 7) / 14:.3g}\n")
+
+
+def plot_cost(cli, folder):
+    """Wall time (s) and peak memory (MB) of one plot --sweep."""
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    argv = [cli, "plot", "--sweep", folder, "--x", "c", "--out", os.path.join(folder, "rates.png")]
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1),
+                                           (os.POSIX_SPAWN_DUP2, devnull, 2)])
+        _, status, usage = os.wait4(pid, 0)
+        elapsed = time.perf_counter() - start
+    finally:
+        os.close(devnull)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"speed_ratios: {' '.join(argv)} failed")
+    return elapsed, usage.ru_maxrss / 1024
+
+
+def plot(args):
+    builds = [("this", program(args.plot, "travek5-cli"))]
+    if args.baseline:
+        builds.append(("baseline", program(args.baseline, "travek5-cli")))
+    work = tempfile.mkdtemp(prefix="travek5-plot.")
+    try:
+        print(f"# plot --sweep into 1200 x 900 PNG; load average {os.getloadavg()[0]:.2f}")
+        for points in (int(p) for p in args.points.split(",")):
+            folder = os.path.join(work, f"s{points}")
+            plot_summary(folder, points)
+            for name, cli in builds:
+                t, mb = plot_cost(cli, folder)
+                print(f"{name:10s} {points:7d} points  {t:8.2f} s  {mb:8.0f} MB")
+    finally:
+        shutil.rmtree(work)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("json", nargs="?", default="/dev/stdin", help="travek5-bench JSON output")
     parser.add_argument("--startup", metavar="BUILD", help="time process start-up in BUILD")
     parser.add_argument("--sweep", metavar="BUILD", help="time a 48-point short sweep in BUILD")
+    parser.add_argument("--plot", metavar="BUILD", help="time plot --sweep of large sweeps in BUILD")
+    parser.add_argument("--points", default="500,4000,100000", help="points of the plotted sweeps")
     parser.add_argument("--baseline", metavar="BUILD", help="another build to compare with")
     parser.add_argument("--runs", type=int, default=200, help="start-up runs of each program")
     parser.add_argument("--rounds", type=int, default=3, help="sweeps of each build")
@@ -184,6 +242,8 @@ def main():
         startup(args)
     elif args.sweep:
         sweep(args)
+    elif args.plot:
+        plot(args)
     else:
         step_ratios(args.json)
 
