@@ -26,10 +26,8 @@ namespace travek5::cli {
 namespace {
 
 const char kPlotUsage[] =
-    "Usage: travek5-plot --subtest K [--body B] --out FILE.png|FILE.svg\n"
-    "                    [--width W] [--height H] [--dir DIR] [--database 0|1]\n"
-    "       travek5-plot --sweep DIR --x OPTION --out FILE.png|FILE.svg\n"
-    "                    [--width W] [--height H]\n"
+    "Usage: travek5-plot --subtest K [--body B] --out FILE.png|FILE.svg [options]\n"
+    "  or:  travek5-plot --sweep DIR --x OPTION --out FILE.png|FILE.svg [options]\n"
     "\n"
     "Draws the chart of the desktop program's chart view into a PNG or SVG file (by the\n"
     "file's ending), without a display. 'travek5-cli plot' runs this program with the same\n"
