@@ -98,7 +98,7 @@ int recordsSubcommand(const std::vector<std::string>& args);
 int figureSubcommand(const std::vector<std::string>& args);
 int apsidesSubcommand(const std::vector<std::string>& args);
 int sweepSubcommand(const std::vector<std::string>& args);
-int plotSubcommand(const std::vector<std::string>& args);  // the only one that starts Qt
+int plotSubcommand(const std::vector<std::string>& args);  // runs the chart program travek5-plot
 // Their help texts, each starting with its "Usage:" lines and a blank line.
 std::string runHelp();
 std::string createHelp();

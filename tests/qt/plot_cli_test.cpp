@@ -35,13 +35,14 @@ Result shell(const std::string& command) {
   return result;
 }
 
-// Runs travek5-cli with the words (none of which holds a quote) in an environment without a
-// display or a chosen Qt platform, or with the given one.
-Result cli(const std::string& words, const std::string& platform = "") {
+// Runs travek5-cli (or another program) with the words (none of which holds a quote) in an
+// environment without a display or a chosen Qt platform, or with the given one.
+Result cli(const std::string& words, const std::string& platform = "",
+           const std::string& program = TRAVEK5_CLI_PATH) {
   const std::string environment =
       platform.empty() ? "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY"
                        : "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + platform;
-  return shell(environment + " '" + std::string(TRAVEK5_CLI_PATH) + "' " + words);
+  return shell(environment + " '" + program + "' " + words);
 }
 
 std::string readText(const fs::path& path) {
@@ -170,7 +171,16 @@ TEST_F(PlotCli, BadInputIsNamedAndWritesNothing) {
        "no column named speed"},
       {"plot --subtest 7 --out '" + dir() + "/no-such-folder/x.png' --dir '" + dir() + "'", 1,
        "cannot write"},
+      // A PNG picture beyond the stated bound of memory; an axis that could not be drawn.
+      {"plot --subtest 7 --width 10000 --height 10000 --out '" + out.string() + "' --dir '" +
+           dir() + "'",
+       2, "a PNG picture of 10000 x 10000 pixels would need about 1144 MB"},
+      {"plot --sweep '" + dir() + "/huge' --x c --out '" + out.string() + "'", 1,
+       "huge/summary.csv, row 3: the rate 1e+308 with its standard error 1e+308 cannot be drawn"},
   };
+  fs::create_directories(fs::path(dir()) / "huge");
+  std::ofstream(fs::path(dir()) / "huge" / "summary.csv")
+      << "c,rate_arcsec_per_century,rate_stderr_arcsec_per_century\n100,1,0.5\n200,1e308,1e308\n";
   fs::create_directories(fs::path(dir()) / "sweep");
   if (!fs::exists(fs::path(dir()) / "sweep" / "summary.csv"))
     std::ofstream(fs::path(dir()) / "sweep" / "summary.csv")
@@ -181,6 +191,45 @@ TEST_F(PlotCli, BadInputIsNamedAndWritesNothing) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.words << "\n" << r.output;
   }
   EXPECT_FALSE(fs::exists(out));
+}
+
+// travek5-cli plot runs the chart program travek5-plot with the same options; run by itself,
+// the chart program names itself in its messages, and travek5-cli plot --help is its help.
+TEST_F(PlotCli, TheChartProgramRunsAloneAndThroughTravek5Cli) {
+  const fs::path out = fs::path(dir()) / "alone.png";
+  const Result alone =
+      cli("--subtest 7 --out '" + out.string() + "' --dir '" + dir() + "'", "", TRAVEK5_PLOT_PATH);
+  ASSERT_EQ(alone.status, 0) << alone.output;
+  EXPECT_TRUE(fs::exists(out));
+  const Result usage = cli("--subtest 7 --dir '" + dir() + "'", "", TRAVEK5_PLOT_PATH);
+  EXPECT_EQ(usage.status, 2) << usage.output;
+  EXPECT_EQ(usage.output.rfind("travek5-plot: --out FILE is required", 0), 0) << usage.output;
+  const Result through = cli("plot --subtest 7 --dir '" + dir() + "'");
+  EXPECT_EQ(through.status, 2) << through.output;
+  EXPECT_EQ(through.output.rfind("travek5-cli plot: --out FILE is required", 0), 0)
+      << through.output;
+  const Result help = cli("plot --help"), ownHelp = cli("--help", "", TRAVEK5_PLOT_PATH);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output, ownHelp.output);
+  EXPECT_NE(help.output.find("Usage: travek5-plot --subtest K"), std::string::npos) << help.output;
+}
+
+// A travek5-cli without the chart program beside it (nor installed) says so, exit status 1.
+TEST_F(PlotCli, WithoutTheChartProgramPlotSaysItIsMissing) {
+  const fs::path lone = fs::path(dir()) / "lone";
+  fs::create_directories(lone);
+  fs::copy_file(TRAVEK5_CLI_PATH, lone / "travek5-cli", fs::copy_options::overwrite_existing);
+  const std::string program = (lone / "travek5-cli").string();
+  const Result r =
+      cli("plot --subtest 7 --out '" + dir() + "/lone.png' --dir '" + dir() + "'", "", program);
+  if (r.status == 0) GTEST_SKIP() << "travek5-plot is installed on this machine";
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("the chart program travek5-plot is not installed"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find((lone / "travek5-plot").string()), std::string::npos) << r.output;
+  const Result help = cli("plot --help", "", program);
+  EXPECT_EQ(help.status, 0) << help.output;
+  EXPECT_NE(help.output.find("Not available"), std::string::npos) << help.output;
 }
 
 // Only plot starts Qt, and always on the offscreen platform: with a Qt platform that cannot

@@ -1,21 +1,24 @@
-// travek5-cli plot: the desktop program's chart of a sub test's apsides, or a sweep's rates
-// against one of its options, drawn into a PNG or SVG file on Qt's offscreen platform. This is
-// the only subcommand that starts Qt; it needs no display.
+// travek5-plot, the chart program: the desktop program's chart of a sub test's apsides, or a
+// sweep's rates against one of its options, drawn into a PNG or SVG file on Qt's offscreen
+// platform; it needs no display. travek5-cli plot runs it with the same options, so that
+// travek5-cli itself links no Qt. It reads its options as travek5-cli's subcommands do.
+#include <QApplication>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "platform/errors.h"
+#include "qt/chart_view.h"
 #include "setup/setup.h"
 
-#ifdef TRAVEK5_HAVE_CHARTS
-#include <QApplication>
-#include <memory>
-
-#include "qt/chart_view.h"
+// The program's version, the CMake project version (set by the build).
+#ifndef TRAVEK5_VERSION
+#error "TRAVEK5_VERSION is set by the build from the CMake project version"
 #endif
 
 namespace travek5::cli {
@@ -23,13 +26,12 @@ namespace travek5::cli {
 namespace {
 
 const char kPlotUsage[] =
-    "Usage: travek5-cli plot --subtest K [--body B] --out FILE.png|FILE.svg\n"
-    "                        [--width W] [--height H] [--dir DIR] [--database 0|1]\n"
-    "       travek5-cli plot --sweep DIR --x OPTION --out FILE.png|FILE.svg\n"
-    "                        [--width W] [--height H]\n"
+    "Usage: travek5-plot --subtest K [--body B] --out FILE.png|FILE.svg [options]\n"
+    "  or:  travek5-plot --sweep DIR --x OPTION --out FILE.png|FILE.svg [options]\n"
     "\n"
     "Draws the chart of the desktop program's chart view into a PNG or SVG file (by the\n"
-    "file's ending), without a display.\n"
+    "file's ending), without a display. 'travek5-cli plot' runs this program with the same\n"
+    "options.\n"
     "\n"
     "With --subtest: the apsides of body B (default 1) of sub test K, from its stored\n"
     "revolution records (as 'apsides' reads them): the turn of the aphelion since the first\n"
@@ -50,7 +52,10 @@ const char kPlotUsage[] =
     "  --out FILE       the picture to write, ending in .png or .svg; an existing file is\n"
     "                   replaced only once the new one is complete\n"
     "  --width W        width in pixels, 100 to 10000 (default 1200)\n"
-    "  --height H       height in pixels, 100 to 10000 (default 900)\n"
+    "  --height H       height in pixels, 100 to 10000 (default 900); a PNG picture is\n"
+    "                   drawn in memory, about 12 bytes a pixel besides some 35 MB for the\n"
+    "                   program (1200 x 900: 50 MB; 5000 x 5000: 330 MB), and one of more\n"
+    "                   than 25000000 pixels is refused; an SVG picture holds no pixels\n"
     "  --dir DIR        working directory (default: the standard folder)\n"
     "  --database 0|1   program name TRAVEK5X with EPHEM7.DB (0, default) or TRAVEK5Y with\n"
     "                   EPHEM1.DB (1)\n"
@@ -59,12 +64,21 @@ const char kPlotUsage[] =
     "Exit status: 0 success, 1 the records or the summary cannot be read or the picture\n"
     "cannot be written, 2 usage error.\n";
 
+// A PNG picture is drawn into an image in memory: measured, 12 bytes a pixel (the image, and
+// what the painting and the PNG writer hold besides). The largest drawn is 25 megapixels.
+constexpr long kPngBytesPerPixel = 12;
+constexpr long kMostPngPixels = 25000000;
+
 bool endsWith(const std::string& text, const std::string& end) {
   if (text.size() < end.size()) return false;
   return std::equal(end.rbegin(), end.rend(), text.rbegin(), [](char a, char b) {
     return a == std::tolower(static_cast<unsigned char>(b));
   });
 }
+
+// The name messages are given under: how the program was called ("travek5-cli plot" when
+// travek5-cli runs it).
+std::string shownName = "travek5-plot";
 
 int plotMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = kCommonOptions;
@@ -82,13 +96,13 @@ int plotMain(const std::vector<std::string>& args) {
     throw UsageError("--out must name a .png or .svg file: " + out);
   const long width = options.whole("width", 1200, 100, 10000);
   const long height = options.whole("height", 900, 100, 10000);
+  if (endsWith(out, ".png") && width * height > kMostPngPixels)
+    throw UsageError("a PNG picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels would need about " +
+                     std::to_string((width * height * kPngBytesPerPixel) >> 20) + " MB; at most " +
+                     std::to_string(kMostPngPixels) +
+                     " pixels (such as 5000 x 5000) are drawn, or write an SVG picture");
 
-#ifndef TRAVEK5_HAVE_CHARTS
-  (void)width;
-  (void)height;
-  std::fprintf(stderr, "travek5-cli plot: this travek5-cli was built without Qt Charts\n");
-  return kExitRunError;
-#else
   travek5::qt::ApsidesChartInput apsides;
   travek5::qt::SweepChartInput rates;
   std::string error;
@@ -97,14 +111,13 @@ int plotMain(const std::vector<std::string>& args) {
     if (folder.empty()) throw UsageError("--sweep needs a folder");
     const std::string path = folder + (folder.back() == '/' ? "" : "/") + "summary.csv";
     if (!travek5::qt::readSweepSummary(path, options.text("x"), rates, error)) {
-      std::fprintf(stderr, "travek5-cli plot: %s\n", error.c_str());
+      std::fprintf(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
       return kExitRunError;
     }
     rates.folder = folder;
     if (rates.leftOut > 0)
-      std::fprintf(stderr,
-                   "travek5-cli plot: %d row%s of %s left out (not done, or without a rate)\n",
-                   rates.leftOut, rates.leftOut == 1 ? "" : "s", path.c_str());
+      std::fprintf(stderr, "%s: %d row%s of %s left out (not done, or without a rate)\n",
+                   shownName.c_str(), rates.leftOut, rates.leftOut == 1 ? "" : "s", path.c_str());
   } else {
     const long subtest = options.whole("subtest", 0, 0, 35);
     const int body = static_cast<int>(options.whole("body", 1, 1, 10));
@@ -113,32 +126,70 @@ int plotMain(const std::vector<std::string>& args) {
     p.subtest = static_cast<Integer>(subtest);
     FILENAMES(p);
     if (!travek5::qt::loadApsidesChart(p, body, apsides, error)) {
-      std::fprintf(stderr, "travek5-cli plot: sub test %ld: %s\n", subtest, error.c_str());
+      std::fprintf(stderr, "%s: sub test %ld: %s\n", shownName.c_str(), subtest, error.c_str());
       return kExitRunError;
     }
   }
 
   // The offscreen platform, whatever the environment says: the picture needs no screen.
   static int qtArgc = 3;
-  static char program[] = "travek5-cli", platformOption[] = "-platform", platform[] = "offscreen";
+  static char program[] = "travek5-plot", platformOption[] = "-platform", platform[] = "offscreen";
   static char* qtArgv[] = {program, platformOption, platform, nullptr};
   QApplication app(qtArgc, qtArgv);
   std::unique_ptr<travek5::qt::ChartPanel> panel(sweep ? travek5::qt::makeSweepPanel(rates)
                                                        : travek5::qt::makeApsidesPanel(apsides));
   if (!travek5::qt::exportChart(*panel, out,
                                 QSize(static_cast<int>(width), static_cast<int>(height)), error)) {
-    std::fprintf(stderr, "travek5-cli plot: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
     return kExitRunError;
   }
   std::printf("%s: %ld x %ld pixels\n", out.c_str(), width, height);
   return kExitOk;
-#endif
+}
+
+bool wantsHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+// The "Usage:" lines at the head of the help text.
+std::string synopsis() {
+  const std::string help = kPlotUsage;
+  return help.substr(0, help.find("\n\n") + 1);
 }
 
 }  // namespace
 
-int plotSubcommand(const std::vector<std::string>& args) { return plotMain(args); }
-
-std::string plotHelp() { return kPlotUsage; }
-
 }  // namespace travek5::cli
+
+int main(int argc, char** argv) {
+  using namespace travek5::cli;
+  if (argc > 0 && argv[0][0] != '\0') {
+    shownName = argv[0];
+    shownName = shownName.substr(shownName.rfind('/') + 1);
+  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (wantsHelp(args)) {
+    std::fputs(kPlotUsage, stdout);
+    return kExitOk;
+  }
+  if (args.size() == 1 && args.front() == "--version") {
+    std::fputs("travek5-plot " TRAVEK5_VERSION "\n", stdout);
+    return kExitOk;
+  }
+  try {
+    return plotMain(args);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "%s: %s\n\n%sTry '%s --help'.\n", shownName.c_str(), error.what(),
+                 synopsis().c_str(), shownName.c_str());
+    return kExitUsage;
+  } catch (const travek5::RuntimeError& error) {
+    std::fprintf(stderr, "%s: %s\n", shownName.c_str(),
+                 travek5::runtimeErrorMessage(error).c_str());
+    return kExitRunError;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", shownName.c_str(), error.what());
+    return kExitRunError;
+  }
+}
