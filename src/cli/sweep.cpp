@@ -586,6 +586,15 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
     if (end >= 0 && p.endc[1] >= end) return {"done", ""};
   }
 
+  // What the status file of the latest exec says; the exec log only for older folders.
+  PointStatus fromFile;
+  if (statusFromFile(p, false, fromFile)) {
+    if (fromFile.status == "done")
+      return {"failed", "its status file says done, but its results database " + dbpath +
+                            (hasSnapshot ? " does not reach the end condition" : " is missing")};
+    return fromFile;
+  }
+
   // Otherwise what the latest exec of the point said last.
   std::string log;
   if (!readTail(folder + "/exec.log", 65536, log) || log.empty())

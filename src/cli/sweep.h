@@ -74,10 +74,15 @@ std::string shellQuoted(const std::string& text);
 
 // The state of one point as its folder shows it.
 struct PointStatus {
-  std::string status;   // "done", "running", "stopped", "pending" or "failed"
-  std::string message;  // for "failed": what went wrong; otherwise empty
+  std::string status;   // "done", "running", "stopped", "pending", "killed" or "failed"
+  std::string message;  // for "failed" and "killed": what went wrong; otherwise empty
 };
 PointStatus pointStatus(const Sweep& sweep, const Point& point);
+
+// The state of a point from the status file of its sub test in p's folder, with whether a
+// process holds the sub test's lock. False when there is no status file (a folder of an older
+// version): pointStatus then reads the exec log.
+bool statusFromFile(const Program& p, bool lockIsHeld, PointStatus& status);
 
 // Writes DIR/summary.csv and DIR/summary.json for the given body (1 to 10) and baseline
 // ("c=0", "c=0,v=0" or empty). Returns the number of points that are not done; throws

@@ -276,7 +276,11 @@ int runLocal(const Sweep& s, int jobs, int body) {
       }
       ::close(r.output);
       ::close(r.log);
-      const PointStatus status = pointStatus(s, point);
+      PointStatus status = pointStatus(s, point);
+      // Ended at once by the sweep's second stop request: it resumes from its snapshot.
+      if (WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT && stopRequests > 0 &&
+          status.status == "killed")
+        status = {"stopped", ""};
       if (status.status == "done") {
         ++done;
         finishedRevolutions += point.values[kEndOption];

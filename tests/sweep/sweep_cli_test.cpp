@@ -243,6 +243,9 @@ TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
   EXPECT_EQ(base.at("rate_diff_arcsec_per_century"), "0");
   EXPECT_NE(readText(dir + "/summary.json").find("\"baseline\": {\"c\": 0}"), std::string::npos);
 
+  // Folders of a version that wrote no status file: their state comes from the exec log.
+  for (const char* point : {"p001", "p002"}) fs::remove(dir + "/" + point + "/TRAVEK5X.ST7.json");
+
   // A damaged snapshot, and a point whose exec ended with an error: failed, with the message;
   // the collector changes no point file.
   const fs::path snapshot = dir + "/p002/TRAVEK5X.DB7";
