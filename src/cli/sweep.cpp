@@ -25,6 +25,7 @@
 #include "cli/cli.h"
 #include "cli/run_options.h"
 #include "cli/sweep.h"
+#include "cli/sweep_points.h"
 #include "files/files.h"
 #include "platform/errors.h"
 #include "platform/fileslots.h"
@@ -50,6 +51,12 @@ const char* const kSweepHelp =
     "\n"
     "A parameter study. Each run option takes one value or a comma-separated list, and the\n"
     "points of the sweep are the product of the lists (the first option varies slowest).\n"
+    "--zip A,B pairs the lists of options A and B elementwise (they must be equally long)\n"
+    "and multiplies the pairs with the other lists. --points FILE.csv gives points one per\n"
+    "row: a header line of run option names (test,planet), then one line of values per point\n"
+    "(1,1 / 2,2 / 2,3 ...; '#' lines are comments); its rows vary slowest, and options not in\n"
+    "the file take the sweep's other options or the preset. Before it starts, the sweep says\n"
+    "which values every point shares and which vary.\n"
     "Every point is a stored command of sub test K in a folder of its own, DIR/p001,\n"
     "DIR/p002, ..., with its own copy of the ephemerides, so points share no file and each\n"
     "resumes from its own snapshot. Options not given keep the value of sub test K's preset\n"
@@ -59,6 +66,8 @@ const char* const kSweepHelp =
 const char* const kSweepOptionsHelp =
     "Sweep options:\n"
     "  --out DIR         the sweep folder (created when missing)\n"
+    "  --points FILE     the points as rows of a CSV file (see above)\n"
+    "  --zip A,B[,...]   these options' lists paired elementwise, not multiplied\n"
     "  --subtest K       the sub test of every point, 1 to 14: the preset the points start\n"
     "                    from and the suffix of their files (standard 7: test 1, Mercury)\n"
     "  --database 0|1    EPHEM7.DB with TRAVEK5X files (0, standard) or EPHEM1.DB with\n"
@@ -75,12 +84,14 @@ const char* const kSweepOptionsHelp =
     "                    'parallel < DIR/jobs.txt' (add --sshlogin to use other machines)\n"
     "  --body B          the body whose apsides the summary gives (standard 1)\n"
     "\n"
-    "Giving the same sweep again (same lists, sub test and database) reuses DIR; a different\n"
-    "one is refused.\n"
+    "Giving the same sweep again (same lists, zip, points, sub test and database) reuses DIR;\n"
+    "a different one is refused.\n"
     "\n"
     "collect: gathers the points into DIR/summary.csv and DIR/summary.json, one row per point:\n"
-    "the point, its folder, its status (done, running, stopped, pending, or failed with its\n"
-    "message), every run value (columns test, planet, c, dt, ecc, v, phi, disp, save, end),\n"
+    "the point, its folder, its status (done, running, stopped, pending, killed or failed\n"
+    "with its message, from the status file TRAVEK5X.ST7.json that each exec writes beside\n"
+    "the point's other files; killed: it says running, yet no process holds the point),\n"
+    "every run value (columns test, planet, c, dt, ecc, v, phi, disp, save, end),\n"
     "the revolutions recorded, and the least-squares rates with their standard errors of the\n"
     "apsidal angle (rate_arcsec_per_century, rate_stderr_arcsec_per_century) and of the\n"
     "longitude of perihelion varpi = Omega + omega (varpi_rate_..., see 'apsides --help').\n"
@@ -273,7 +284,8 @@ int processorCount() {
 }
 
 int sweepMain(const std::vector<std::string>& args) {
-  std::vector<std::string> valueOptions = {"out", "jobs", "emit", "body", "subtest", "database"};
+  std::vector<std::string> valueOptions = {"out",     "jobs",     "emit",   "body",
+                                           "subtest", "database", "points", "zip"};
   for (const char* name : kRunOptionNames) valueOptions.emplace_back(name);
   const Options options(args, valueOptions);
 
@@ -297,7 +309,6 @@ int sweepMain(const std::vector<std::string>& args) {
   std::string definition = "# travek5-cli sweep: the points are the product of these lists\n";
   definition +=
       "subtest " + std::to_string(s.subtest) + "\ndatabase " + std::to_string(s.database) + "\n";
-  size_t count = 1;
   for (int k = 0; k < kRunOptionCount; ++k) {
     if (!options.has(kRunOptionNames[k])) continue;
     given.push_back(k);
@@ -306,19 +317,19 @@ int sweepMain(const std::vector<std::string>& args) {
     for (size_t j = 0; j < lists.back().size(); ++j)
       definition += (j ? "," : "") + numberText(lists.back()[j]);
     definition += "\n";
-    count *= lists.back().size();
-    if (count > 100000) throw UsageError("the sweep has more than 100000 points");
   }
+  // The points: the product of the lists (the first option varying slowest), of the zipped
+  // lists and of the points file's rows. Every point is checked before anything is written.
+  const PointSet set =
+      expandPoints(given, lists, options.text("zip"), options.text("points"), warnings);
+  definition += set.definitionExtra;
+  given = set.options;
+  const std::vector<std::vector<double>>& pointValues = set.values;
+  const size_t count = pointValues.size();
 
   printWarnings("sweep", warnings, true);
 
-  // The points: the product of the lists, the first option varying slowest. Every point is
-  // checked before anything is written.
-  std::vector<std::vector<double>> pointValues;
-  std::vector<size_t> index(given.size(), 0);
-  for (size_t n = 0; n < count; ++n) {
-    std::vector<double> values(given.size());
-    for (size_t k = 0; k < given.size(); ++k) values[k] = lists[k][index[k]];
+  for (const std::vector<double>& values : pointValues) {
     const std::string why = pointRefusal(s.subtest, pointOptions(given, values));
     if (!why.empty()) {
       std::string point;
@@ -326,11 +337,6 @@ int sweepMain(const std::vector<std::string>& args) {
         point +=
             std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " + numberText(values[k]);
       throw UsageError("the point with " + point + " cannot run: " + why);
-    }
-    pointValues.push_back(values);
-    for (size_t k = given.size(); k-- > 0;) {
-      if (++index[k] < lists[k].size()) break;
-      index[k] = 0;
     }
   }
 
@@ -375,8 +381,8 @@ int sweepMain(const std::vector<std::string>& args) {
     s.points.push_back(point);
   }
   replaceFile(s.dir + "/manifest.csv", manifestText(s));
-  std::printf("sweep of %zu point%s in %s (manifest.csv)\n", count, count == 1 ? "" : "s",
-              s.dir.c_str());
+  std::printf("sweep of %zu point%s in %s (manifest.csv)\n%s", count, count == 1 ? "" : "s",
+              s.dir.c_str(), describePoints(s.points).c_str());
 
   if (emit == "slurm") {
     writeSlurmScript(s, ownExecutable());

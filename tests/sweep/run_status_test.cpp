@@ -95,8 +95,8 @@ class RunStatusCli : public ::testing::Test {
       std::string error;
       std::error_code ec;
       if (readRunStatus(statusPath(), s, error) == RunStatusRead::Read &&
-          s.state == RunStatusState::Running &&
-          fs::file_size(dir() + "TRAVEK5X.OU7", ec) > 0 && !ec)
+          s.state == RunStatusState::Running && fs::file_size(dir() + "TRAVEK5X.OU7", ec) > 0 &&
+          !ec)
         return;
       ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
           << "the run never said it was running";
