@@ -25,6 +25,7 @@
 #include "cli/cli.h"
 #include "cli/run_options.h"
 #include "cli/sweep.h"
+#include "cli/sweep_extrapolate.h"
 #include "cli/sweep_points.h"
 #include "files/files.h"
 #include "platform/errors.h"
@@ -48,6 +49,7 @@ const char* const kSweepHelp =
     "Usage: travek5-cli sweep --out DIR [--jobs N] [--emit local|slurm|parallel] [--body B]\n"
     "                         [--subtest K] [--database 0|1] [run options]\n"
     "       travek5-cli sweep collect DIR [--body B] [--baseline OPTION=VALUE[,...]]\n"
+    "                                     [--extrapolate dt [--order P]]\n"
     "\n"
     "A parameter study. Each run option takes one value or a comma-separated list, and the\n"
     "points of the sweep are the product of the lists (the first option varies slowest).\n"
@@ -98,6 +100,13 @@ const char* const kSweepOptionsHelp =
     "With --baseline c=0 each point is also compared with the point that has c = 0 and the\n"
     "same value of every other option: rate_diff_arcsec_per_century and its standard error\n"
     "sqrt(se^2 + se_baseline^2), the same for varpi, and the baseline's point id.\n"
+    "With --extrapolate dt the points that differ only in dt form a group, and each rate and\n"
+    "difference is extrapolated to dt -> 0 by Richardson extrapolation, R(dt) = R0 + K dt^P:\n"
+    "the order P fitted from the three smallest time steps (or given with --order P), R0 by\n"
+    "least squares over every step, its standard error propagated from the points' errors,\n"
+    "and with three or more steps the change from the two-point estimate of the two smallest\n"
+    "steps (whole order) as a check of the model; printed, and written to\n"
+    "DIR/extrapolation.csv.\n"
     "\n"
     "Exit status: 0 when every point is done (or the sweep was stopped with Ctrl-C, or the\n"
     "files were emitted), 1 when a point failed or a file cannot be written, 2 on a usage\n"
@@ -405,12 +414,14 @@ int collectMain(const std::vector<std::string>& args) {
     throw UsageError("collect needs the sweep folder: travek5-cli sweep collect DIR");
   const std::string dir = absoluteFolder(args.front());
   const Options options(std::vector<std::string>(args.begin() + 1, args.end()),
-                        {"body", "baseline"});
+                        {"body", "baseline", "extrapolate", "order"});
   const long body = options.whole("body", 1, 1, 10);
+  const double order = extrapolationOrder(options);
   const Sweep s = readManifest(dir);
   const int open = writeSummary(s, static_cast<int>(body), options.text("baseline"));
   std::printf("%s/summary.csv and summary.json: %zu point%s, %d not done\n", s.dir.c_str(),
               s.points.size(), s.points.size() == 1 ? "" : "s", open);
+  if (options.has("extrapolate")) writeExtrapolation(s, order);
   return kExitOk;
 }
 

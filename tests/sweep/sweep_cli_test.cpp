@@ -94,6 +94,9 @@ TEST_F(SweepCli, UsageErrorsNameTheValueAndTouchNothing) {
       {{"--out", out, "--points", short_, "--test", "1"}, "give it in one place"},
       {{"--out", out, "--points", refused}, "test 2 needs a second planet"},
       {{"collect"}, "collect needs the sweep folder"},
+      {{"collect", out, "--extrapolate", "c"}, "only the time step can be extrapolated"},
+      {{"collect", out, "--order", "1"}, "--order belongs to --extrapolate dt"},
+      {{"collect", out, "--extrapolate", "dt", "--order", "-1"}, "--order: give a number"},
       {{"collect", out, "--body", "11"}, "not a whole number from 1 to 10"},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // revolution records and text logs agree byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "sweep/sweep_support.h"
@@ -145,6 +146,55 @@ TEST(SweepPoints, SharesAgainstTheirBaselineAreTheHandDifferences) {
       EXPECT_EQ(number(row.at(rate + "_diff_arcsec_per_century")), share) << rate;
     }
   }
+}
+
+// Richardson extrapolation of the finite-c effect of a 10 km/s drift along Mercury's
+// perihelion (c = 300000 minus c = 0, 20 revolutions) from cheap steps: the difference lags by
+// one step's delay, so its error goes as dt and the fitted order comes out near 1.
+TEST(SweepExtrapolation, FiniteCDifferenceFromThreeStepsLandsOnItsConvergedValue) {
+  TempFolder work;
+  const std::string dir = (work.path() / "dt").string();
+  const CliResult swept = cli({"sweep", "--out", dir, "--c", "0,300000", "--v", "10", "--phi",
+                               "77.4", "--dt", "400,200,100", "--end", "20", "--jobs", "3"},
+                              work.path());
+  ASSERT_EQ(swept.status, 0) << swept.err;
+  const CliResult collected =
+      cli({"sweep", "collect", dir, "--baseline", "c=0", "--extrapolate", "dt"}, work.path());
+  ASSERT_EQ(collected.status, 0) << collected.err;
+  EXPECT_NE(collected.out.find("rate_diff"), std::string::npos) << collected.out;
+  // The converged values: the apsidal angle whose node line is fixed in absolute coordinates
+  // (the old program's), from runs at dt 25, 12.5 and 6.25 s (469.232 +- 0.006,
+  // 469.225 +- 0.010, 469.195 +- 0.020, with the dt law's +0.02 left at dt 25): 469.21; the
+  // angle in the Sun's frame converges to 470.246, near first-order theory's 470.28.
+  const struct {
+    const char* quantity;
+    double converged;
+  } expected[] = {{"origin_node_rate_diff", 469.21}, {"rate_diff", 469.21}};
+  const auto rows = readSummary(dir + "/extrapolation.csv");
+  const bool sunFrameHeadline = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
+    return row.at("quantity") == "origin_node_rate_diff";
+  });
+  int checked = 0;
+  for (const auto& e : expected) {
+    for (const auto& row : rows) {
+      if (row.at("quantity") != e.quantity) continue;
+      const double converged =
+          sunFrameHeadline && std::string(e.quantity) == "rate_diff" ? 470.246 : e.converged;
+      SCOPED_TRACE(e.quantity);
+      ASSERT_EQ(row.at("message"), "");
+      EXPECT_EQ(row.at("dt_values"), "400 200 100");
+      EXPECT_NEAR(std::stod(row.at("estimate_arcsec_per_century")), converged, 0.02)
+          << "expected the dt -> 0 estimate within 0.02\"/cy of the converged " << converged;
+      EXPECT_NEAR(std::stod(row.at("order")), 1, 0.15) << "expected an error that goes as dt";
+      EXPECT_EQ(row.at("order_fitted"), "1");
+      EXPECT_LT(std::stod(row.at("estimate_stderr_arcsec_per_century")), 0.02);
+      EXPECT_LT(std::fabs(std::stod(row.at("two_point_change_arcsec_per_century"))), 0.02)
+          << "order 1 by itself should give nearly the same estimate";
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 1) << "no difference of the apsidal angle was extrapolated:\n"
+                        << collected.out;
 }
 
 }  // namespace
