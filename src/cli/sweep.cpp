@@ -85,6 +85,7 @@ const char* const kSweepOptionsHelp =
     "  --emit parallel   write DIR/jobs.txt, one command line per point, for GNU parallel:\n"
     "                    'parallel < DIR/jobs.txt' (add --sshlogin to use other machines)\n"
     "  --body B          the body whose apsides the summary gives (standard 1)\n"
+    "  --quiet           no progress line (--emit local)\n"
     "\n"
     "Giving the same sweep again (same lists, zip, points, sub test and database) reuses DIR;\n"
     "a different one is refused.\n"
@@ -296,7 +297,7 @@ int sweepMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = {"out",     "jobs",     "emit",   "body",
                                            "subtest", "database", "points", "zip"};
   for (const char* name : kRunOptionNames) valueOptions.emplace_back(name);
-  const Options options(args, valueOptions);
+  const Options options(args, valueOptions, {"quiet"});
 
   if (!options.has("out")) throw UsageError("--out DIR is required");
   Sweep s;
@@ -406,7 +407,7 @@ int sweepMain(const std::vector<std::string>& args) {
     return kExitOk;
   }
   std::fflush(stdout);
-  return runLocal(s, static_cast<int>(jobs), static_cast<int>(body));
+  return runLocal(s, static_cast<int>(jobs), static_cast<int>(body), options.has("quiet"));
 }
 
 int collectMain(const std::vector<std::string>& args) {

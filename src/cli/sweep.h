@@ -90,10 +90,11 @@ bool statusFromFile(const Program& p, bool lockIsHeld, PointStatus& status);
 int writeSummary(const Sweep& sweep, int body, const std::string& baseline);
 
 // Runs the points that are not done on `jobs` processes (each `travek5-cli exec` of its
-// point, started from this program's own executable), with one progress line. Ctrl-C (or
-// SIGTERM, SIGHUP) asks every running point to stop at the end of its current step and starts
+// point, started from this program's own executable), with one progress line (none when
+// quiet) giving the points done, running, pending and failed, the revolutions and an ETA. Ctrl-C
+// (or SIGTERM, SIGHUP) asks every running point to stop at the end of its current step and starts
 // no more; a second one ends them at once. Returns the exit status of the sweep.
-int runLocal(const Sweep& sweep, int jobs, int body);
+int runLocal(const Sweep& sweep, int jobs, int body, bool quiet = false);
 
 // Writes DIR/sweep.sbatch and DIR/jobs.txt.
 void writeSlurmScript(const Sweep& sweep, const std::string& executable);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <thread>
 
 #include "sim/run_status.h"
@@ -177,6 +179,58 @@ TEST_F(RunStatusCli, KilledRunStaysRunningAndCollectSaysKilled) {
   const auto rows = readSummary(sweep + "/summary.csv");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].at("status"), "killed") << rows[0].at("message");
+}
+
+// The progress lines: a resumed run starts from its snapshot's revolutions and years, the speed
+// factor and the ETA come from the run's own measurement (never "factor 0"), a line at most
+// once a second, none with --quiet.
+TEST_F(RunStatusCli, ProgressCountsFromTheSnapshotWithAnEta) {
+  create("30000");
+  {
+    CliProcess first({"exec", "--subtest", "7", "--dir", dir()}, scratch.path());
+    waitForRunning();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(first.pid(), SIGINT);
+    ASSERT_EQ(first.wait().status, 0);
+  }
+  const RunStatus snapshot = status();
+  ASSERT_EQ(snapshot.state, RunStatusState::Stopped);
+  ASSERT_GT(snapshot.revolutions, 0);
+
+  CliProcess again({"exec", "--subtest", "7", "--dir", dir()}, scratch.path());
+  const auto started = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  ::kill(again.pid(), SIGINT);
+  const CliResult r = again.wait();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> progress;
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("rev ", 0) == 0) progress.push_back(line);
+  ASSERT_GE(progress.size(), 2u) << r.err;
+  char first[64];
+  std::snprintf(first, sizeof first, "rev %.0f/30000  years ", snapshot.revolutions);
+  EXPECT_EQ(progress[0].rfind(first, 0), 0u)
+      << progress[0] << "\nexpected it to start with " << first;
+  EXPECT_EQ(progress[0].find("years 0.000"), std::string::npos) << progress[0];
+  EXPECT_LE(progress.size(), static_cast<size_t>(seconds) + 2) << "more than a line a second";
+  for (const std::string& line : progress) {
+    EXPECT_EQ(line.find("factor 0 "), std::string::npos) << line;
+    if (&line != &progress[0]) {
+      EXPECT_NE(line.find("  factor "), std::string::npos) << line;
+      EXPECT_NE(line.find("  ETA 00:"), std::string::npos) << line;
+    }
+  }
+
+  CliProcess quiet({"exec", "--subtest", "7", "--dir", dir(), "--quiet"}, scratch.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ::kill(quiet.pid(), SIGINT);
+  const CliResult q = quiet.wait();
+  ASSERT_EQ(q.status, 0) << q.err;
+  EXPECT_EQ(q.err.find("rev "), std::string::npos) << q.err;
+  EXPECT_NE(q.out.find("stopped: exec again"), std::string::npos) << q.out;
 }
 
 }  // namespace

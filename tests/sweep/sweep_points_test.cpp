@@ -129,6 +129,10 @@ TEST(SweepPoints, SharesAgainstTheirBaselineAreTheHandDifferences) {
       {"sweep", "--out", dir, "--points", pointsFile, "--dt", "400", "--end", "4", "--jobs", "3"},
       work.path());
   ASSERT_EQ(swept.status, 0) << swept.err;
+  EXPECT_NE(swept.err.find("7/7 done, 0 running, 0 pending, 0 failed"), std::string::npos)
+      << swept.err;
+  EXPECT_NE(swept.out.find("varied: test 1,2; planet 1,2,3,4,5,6,7"), std::string::npos)
+      << swept.out;
   const CliResult collected =
       cli({"sweep", "collect", dir, "--baseline", "test=1,planet=1"}, work.path());
   ASSERT_EQ(collected.status, 0) << collected.err;
