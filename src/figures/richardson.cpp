@@ -49,11 +49,71 @@ double interceptFor(const std::vector<StepResult>& r, const std::vector<double>&
   return my - sxy / sxx * mx;
 }
 
-// The estimate and order from results sorted by falling time step.
+// The weighted sum of squared residuals of the least-squares line R = R0 + K h^p.
+double residualsFor(const std::vector<StepResult>& r, const std::vector<double>& w, double p) {
+  double sw = 0, sx = 0, sy = 0;
+  for (size_t k = 0; k < r.size(); ++k) {
+    sw += w[k];
+    sx += w[k] * std::pow(r[k].dt, p);
+    sy += w[k] * r[k].value;
+  }
+  const double mx = sx / sw, my = sy / sw;
+  double sxx = 0, sxy = 0, syy = 0;
+  for (size_t k = 0; k < r.size(); ++k) {
+    const double dx = std::pow(r[k].dt, p) - mx, dy = r[k].value - my;
+    sxx += w[k] * dx * dx;
+    sxy += w[k] * dx * dy;
+    syy += w[k] * dy * dy;
+  }
+  return syy - sxy * sxy / sxx;
+}
+
+// The order that fits four or more results best (least weighted squared residuals): a scan
+// of the range on a logarithmic grid, then golden-section search around the best grid point.
+// NaN when the best order lies at an end of the range.
+double bestOrder(const std::vector<StepResult>& r, const std::vector<double>& w) {
+  constexpr int kGrid = 400;
+  const auto gridOrder = [](int k) {
+    return kLowestOrder * std::pow(kHighestOrder / kLowestOrder, static_cast<double>(k) / kGrid);
+  };
+  int best = 0;
+  double bestValue = residualsFor(r, w, gridOrder(0));
+  for (int k = 1; k <= kGrid; ++k) {
+    const double value = residualsFor(r, w, gridOrder(k));
+    if (value < bestValue) {
+      bestValue = value;
+      best = k;
+    }
+  }
+  if (best == 0 || best == kGrid) return kNaN;
+  double lo = gridOrder(best - 1), hi = gridOrder(best + 1);
+  const double golden = 0.5 * (std::sqrt(5.0) - 1);
+  double a = hi - golden * (hi - lo), b = lo + golden * (hi - lo);
+  double fa = residualsFor(r, w, a), fb = residualsFor(r, w, b);
+  for (int k = 0; k < 200 && hi - lo > 1e-14 * hi; ++k) {
+    if (fa < fb) {
+      hi = b;
+      b = a;
+      fb = fa;
+      a = hi - golden * (hi - lo);
+      fa = residualsFor(r, w, a);
+    } else {
+      lo = a;
+      a = b;
+      fa = fb;
+      b = lo + golden * (hi - lo);
+      fb = residualsFor(r, w, b);
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+// The estimate and order from results sorted by falling time step: three results fix the
+// order exactly, more are fitted by least squares.
 bool estimateOf(const std::vector<StepResult>& r, const std::vector<double>& w, double order,
                 double& estimate, double& p) {
   p = order;
-  if (std::isnan(p)) p = fittedOrder(r[r.size() - 3], r[r.size() - 2], r[r.size() - 1]);
+  if (std::isnan(p)) p = r.size() == 3 ? fittedOrder(r[0], r[1], r[2]) : bestOrder(r, w);
   if (!std::isfinite(p)) return false;
   estimate = interceptFor(r, w, p);
   return std::isfinite(estimate);
@@ -98,8 +158,8 @@ Extrapolation extrapolateToZeroStep(std::vector<StepResult> r, double order) {
 
   if (!estimateOf(r, w, order, out.estimate, out.order)) {
     out.error =
-        "the results at the three smallest time steps follow no power law R0 + K dt^p (their "
-        "differences change sign or p is not between 0.05 and 12)";
+        "the results follow no power law R0 + K dt^p (their differences change sign, or the "
+        "best p is not between 0.05 and 12)";
     return out;
   }
   out.ok = true;

@@ -1,8 +1,9 @@
 #pragma once
 // Richardson extrapolation to a time step of 0: results R(dt) measured at several time steps
 // are taken to follow R(dt) = R0 + K dt^p, and R0 is the estimate. The order p is given, or
-// fitted from the three smallest time steps. Statistical errors of the R(dt) are propagated to
-// R0 (linearly, the R(dt) independent of each other).
+// fitted: exactly through three time steps, by weighted least squares over four or more.
+// Statistical errors of the R(dt) are propagated to R0 (linearly, the R(dt) independent of each
+// other).
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ struct Extrapolation {
   int steps = 0;      // how many time steps went in
 };
 
-// order: the order p, or NaN to fit it (then at least three time steps are needed). The
+// order: the order p, or NaN to fit it (then at least three time steps are needed).
+// The propagated error treats the results as independent; results of one system at several
+// time steps share much of their scatter, so it is then an upper bound. The
 // results need distinct positive time steps. Weighted least squares over every step (weights
 // 1/stderr^2 when every result has a positive error, equal weights otherwise) gives R0 and K
 // for the order.

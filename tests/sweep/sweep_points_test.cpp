@@ -167,13 +167,13 @@ TEST(SweepExtrapolation, FiniteCDifferenceFromThreeStepsLandsOnItsConvergedValue
   ASSERT_EQ(collected.status, 0) << collected.err;
   EXPECT_NE(collected.out.find("rate_diff"), std::string::npos) << collected.out;
   // The converged values: the apsidal angle whose node line is fixed in absolute coordinates
-  // (the old program's), from runs at dt 25, 12.5 and 6.25 s (469.232 +- 0.006,
-  // 469.225 +- 0.010, 469.195 +- 0.020, with the dt law's +0.02 left at dt 25): 469.21; the
-  // angle in the Sun's frame converges to 470.246, near first-order theory's 470.28.
+  // (the old program's) gives 469.22 from six steps, dt 800 to 25 s (469.219 +- 0.002 with a
+  // fitted order of 1.02; 469.222 and 469.236 at 100 and 300 revolutions); the angle in the
+  // Sun's frame converges to 470.246, near first-order theory's 470.28.
   const struct {
     const char* quantity;
     double converged;
-  } expected[] = {{"origin_node_rate_diff", 469.21}, {"rate_diff", 469.21}};
+  } expected[] = {{"origin_node_rate_diff", 469.22}, {"rate_diff", 469.22}};
   const auto rows = readSummary(dir + "/extrapolation.csv");
   const bool sunFrameHeadline = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
     return row.at("quantity") == "origin_node_rate_diff";
