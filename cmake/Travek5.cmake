@@ -5,7 +5,7 @@
 set(TRAVEK5_LAYERS platform state setup files sim figures ui cli qt app)
 # The one exception: the chart code lives in qt/ and travek5-cli's plot subcommand draws with it
 # on the offscreen platform, so cli may include these headers of qt/ (and no other).
-set(TRAVEK5_CLI_SHARED_QT_HEADERS qt/chart_view.h)
+set(TRAVEK5_CLI_SHARED_QT_HEADERS qt/chart_view.h qt/study_chart.h)
 
 # travek5_layer_rank(LAYER OUT): the position of LAYER in the order (cli and qt share one).
 function(travek5_layer_rank layer out)
