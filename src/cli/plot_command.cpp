@@ -3,6 +3,7 @@
 // the only subcommand that starts Qt; it needs no display.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include <QApplication>
 #include <memory>
 
+#include "cli/sweep.h"
 #include "qt/chart_view.h"
+#include "qt/study_chart.h"
 #endif
 
 namespace travek5::cli {
@@ -23,10 +26,11 @@ namespace travek5::cli {
 namespace {
 
 const char kPlotUsage[] =
-    "Usage: travek5-cli plot --subtest K [--body B] --out FILE.png|FILE.svg\n"
-    "                        [--width W] [--height H] [--dir DIR] [--database 0|1]\n"
-    "       travek5-cli plot --sweep DIR --x OPTION --out FILE.png|FILE.svg\n"
-    "                        [--width W] [--height H]\n"
+    "Usage: travek5-cli plot --subtest K [--body B] [--panel turn|rates|elements|varpi]\n"
+    "                        --out FILE.png|FILE.svg [--width W] [--height H] [--dir DIR]\n"
+    "                        [--database 0|1]\n"
+    "       travek5-cli plot --sweep DIR --x OPTION [--y COLUMN] [--series OPTION]\n"
+    "                        [--logx] [--logy] --out FILE.png|FILE.svg [--width W] [--height H]\n"
     "\n"
     "Draws the chart of the desktop program's chart view into a PNG or SVG file (by the\n"
     "file's ending), without a display.\n"
@@ -36,17 +40,29 @@ const char kPlotUsage[] =
     "one against time with its least-squares line and rate (arcsec per century, with its\n"
     "standard error), the rates against revolutions, eccentricity and apsidal distances, and\n"
     "the turn of the longitude of perihelion (varpi) with its least-squares line.\n"
+    "--panel draws one of the four by itself, under a title that says the run in words\n"
+    "(\"Mercury, test 1: c = 300000 km/s, drift 10 km/s towards 77.4\u00b0, dt 100 s, 20\n"
+    "revolutions\"), for a paper's figure.\n"
     "\n"
-    "With --sweep: the fitted rates of a sweep (DIR/summary.csv, columns read by their\n"
-    "names) with their standard errors as error bars, against the column OPTION (c, dt,\n"
-    "ecc, v, phi, end, test or planet). Only points whose status is done are drawn;\n"
-    "rows without a rate are left out too.\n"
+    "With --sweep: a rate of a sweep (DIR/summary.csv, columns read by their names) with its\n"
+    "standard error as error bars, against the run option OPTION (c, dt, ecc, v, phi, end,\n"
+    "test, planet, ...), the points joined in x order. --y names the column: any rate or\n"
+    "difference column of the summary (rate_arcsec_per_century, varpi_rate_..., with a\n"
+    "baseline rate_diff_..., ...; the part before _arcsec_per_century is enough); standard:\n"
+    "the headline rate, or with a baseline its difference. --series OPTION draws one line\n"
+    "and legend entry per value of that option, in a colour-blind-safe palette. --logx and\n"
+    "--logy make the axes logarithmic. The title says in words what every point shares.\n"
+    "Only points whose status is done are drawn; rows without a number are left out too.\n"
     "\n"
     "Options:\n"
     "  --subtest K      sub test, 0 to 35\n"
     "  --body B         body, 1 to 10 (default 1)\n"
     "  --sweep DIR      a sweep's folder, holding summary.csv\n"
     "  --x OPTION       the sweep's option along the x axis\n"
+    "  --y COLUMN       the rate or difference to draw (standard: see above)\n"
+    "  --series OPTION  one line per value of this option\n"
+    "  --logx, --logy   logarithmic axes (every value must be positive)\n"
+    "  --panel NAME     with --subtest: only the chart turn, rates, elements or varpi\n"
     "  --out FILE       the picture to write, ending in .png or .svg; an existing file is\n"
     "                   replaced only once the new one is complete\n"
     "  --width W        width in pixels, 100 to 10000 (default 1200)\n"
@@ -68,14 +84,18 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 int plotMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = kCommonOptions;
-  valueOptions.insert(valueOptions.end(),
-                      {"subtest", "body", "sweep", "x", "out", "width", "height"});
-  const Options options(args, valueOptions);
+  valueOptions.insert(valueOptions.end(), {"subtest", "body", "sweep", "x", "out", "width",
+                                           "height", "y", "series", "panel"});
+  const Options options(args, valueOptions, {"logx", "logy"});
   const bool sweep = options.has("sweep");
   if (sweep == options.has("subtest")) throw UsageError("give --subtest K or --sweep DIR");
   if (sweep && !options.has("x")) throw UsageError("--sweep needs --x OPTION");
   if (!sweep && options.has("x")) throw UsageError("--x belongs to --sweep");
   if (sweep && options.has("body")) throw UsageError("--body belongs to --subtest");
+  for (const char* name : {"y", "series", "logx", "logy"})
+    if (!sweep && options.has(name))
+      throw UsageError(std::string("--") + name + " belongs to --sweep");
+  if (sweep && options.has("panel")) throw UsageError("--panel belongs to --subtest");
   const std::string out = options.text("out");
   if (out.empty()) throw UsageError("--out FILE is required");
   if (!endsWith(out, ".png") && !endsWith(out, ".svg"))
@@ -90,21 +110,29 @@ int plotMain(const std::vector<std::string>& args) {
   return kExitRunError;
 #else
   travek5::qt::ApsidesChartInput apsides;
-  travek5::qt::SweepChartInput rates;
+  StudyPlot study;
+  travek5::qt::ApsidesChart single = travek5::qt::ApsidesChart::Turn;
+  const bool onePanel = options.has("panel");
+  if (onePanel && !travek5::qt::apsidesChartNamed(options.text("panel"), single))
+    throw UsageError("--panel " + options.text("panel") +
+                     ": choose turn, rates, elements or varpi");
+  std::string title;  // the run in words, of a single panel
   std::string error;
   if (sweep) {
     std::string folder = options.text("sweep");
     if (folder.empty()) throw UsageError("--sweep needs a folder");
     const std::string path = folder + (folder.back() == '/' ? "" : "/") + "summary.csv";
-    if (!travek5::qt::readSweepSummary(path, options.text("x"), rates, error)) {
+    const sweep::PointProgram names("/nonexistent", sweep::kDefaultSubtest, 0);  // planet names
+    const StudyPlotRequest request{options.text("x"), options.text("y"), options.text("series"),
+                                   options.has("logx"), options.has("logy")};
+    if (!readStudyPlot(*names.program, path, request, study, error)) {
       std::fprintf(stderr, "travek5-cli plot: %s\n", error.c_str());
       return kExitRunError;
     }
-    rates.folder = folder;
-    if (rates.leftOut > 0)
+    if (study.leftOut > 0)
       std::fprintf(stderr,
-                   "travek5-cli plot: %d row%s of %s left out (not done, or without a rate)\n",
-                   rates.leftOut, rates.leftOut == 1 ? "" : "s", path.c_str());
+                   "travek5-cli plot: %d row%s of %s left out (not done, or without a number)\n",
+                   study.leftOut, study.leftOut == 1 ? "" : "s", path.c_str());
   } else {
     const long subtest = options.whole("subtest", 0, 0, 35);
     const int body = static_cast<int>(options.whole("body", 1, 1, 10));
@@ -116,6 +144,11 @@ int plotMain(const std::vector<std::string>& args) {
       std::fprintf(stderr, "travek5-cli plot: sub test %ld: %s\n", subtest, error.c_str());
       return kExitRunError;
     }
+    const ApsidesRunParameters& r = apsides.run;
+    const double unknown = std::nan("");
+    title =
+        runInWords(p, {r.test > 0 ? r.test : unknown, r.test > 0 ? r.planet : unknown, r.c, r.dt,
+                       r.v, r.phi, static_cast<double>(apsides.table.summary.revolutions)});
   }
 
   // The offscreen platform, whatever the environment says: the picture needs no screen.
@@ -123,8 +156,10 @@ int plotMain(const std::vector<std::string>& args) {
   static char program[] = "travek5-cli", platformOption[] = "-platform", platform[] = "offscreen";
   static char* qtArgv[] = {program, platformOption, platform, nullptr};
   QApplication app(qtArgc, qtArgv);
-  std::unique_ptr<travek5::qt::ChartPanel> panel(sweep ? travek5::qt::makeSweepPanel(rates)
-                                                       : travek5::qt::makeApsidesPanel(apsides));
+  std::unique_ptr<travek5::qt::ChartPanel> panel(
+      sweep      ? travek5::qt::makeStudyPanel(study)
+      : onePanel ? travek5::qt::makeApsidesChartPanel(apsides, single, title)
+                 : travek5::qt::makeApsidesPanel(apsides));
   if (!travek5::qt::exportChart(*panel, out,
                                 QSize(static_cast<int>(width), static_cast<int>(height)), error)) {
     std::fprintf(stderr, "travek5-cli plot: %s\n", error.c_str());

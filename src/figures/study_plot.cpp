@@ -225,6 +225,12 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
 
   const int status = column("status"), xc = column(plot.x), yc = column(y), ec = column(plot.error),
             sc = plot.series.empty() ? -1 : column(plot.series);
+  // A difference leaves out the baseline points: against themselves they are 0.
+  const bool difference = endsWith(y, "_diff" + std::string(kRateEnd));
+  const int pointColumn = column("point"), baselineColumn = column("baseline_point");
+  // Per series value and x, the line that gave the point and its run values, to find two rows
+  // that would be drawn at one place.
+  std::map<std::pair<double, double>, std::pair<long, std::vector<std::string>>> placed;
   // The values every plotted row shares, for the title.
   static const char* const kWordOptions[] = {"test", "planet", "c", "dt", "v", "phi", "end"};
   std::map<std::string, double> shared;
@@ -242,6 +248,10 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
       ++plot.leftOut;
       continue;
     }
+    if (difference && pointColumn >= 0 && baselineColumn >= 0 &&
+        baselineColumn < static_cast<int>(fields.size()) &&
+        fields[static_cast<size_t>(baselineColumn)] == fields[static_cast<size_t>(pointColumn)])
+      continue;
     StudyPoint point{numberIn(fields, xc), numberIn(fields, yc), numberIn(fields, ec)};
     const double value = sc >= 0 ? numberIn(fields, sc) : 0;
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(value)) {
@@ -254,6 +264,23 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
               shown(plot.logx && !(point.x > 0) ? point.x : point.y) +
               " cannot be shown on a logarithmic axis; leave out --log" +
               (plot.logx && !(point.x > 0) ? "x" : "y");
+      return false;
+    }
+    std::vector<std::string> values;
+    for (const std::string& option : options) {
+      const size_t k = static_cast<size_t>(column(option));
+      values.push_back(k < fields.size() ? fields[k] : std::string());
+    }
+    const auto [at, isNew] = placed.insert({{value, point.x}, {row, values}});
+    if (!isNew) {
+      std::string differ;
+      for (size_t k = 0; k < options.size(); ++k)
+        if (at->second.second[k] != values[k]) differ += (differ.empty() ? "" : ", ") + options[k];
+      error = path + " lines " + std::to_string(at->second.first) + " and " + std::to_string(row) +
+              " would be drawn at one place: they differ in " +
+              (differ.empty() ? std::string("nothing") : differ) + ", not in " + plot.x +
+              (plot.series.empty() ? "" : " or " + plot.series) +
+              "; give --series with one of those, or plot a sweep in which only they vary";
       return false;
     }
     for (const char* name : kWordOptions) {

@@ -37,9 +37,10 @@ QAbstractAxis* axisFor(bool logarithmic, const QString& title, double lo, double
   }
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
-  const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(std::abs(hi) * 0.01, 1e-9);
+  const double pad = hi > lo ? (hi - lo) * 0.02 : std::max(std::abs(hi) * 0.01, 1e-9);
   axis->setRange(lo - pad, hi + pad);
   axis->applyNiceNumbers();
+  axis->setLabelFormat(QStringLiteral("%g"));
   axis->setMinorTickCount(1);
   return axis;
 }
