@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupt.h"
 #include "platform/toolkit.h"
 #include "state/program.h"
 
@@ -76,12 +77,6 @@ std::string clockText(double seconds);
 // The ETA of work that has gone from `start` to `now` (of `target`) in `elapsed` seconds:
 // "ETA 00:01:23", or "" when nothing has been measured yet.
 std::string etaText(double start, double now, double target, double elapsed);
-
-// Installs the Ctrl-C handler: the first Ctrl-C asks the run to stop at the end of the current
-// step (seen at the next yield); a second one ends the process at once.
-void installInterruptHandler();
-bool interruptRequested();
-void clearInterrupt();
 
 // A program set up for one subcommand: STARTUP with the database choice (--database 0|1), the
 // working directory from --dir (default: the standard folder, created and given the shipped

@@ -55,12 +55,18 @@ TEST_F(StudyPlotTest, OneSeriesPerValueInXOrderWithTheDifferenceByDefault) {
             "Difference from the baseline in the apsidal rate against drift speed v, one line "
             "per drift direction phi");
 
-  ASSERT_TRUE(readStudyPlot(p(), summary(), {"phi", "varpi_rate", "", false, false}, plot, error))
-      << error;
+  ASSERT_TRUE(readStudyPlot(p(), summary(), {"phi", "varpi_rate", "v"}, plot, error)) << error;
   EXPECT_EQ(plot.y, "varpi_rate_arcsec_per_century");
-  ASSERT_EQ(plot.lines.size(), 1u);
-  EXPECT_EQ(plot.lines[0].label, "");
-  EXPECT_EQ(plot.lines[0].points.size(), 4u);
+  ASSERT_EQ(plot.lines.size(), 2u);
+  EXPECT_EQ(plot.lines[0].label, "v = 10 km/s");
+  EXPECT_EQ(plot.lines[0].points.size(), 2u);
+  EXPECT_EQ(plot.lines[1].points[1].y, 934);
+
+  // Without a series, rows that differ in an option other than x would be drawn at one place.
+  EXPECT_FALSE(readStudyPlot(p(), summary(), {"phi", "varpi_rate", ""}, plot, error));
+  EXPECT_NE(error.find("lines 2 and 3 would be drawn at one place: they differ in v"),
+            std::string::npos)
+      << error;
 }
 
 TEST_F(StudyPlotTest, UnknownColumnsAreRefusedWithTheValidOnes) {
