@@ -4,6 +4,7 @@
 // refresh, then at most one a second.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "cli/cli.h"
@@ -17,7 +18,7 @@ constexpr double kLineInterval = 1.0;         // s between progress lines
 
 std::string clockText(double seconds) {
   if (!(seconds >= 0)) seconds = 0;
-  const long s = seconds < 3.6e9 ? static_cast<long>(seconds + 0.5) : 3600000000L;
+  const long s = seconds < 3.6e9 ? std::lround(seconds) : 3600000000L;
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   return buffer;

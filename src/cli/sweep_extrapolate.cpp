@@ -67,7 +67,7 @@ int writeExtrapolation(const Sweep& s, double order) {
   const std::vector<std::string> names = csvFields(line);
   std::map<std::string, size_t> column;
   for (size_t k = 0; k < names.size(); ++k) column[names[k]] = k;
-  if (!column.count("point") || !column.count("status"))
+  if (!column.contains("point") || !column.contains("status"))
     throw std::runtime_error(summaryPath + " has no point and status columns");
   // The quantities: each rate or difference column with its error column when there is one.
   std::vector<std::pair<std::string, std::string>> quantities;

@@ -285,7 +285,7 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
     }
     for (const char* name : kWordOptions) {
       const double v = numberIn(fields, column(name));
-      if (!shared.count(name))
+      if (!shared.contains(name))
         shared[name] = v;
       else if (!(shared[name] == v))
         differs[name] = true;
@@ -311,7 +311,8 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
 
   const auto sharedValue = [&](const char* name) {
     // The x and series options vary in the picture; they are not part of the title.
-    if (plot.x == name || plot.series == name || differs[name] || !shared.count(name)) return kNaN;
+    if (plot.x == name || plot.series == name || differs[name] || !shared.contains(name))
+      return kNaN;
     return shared[name];
   };
   plot.title =

@@ -98,7 +98,7 @@ class FlatObject {
         value = t_.substr(start, i_ - start);
         if (value.empty()) return fail("the value of \"" + name + "\" is missing", error);
       }
-      if (members.count(name)) return fail("\"" + name + "\" is given twice", error);
+      if (members.contains(name)) return fail("\"" + name + "\" is given twice", error);
       members[name] = {isText, value};
       skip();
       if (take('}')) return end(error);

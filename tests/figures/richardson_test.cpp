@@ -40,10 +40,13 @@ TEST(Richardson, RecoversKnownLawsAndTheirOrder) {
         << "expected the law's value at dt = 0";
     EXPECT_NEAR(e.order, c.p, 1e-7) << "expected the law's order";
     EXPECT_EQ(e.orderFitted, std::isnan(c.givenOrder));
-    if (c.steps.size() >= 3 && std::round(c.p) == c.p)
+    if (c.steps.size() >= 3 && std::round(c.p) == c.p) {
       EXPECT_NEAR(e.change, 0, 1e-9 * std::max(1.0, std::fabs(c.r0)))
           << "a whole-order law: the two-point estimate agrees";
-    if (c.steps.size() < 3) EXPECT_TRUE(std::isnan(e.change));
+    }
+    if (c.steps.size() < 3) {
+      EXPECT_TRUE(std::isnan(e.change));
+    }
   }
 }
 
