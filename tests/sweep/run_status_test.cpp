@@ -220,7 +220,7 @@ TEST_F(RunStatusCli, ProgressCountsFromTheSnapshotWithAnEta) {
     EXPECT_EQ(line.find("factor 0 "), std::string::npos) << line;
     if (&line != &progress[0]) {
       EXPECT_NE(line.find("  factor "), std::string::npos) << line;
-      EXPECT_NE(line.find("  ETA 00:"), std::string::npos) << line;
+      EXPECT_NE(line.find("  ETA "), std::string::npos) << line;  // hours under sanitizers
     }
   }
 
