@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/sweep.h"
 #include "platform/errors.h"
 #include "qt/chart_view.h"
+#include "qt/study_chart.h"
 #include "setup/setup.h"
 
 // The program's version, the CMake project version (set by the build).
@@ -26,8 +29,11 @@ namespace travek5::cli {
 namespace {
 
 const char kPlotUsage[] =
-    "Usage: travek5-plot --subtest K [--body B] --out FILE.png|FILE.svg [options]\n"
-    "  or:  travek5-plot --sweep DIR --x OPTION --out FILE.png|FILE.svg [options]\n"
+    "Usage: travek5-plot --subtest K [--body B] [--panel turn|rates|elements|varpi]\n"
+    "                    --out FILE.png|FILE.svg [--width W] [--height H] [--dir DIR]\n"
+    "                    [--database 0|1]\n"
+    "  or:  travek5-plot --sweep DIR --x OPTION [--y COLUMN] [--series OPTION]\n"
+    "                    [--logx] [--logy] --out FILE.png|FILE.svg [--width W] [--height H]\n"
     "\n"
     "Draws the chart of the desktop program's chart view into a PNG or SVG file (by the\n"
     "file's ending), without a display. 'travek5-cli plot' runs this program with the same\n"
@@ -38,17 +44,29 @@ const char kPlotUsage[] =
     "one against time with its least-squares line and rate (arcsec per century, with its\n"
     "standard error), the rates against revolutions, eccentricity and apsidal distances, and\n"
     "the turn of the longitude of perihelion (varpi) with its least-squares line.\n"
+    "--panel draws one of the four by itself, under a title that says the run in words\n"
+    "(\"Mercury, test 1: c = 300000 km/s, drift 10 km/s towards 77.4\u00b0, dt 100 s, 20\n"
+    "revolutions\"), for a paper's figure.\n"
     "\n"
-    "With --sweep: the fitted rates of a sweep (DIR/summary.csv, columns read by their\n"
-    "names) with their standard errors as error bars, against the column OPTION (c, dt,\n"
-    "ecc, v, phi, end, test or planet). Only points whose status is done are drawn;\n"
-    "rows without a rate are left out too.\n"
+    "With --sweep: a rate of a sweep (DIR/summary.csv, columns read by their names) with its\n"
+    "standard error as error bars, against the run option OPTION (c, dt, ecc, v, phi, end,\n"
+    "test, planet, ...), the points joined in x order. --y names the column: any rate or\n"
+    "difference column of the summary (rate_arcsec_per_century, varpi_rate_..., with a\n"
+    "baseline rate_diff_..., ...; the part before _arcsec_per_century is enough); standard:\n"
+    "the headline rate, or with a baseline its difference. --series OPTION draws one line\n"
+    "and legend entry per value of that option, in a colour-blind-safe palette. --logx and\n"
+    "--logy make the axes logarithmic. The title says in words what every point shares.\n"
+    "Only points whose status is done are drawn; rows without a number are left out too.\n"
     "\n"
     "Options:\n"
     "  --subtest K      sub test, 0 to 35\n"
     "  --body B         body, 1 to 10 (default 1)\n"
     "  --sweep DIR      a sweep's folder, holding summary.csv\n"
     "  --x OPTION       the sweep's option along the x axis\n"
+    "  --y COLUMN       the rate or difference to draw (standard: see above)\n"
+    "  --series OPTION  one line per value of this option\n"
+    "  --logx, --logy   logarithmic axes (every value must be positive)\n"
+    "  --panel NAME     with --subtest: only the chart turn, rates, elements or varpi\n"
     "  --out FILE       the picture to write, ending in .png or .svg; an existing file is\n"
     "                   replaced only once the new one is complete\n"
     "  --width W        width in pixels, 100 to 10000 (default 1200)\n"
@@ -82,14 +100,18 @@ std::string shownName = "travek5-plot";
 
 int plotMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = kCommonOptions;
-  valueOptions.insert(valueOptions.end(),
-                      {"subtest", "body", "sweep", "x", "out", "width", "height"});
-  const Options options(args, valueOptions);
+  valueOptions.insert(valueOptions.end(), {"subtest", "body", "sweep", "x", "out", "width",
+                                           "height", "y", "series", "panel"});
+  const Options options(args, valueOptions, {"logx", "logy"});
   const bool sweep = options.has("sweep");
   if (sweep == options.has("subtest")) throw UsageError("give --subtest K or --sweep DIR");
   if (sweep && !options.has("x")) throw UsageError("--sweep needs --x OPTION");
   if (!sweep && options.has("x")) throw UsageError("--x belongs to --sweep");
   if (sweep && options.has("body")) throw UsageError("--body belongs to --subtest");
+  for (const char* name : {"y", "series", "logx", "logy"})
+    if (!sweep && options.has(name))
+      throw UsageError(std::string("--") + name + " belongs to --sweep");
+  if (sweep && options.has("panel")) throw UsageError("--panel belongs to --subtest");
   const std::string out = options.text("out");
   if (out.empty()) throw UsageError("--out FILE is required");
   if (!endsWith(out, ".png") && !endsWith(out, ".svg"))
@@ -104,20 +126,28 @@ int plotMain(const std::vector<std::string>& args) {
                      " pixels (such as 5000 x 5000) are drawn, or write an SVG picture");
 
   travek5::qt::ApsidesChartInput apsides;
-  travek5::qt::SweepChartInput rates;
+  StudyPlot study;
+  travek5::qt::ApsidesChart single = travek5::qt::ApsidesChart::Turn;
+  const bool onePanel = options.has("panel");
+  if (onePanel && !travek5::qt::apsidesChartNamed(options.text("panel"), single))
+    throw UsageError("--panel " + options.text("panel") +
+                     ": choose turn, rates, elements or varpi");
+  std::string title;  // the run in words, of a single panel
   std::string error;
   if (sweep) {
     std::string folder = options.text("sweep");
     if (folder.empty()) throw UsageError("--sweep needs a folder");
     const std::string path = folder + (folder.back() == '/' ? "" : "/") + "summary.csv";
-    if (!travek5::qt::readSweepSummary(path, options.text("x"), rates, error)) {
+    const sweep::PointProgram names("/nonexistent", sweep::kDefaultSubtest, 0);  // planet names
+    const StudyPlotRequest request{options.text("x"), options.text("y"), options.text("series"),
+                                   options.has("logx"), options.has("logy")};
+    if (!readStudyPlot(*names.program, path, request, study, error)) {
       std::fprintf(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
       return kExitRunError;
     }
-    rates.folder = folder;
-    if (rates.leftOut > 0)
-      std::fprintf(stderr, "%s: %d row%s of %s left out (not done, or without a rate)\n",
-                   shownName.c_str(), rates.leftOut, rates.leftOut == 1 ? "" : "s", path.c_str());
+    if (study.leftOut > 0)
+      std::fprintf(stderr, "%s: %d row%s of %s left out (not done, or without a number)\n",
+                   shownName.c_str(), study.leftOut, study.leftOut == 1 ? "" : "s", path.c_str());
   } else {
     const long subtest = options.whole("subtest", 0, 0, 35);
     const int body = static_cast<int>(options.whole("body", 1, 1, 10));
@@ -129,6 +159,11 @@ int plotMain(const std::vector<std::string>& args) {
       std::fprintf(stderr, "%s: sub test %ld: %s\n", shownName.c_str(), subtest, error.c_str());
       return kExitRunError;
     }
+    const ApsidesRunParameters& r = apsides.run;
+    const double unknown = std::nan("");
+    title =
+        runInWords(p, {r.test > 0 ? r.test : unknown, r.test > 0 ? r.planet : unknown, r.c, r.dt,
+                       r.v, r.phi, static_cast<double>(apsides.table.summary.revolutions)});
   }
 
   // The offscreen platform, whatever the environment says: the picture needs no screen.
@@ -136,8 +171,10 @@ int plotMain(const std::vector<std::string>& args) {
   static char program[] = "travek5-plot", platformOption[] = "-platform", platform[] = "offscreen";
   static char* qtArgv[] = {program, platformOption, platform, nullptr};
   QApplication app(qtArgc, qtArgv);
-  std::unique_ptr<travek5::qt::ChartPanel> panel(sweep ? travek5::qt::makeSweepPanel(rates)
-                                                       : travek5::qt::makeApsidesPanel(apsides));
+  std::unique_ptr<travek5::qt::ChartPanel> panel(
+      sweep      ? travek5::qt::makeStudyPanel(study)
+      : onePanel ? travek5::qt::makeApsidesChartPanel(apsides, single, title)
+                 : travek5::qt::makeApsidesPanel(apsides));
   if (!travek5::qt::exportChart(*panel, out,
                                 QSize(static_cast<int>(width), static_cast<int>(height)), error)) {
     std::fprintf(stderr, "%s: %s\n", shownName.c_str(), error.c_str());
@@ -153,9 +190,32 @@ bool wantsHelp(const std::vector<std::string>& args) {
   return false;
 }
 
+// The help text under the name the program was called by: its usage lines name shownName
+// ("travek5-cli plot" when travek5-cli runs it), their continuation lines indented to match.
+std::string helpText() {
+  const std::string help = kPlotUsage;
+  const std::string own = "travek5-plot";
+  const size_t usageEnd = help.find("\n\n");
+  const std::string indent(shownName.size() > own.size() ? shownName.size() - own.size() : 0, ' ');
+  std::string text;
+  size_t start = 0;
+  while (start < usageEnd) {
+    const size_t end = help.find('\n', start);
+    std::string line = help.substr(start, end - start + 1);
+    const size_t name = line.find(own);
+    if (name != std::string::npos && name < 8)
+      line.replace(name, own.size(), shownName);
+    else
+      line.insert(0, indent);
+    text += line;
+    start = end + 1;
+  }
+  return text + help.substr(usageEnd + 1);
+}
+
 // The "Usage:" lines at the head of the help text.
 std::string synopsis() {
-  const std::string help = kPlotUsage;
+  const std::string help = helpText();
   return help.substr(0, help.find("\n\n") + 1);
 }
 
@@ -171,7 +231,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (wantsHelp(args)) {
-    std::fputs(kPlotUsage, stdout);
+    std::fputs(helpText().c_str(), stdout);
     return kExitOk;
   }
   if (args.size() == 1 && args.front() == "--version") {
