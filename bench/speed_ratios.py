@@ -52,6 +52,10 @@ RATIOS = [
     ("RunLoop/test7_disp10", "RunLoop/test7", "test 7 with --disp 10 against --disp 1000"),
     ("GravityStep/reference/8", "GravityStep/fast/8", "plain reference against the fast step, c = 300000"),
     ("GravityStepInstant/reference/8", "GravityStepInstant/fast/8", "plain reference against the fast step, c = 0"),
+    ("WhRevolution/old400/2", "WhRevolution/wh48/2", "finite-c difference per revolution, steps: old at 400 s against wh at 48, 2 bodies"),
+    ("WhRevolution/old400/8", "WhRevolution/wh48/8", "the same, 8 bodies"),
+    ("RunRevolution/test1/old400", "RunRevolution/test1/wh48", "the same through the whole step loop, test 1"),
+    ("RunRevolution/test7/old400", "RunRevolution/test7/wh48", "the same through the whole step loop, test 7"),
 ]
 
 

@@ -125,7 +125,7 @@ void printCommandWithUnits(const Program& p) {
   };
   for (const RunParameter& row : runParameters()) {
     if (row.commandField) {
-      line(row.option, plain(p.cmd.*row.commandField), row.unit, row.meaning);
+      line(row.option, valueText(row, p.cmd.*row.commandField), row.unit, row.meaning);
     } else if (row.menuSetsRun) {  // the planet: the command file holds the run's planet
       const std::optional<int> body = bodyIndex(p.star2);
       const std::string name =

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "cli/cli.h"
 
@@ -58,10 +59,21 @@ void HeadlessToolkit::printProgress(const Program& p, double now) {
   }
   const std::string eta =
       p.endmax >= 0 ? etaText(startRevolutions_, p.endc[1], p.endmax, elapsed) : std::string();
+  // Steps per revolution of body 1 (the innermost planet), from its mean distance: what the
+  // accuracy of either integration method depends on.
+  const double mu = p.gconst * (p.mass[0] + p.mass[1]);
+  const double a = p.meandist[1];
+  std::string steps;
+  if (mu > 0 && a > 0 && p.tdelta > 0) {
+    char text[48];
+    std::snprintf(text, sizeof text, "  steps/rev %.0f",
+                  6.283185307179586 * std::sqrt(a * a * a / mu) / p.tdelta);
+    steps = text;
+  }
   const bool terminal = isatty(STDERR_FILENO) != 0;
-  std::fprintf(stderr, "%s%s  years %.3f%s%s%s%s", terminal ? "\r" : "", revs,
+  std::fprintf(stderr, "%s%s  years %.3f%s%s%s%s%s", terminal ? "\r" : "", revs,
                simulated / kSecondsPerYear, speed.c_str(), eta.empty() ? "" : "  ", eta.c_str(),
-               terminal ? "\033[K" : "\n");
+               steps.c_str(), terminal ? "\033[K" : "\n");
   progressOpen_ = terminal;
   std::fflush(stderr);
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -124,6 +125,11 @@ bool wantsHelp(const std::vector<std::string>& args) {
 
 const RunParameter& optionRow(int option) { return *parameterOfOption(kRunOptionNames[option]); }
 
+std::string optionText(int option, double value) {
+  const RunParameter& row = optionRow(option);
+  return row.choices.empty() ? numberText(value) : valueText(row, value);
+}
+
 double optionValue(int option, const std::string& item, RunOptionValues* warnings) {
   const double value =
       checkRunOption(optionRow(option), item, RunOptionUse::StoredCommand, warnings);
@@ -148,7 +154,7 @@ std::vector<double> parseList(int option, const std::string& text, RunOptionValu
     const double value = optionValue(option, item, &warnings);
     if (std::find(values.begin(), values.end(), value) != values.end())
       throw UsageError(std::string("option --") + kRunOptionNames[option] + ": the value " +
-                       numberText(value) + " is listed twice");
+                       optionText(option, value) + " is listed twice");
     values.push_back(value);
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -278,7 +284,7 @@ std::string manifestText(const Sweep& s) {
   for (const Point& point : s.points) {
     text += point.name + "," + point.name + "," + std::to_string(s.subtest) + "," +
             std::to_string(s.database);
-    for (double v : point.values) text += "," + numberText(v);
+    for (int k = 0; k < kRunOptionCount; ++k) text += "," + optionText(k, point.values[k]);
     text += "\n";
   }
   return text;
@@ -327,7 +333,7 @@ int sweepMain(const std::vector<std::string>& args) {
     lists.push_back(parseList(k, options.text(kRunOptionNames[k]), warnings));
     definition += std::string(kRunOptionNames[k]) + " ";
     for (size_t j = 0; j < lists.back().size(); ++j)
-      definition += (j ? "," : "") + numberText(lists.back()[j]);
+      definition += (j ? "," : "") + optionText(k, lists.back()[j]);
     definition += "\n";
   }
   // The points: the product of the lists (the first option varying slowest), of the zipped
@@ -346,8 +352,8 @@ int sweepMain(const std::vector<std::string>& args) {
     if (!why.empty()) {
       std::string point;
       for (size_t k = 0; k < given.size(); ++k)
-        point +=
-            std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " + numberText(values[k]);
+        point += std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " +
+                 optionText(given[k], values[k]);
       throw UsageError("the point with " + point + " cannot run: " + why);
     }
   }
@@ -386,8 +392,9 @@ int sweepMain(const std::vector<std::string>& args) {
         const double stored = point.values[given[k]];
         if (std::fabs(stored - values[k]) > 1e-14 * std::fabs(values[k]))
           throw std::runtime_error("the command file of point " + point.name + " in " + folder +
-                                   " has " + kRunOptionNames[given[k]] + " " + numberText(stored) +
-                                   ", not the sweep's " + numberText(values[k]));
+                                   " has " + kRunOptionNames[given[k]] + " " +
+                                   optionText(given[k], stored) + ", not the sweep's " +
+                                   optionText(given[k], values[k]));
       }
     }
     s.points.push_back(point);
@@ -485,9 +492,15 @@ Sweep readManifest(const std::string& dir) {
   s.dir = dir;
   std::istringstream lines(text);
   std::string line;
-  std::string header = kManifestHeader;
-  for (const char* name : kRunOptionNames) header += std::string(",") + name;
-  if (!std::getline(lines, line) || line != header)
+  std::string header = kManifestHeader, firstHeader;
+  for (int k = 0; k < kRunOptionCount; ++k) {
+    header += std::string(",") + kRunOptionNames[k];
+    if (k + 1 == kFirstRunOptionCount) firstHeader = header;
+  }
+  const bool read = static_cast<bool>(std::getline(lines, line));
+  // The manifest of an older sweep has the first options only; the others have their standard.
+  const int optionsHeld = read && line == firstHeader ? kFirstRunOptionCount : kRunOptionCount;
+  if (!read || (line != header && line != firstHeader))
     throw std::runtime_error(path + " is not a sweep manifest (its first line is not '" + header +
                              "')");
   long lineNumber = 1;
@@ -501,7 +514,8 @@ Sweep readManifest(const std::string& dir) {
     const auto damaged = [&](const std::string& why) {
       return std::runtime_error(path + " line " + std::to_string(lineNumber) + ": " + why);
     };
-    if (fields.size() != 4 + kRunOptionCount) throw damaged("wrong number of fields");
+    if (fields.size() != static_cast<size_t>(4 + optionsHeld))
+      throw damaged("wrong number of fields");
     Point point;
     point.id = static_cast<int>(s.points.size() + 1);
     point.name = fields[0];
@@ -519,12 +533,22 @@ Sweep readManifest(const std::string& dir) {
         throw damaged("sub test or database differs from the first point's");
       }
       for (int k = 0; k < kRunOptionCount; ++k) {
+        const RunParameter& row = optionRow(k);
+        if (k >= optionsHeld) {
+          point.values[k] = row.standard ? *row.standard : 0;
+          continue;
+        }
         const std::string& t = fields[4 + k];
         double v = 0;
         const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (r.ec != std::errc() || r.ptr != t.data() + t.size())
-          throw damaged(std::string("the value of ") + kRunOptionNames[k] + " '" + t +
-                        "' is not a number");
+        const std::optional<double> choice = choiceValue(row, t);
+        if (choice) {
+          v = *choice;
+        } else if (!row.choices.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+          throw damaged(
+              std::string("the value of ") + kRunOptionNames[k] + " '" + t +
+              (row.choices.empty() ? "' is not a number" : "' is not " + choiceWords(row)));
+        }
         point.values[k] = v;
       }
     } catch (const std::invalid_argument&) {

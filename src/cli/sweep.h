@@ -23,12 +23,19 @@
 
 namespace travek5::cli::sweep {
 
-// The run options a sweep can vary, in manifest and summary column order.
-inline constexpr int kRunOptionCount = 10;
+// The run options a sweep can vary, in manifest order. Options added later come after the
+// first ten (and after the result columns of the summary), so that recipes that cut columns by
+// position keep working; a manifest of an older sweep, without them, reads with their standard.
+inline constexpr int kRunOptionCount = 11;
 inline constexpr std::array<const char*, kRunOptionCount> kRunOptionNames = {
-    "test", "planet", "c", "dt", "ecc", "v", "phi", "disp", "save", "end"};
+    "test", "planet", "c", "dt", "ecc", "v", "phi", "disp", "save", "end", "method"};
+inline constexpr int kFirstRunOptionCount = 10;  // the options of the first manifests
 
-constexpr int kEndOption = kRunOptionCount - 1;  // index of "end"
+constexpr int kEndOption = 9;  // index of "end"
+
+// A value of run option `option` as the manifest, the summary and messages write it: the name
+// of a choice (method), else the shortest number text.
+std::string optionText(int option, double value);
 
 // The sub test every point uses unless --subtest says otherwise: test 1 with Mercury, the
 // usual base of a finite-c study.

@@ -128,7 +128,7 @@ int writeExtrapolation(const Sweep& s, double order) {
       dtValues += (dtValues.empty() ? "" : " ") + numberText(point->values[dtOption]);
     for (int k : varying)
       label +=
-          std::string(label.empty() ? "" : ", ") + kRunOptionNames[k] + " " + numberText(key[k]);
+          std::string(label.empty() ? "" : ", ") + kRunOptionNames[k] + " " + optionText(k, key[k]);
     table += "group " + std::to_string(g + 1) + (label.empty() ? "" : " (" + label + ")") +
              ", dt " + dtValues + ":\n";
     for (const auto& [name, errorName] : quantities) {
@@ -146,7 +146,7 @@ int writeExtrapolation(const Sweep& s, double order) {
       const std::string quantity = name.substr(0, name.size() - (sizeof kRateEnd - 1));
       csv += "g" + std::to_string(g + 1);
       for (int k = 0; k < kRunOptionCount; ++k)
-        if (k != dtOption) csv += "," + numberText(key[k]);
+        if (k != dtOption) csv += "," + optionText(k, key[k]);
       csv += "," + quantity + "," + dtValues;
       if (e.ok) {
         ++estimates;

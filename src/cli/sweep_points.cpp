@@ -122,7 +122,8 @@ PointSet expandPoints(const std::vector<int>& listed, const std::vector<std::vec
     extra += "\n";
     for (const auto& row : f.rows) {
       extra += "point";
-      for (size_t k = 0; k < row.size(); ++k) extra += (k ? "," : " ") + numberText(row[k]);
+      for (size_t k = 0; k < row.size(); ++k)
+        extra += (k ? "," : " ") + optionText(f.options[k], row[k]);
       extra += "\n";
     }
   }
@@ -211,12 +212,12 @@ std::string describePoints(const std::vector<Point>& points) {
     const std::string unit = *row.unit ? std::string(" ") + row.unit : std::string();
     if (distinct.size() == 1) {
       fixed += std::string(fixed.empty() ? "" : ", ") + kRunOptionNames[k] + " " +
-               numberText(distinct[0]) + unit;
+               optionText(k, distinct[0]) + unit;
     } else {
       std::sort(distinct.begin(), distinct.end());
       std::string values;
       for (size_t j = 0; j < distinct.size() && j < 12; ++j)
-        values += (j ? "," : "") + numberText(distinct[j]);
+        values += (j ? "," : "") + optionText(k, distinct[j]);
       if (distinct.size() > 12) values += ",... (" + std::to_string(distinct.size()) + " values)";
       varied += std::string(varied.empty() ? "" : "; ") + kRunOptionNames[k] + " " + values + unit;
     }

@@ -68,6 +68,15 @@ inline Long stepNumber(double tcnt) {
                          trimmedPath(p.oupath) + " away too to start the sub test afresh");
 }
 
+// A snapshot of the other integration method than the command's: neither resumed nor replaced.
+[[noreturn]] void raiseMethodMismatch(const Program& p, bool wh) {
+  raiseError(errTypeMismatch,
+             "the results database " + trimmedPath(p.dbpath) + " of sub test " + plain(p.subtest) +
+                 " holds a run of the " + (wh ? "euler" : "wh") + " method, the command asks for " +
+                 (wh ? "wh" : "euler") + "; it was left as it is: move it and the record file " +
+                 trimmedPath(p.oupath) + " away to start the sub test afresh");
+}
+
 void checkBodyCount(const Program& p) {
   // The per-body tables hold bodies 0 to 10; a body count beyond them (a damaged results
   // database) cannot be run.
@@ -86,6 +95,7 @@ bool runStart(Program& p, RunState& rs) {
   // 1. Trace file path; the revolution record file is opened again by the first record.
   rs.stopipath = p.dirname + "stopi.txt";
   p.recno = 0;
+  p.wh.reset();  // made by the set-up of a `wh` run (or by READDB from a `wh` snapshot)
 
   // 2. Command execution continues from the results database when it holds a run.
   if (p.test == p.choiceexec) {
@@ -103,6 +113,7 @@ bool runStart(Program& p, RunState& rs) {
 
   // 3. Initial state.
   INITIALISE(p);
+  if (p.method == 1) checkWhBodies(p, p.nstars - 1);
   runYield(p);
 
   // 4. Display form, 5. log header (nstars is still the number of bodies).
@@ -129,6 +140,8 @@ bool runStart(Program& p, RunState& rs) {
   // 8. Integrator set-up, then the first distance samples of every planet from the start
   // position and the positions one and two steps before it.
   setupIntegrator(p, p.nstars, p.gconst, p.mass, p.tdelta, p.c);
+  rs.wh = p.method == 1;
+  if (rs.wh) whStartRun(p);
   for (int i = 0; i <= p.nstars; ++i) {
     p.tcntlast[i] = 0;
     p.tlast[i] = 0;
@@ -159,6 +172,7 @@ bool runStart(Program& p, RunState& rs) {
     READDB(p);
     if (p.dbdamaged) raiseDamagedSnapshot(p);
     checkBodyCount(p);
+    if (p.dbload == 1 && p.dbmethod != (rs.wh ? 1 : 0)) raiseMethodMismatch(p, rs.wh);
     rs.dispflag = 1;
   }
   // Command execution goes on from the snapshot's step (0 without one): records of later steps
@@ -256,7 +270,7 @@ bool runStep(Program& p, RunState& rs) {
   // An ordinary step: planet 1's sample is all there is to do besides the step, unless the
   // sample shows a passage or a node.
   if (p.tcnt < rs.nextEvent && tstop.changes() == rs.tstopChanges &&
-      p.dispcond == rs.eventDispcond) {
+      p.dispcond == rs.eventDispcond && !rs.wh) {
     stepIntegrator(p, p.nstars, p.c);
     if (p.tcnt == rs.nextSampleStep) {
       // Planets 2 to 4 (at multiples of 40 all planets) are sampled as well.
@@ -277,6 +291,11 @@ bool runStep(Program& p, RunState& rs) {
     rs.tstopKnown = true;
   }
   rs.stopval = rs.tstopValue;
+
+  if (rs.wh) {  // the parameter document's step groups belong to the old step
+    whStepAndAnalyse(p, rs);
+    return finishStep(p, rs);
+  }
 
   if (p.printcount < p.printlines) {
     WRITEDOC(p);
@@ -304,6 +323,7 @@ void MAIN(Program& p) {
       checkStoredCommand(p);
     else
       checkMenuRun(p);
+    checkMethodRun(p);
     lockSubtest(p, lock);
     rs.writesStatus = p.test == p.choiceexec;
     rs.statusWallStart = runStatusClock();

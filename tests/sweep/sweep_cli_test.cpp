@@ -120,12 +120,28 @@ TEST_F(SweepCli, ManifestHoldsTheProductAndAnotherSweepIsRefused) {
                              "2", "--emit", "parallel"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The first option varies slowest; the rest is the preset of sub test 7.
-  EXPECT_EQ(readText(dir + "/manifest.csv"),
-            "point,folder,subtest,database,test,planet,c,dt,ecc,v,phi,disp,save,end\n"
-            "p001,p001,7,0,1,1,0,100,0.2056317524914,0,0,-1,1,2\n"
-            "p002,p002,7,0,1,1,0,100,0.2056317524914,10,0,-1,1,2\n"
-            "p003,p003,7,0,1,1,100000,100,0.2056317524914,0,0,-1,1,2\n"
-            "p004,p004,7,0,1,1,100000,100,0.2056317524914,10,0,-1,1,2\n");
+  // Options added later (the method) come after the first ten.
+  const std::string manifest = readText(dir + "/manifest.csv");
+  EXPECT_EQ(manifest,
+            "point,folder,subtest,database,test,planet,c,dt,ecc,v,phi,disp,save,end,method\n"
+            "p001,p001,7,0,1,1,0,100,0.2056317524914,0,0,-1,1,2,euler\n"
+            "p002,p002,7,0,1,1,0,100,0.2056317524914,10,0,-1,1,2,euler\n"
+            "p003,p003,7,0,1,1,100000,100,0.2056317524914,0,0,-1,1,2,euler\n"
+            "p004,p004,7,0,1,1,100000,100,0.2056317524914,10,0,-1,1,2,euler\n");
+  // The manifest of an older sweep, without them, is read with their standard values; the
+  // summary has the method after the result columns.
+  std::string older;
+  std::istringstream lines(manifest);
+  for (std::string line; std::getline(lines, line);)
+    older += line.substr(0, line.rfind(',')) + "\n";
+  writeText(dir + "/manifest.csv", older);
+  const CliResult collected = sweep({"collect", dir});
+  EXPECT_EQ(collected.status, 0) << collected.err;
+  const std::string summary = readText(dir + "/summary.csv");
+  const std::string head = summary.substr(0, summary.find('\n'));
+  EXPECT_EQ(head.rfind(",method"), head.size() - 7) << summary;
+  EXPECT_NE(summary.find(",euler\n"), std::string::npos) << summary;
+  writeText(dir + "/manifest.csv", manifest);
   // Each point's own stored command.
   EXPECT_EQ(readText(dir + "/p004/TRAVEK5X.CM7"),
             "7,14\r\n0,10,2,100,100000\r\n-1,1,0.2056317524914,1,0\r\n1\r\n");
