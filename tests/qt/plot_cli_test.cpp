@@ -291,8 +291,11 @@ TEST_F(PlotCli, TheChartProgramRunsAloneAndThroughTravek5Cli) {
       << through.output;
   const Result help = cli("plot --help"), ownHelp = cli("--help", "", TRAVEK5_PLOT_PATH);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output, ownHelp.output);
-  EXPECT_NE(help.output.find("Usage: travek5-plot --subtest K"), std::string::npos) << help.output;
+  // The same help, its usage lines under the name the user typed.
+  const auto body = [](const std::string& text) { return text.substr(text.find("\n\n")); };
+  EXPECT_EQ(body(help.output), body(ownHelp.output));
+  EXPECT_EQ(help.output.rfind("Usage: travek5-cli plot --subtest K", 0), 0) << help.output;
+  EXPECT_EQ(ownHelp.output.rfind("Usage: travek5-plot --subtest K", 0), 0) << ownHelp.output;
 }
 
 // A travek5-cli without the chart program beside it (nor installed) says so, exit status 1.
