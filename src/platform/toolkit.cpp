@@ -8,8 +8,11 @@ void ScriptedToolkit::yield() {
   if (onYield) onYield(yields);
 }
 
-std::string ScriptedToolkit::inputBox(const std::string& prompt) {
+std::string ScriptedToolkit::inputBox(const std::string& prompt) { return askValue(prompt, ""); }
+
+std::string ScriptedToolkit::askValue(const std::string& prompt, const std::string& shown) {
   prompts.push_back(prompt);
+  details.push_back(shown);
   if (answers.empty()) return std::string();
   std::string answer = std::move(answers.front());
   answers.pop_front();

@@ -43,17 +43,6 @@ constexpr int kSaveLeft = 9960, kSaveTop = 2880, kSaveWidth = 855, kSaveHeight =
 constexpr int kDisplayChartTop = 1620;
 constexpr int kFigureChartLeft = 3600, kFigureChartTop = 4200, kFigureChartWidth = 1095;
 
-// A toolkit for the scratch program that reads a sub test's files for a chart: it never asks
-// and never shows anything; its messages are passed over (the chart reports its own errors).
-class QuietToolkit : public Toolkit {
- public:
-  void yield() override {}
-  std::string inputBox(const std::string&) override { return std::string(); }
-  void message(const std::string&) override {}
-  void endProgram() override {}
-  double secondsSinceMidnight() override { return 0; }
-};
-
 }  // namespace
 
 Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
@@ -122,7 +111,9 @@ Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
   display_->enableStatusLine();
   display_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormDisplay, c); };
   menu_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormMenu, c); };
-  menu_->refreshHelp();
+  control_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormControl, c); };
+  figure_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormFigure, c); };
+  for (FormView* v : {menu_.get(), control_.get(), figure_.get()}) v->refreshHelp();
   refreshHelp();
   tk_.attach(this);
 }

@@ -216,7 +216,14 @@ void FormView::syncControls() {
     const int w = std::max(px(width_), 1), h = std::max(px(height_), 1);
     resize(w, h + statusHeight_);
     if (statusLine_) statusLine_->setGeometry(0, h, w, statusHeight_);
-    move(px(form_.left), px(form_.top));
+    left_ = -1;  // placed again below
+  }
+  // A window moves when its model is placed elsewhere; where the user moved it, it stays until
+  // then.
+  if (left_ != form_.left || top_ != form_.top) {
+    left_ = form_.left;
+    top_ = form_.top;
+    move(px(left_), px(top_));
   }
   const QColor back = toQColor(form_.backColour);
   if (palette().color(QPalette::Window) != back) {

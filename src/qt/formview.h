@@ -105,6 +105,7 @@ class FormView : public QWidget {
   QWidget* statusLine_ = nullptr;
   int statusHeight_ = 0;  // pixels below the form for the status line
   int width_ = -1, height_ = -1;
+  int left_ = -1, top_ = -1;  // the model's position the window was last moved to, twips
 };
 
 }  // namespace travek5::qt
