@@ -19,6 +19,7 @@
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
+#include "ui/experiment.h"
 #include "ui/ui.h"
 
 namespace travek5::cli {
@@ -164,9 +165,7 @@ int execMain(const std::vector<std::string>& args) {
   Program& p = session.program();
   HeadlessToolkit& tk = session.toolkit();
   tk.program = &p;
-  chooseSubtest(p, subtest);
-  chooseMenuLine(p, 11);
-  if (p.fileerr > 0) {
+  if (chooseCommandExecution(p, static_cast<int>(subtest)) > 0) {
     // The form would still offer Start with whatever command was in memory; a fresh program
     // holds none, so there is nothing sensible to run.
     std::fprintf(stderr,

@@ -9,6 +9,7 @@
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
+#include "ui/experiment.h"
 #include "ui/ui.h"
 
 namespace travek5::cli {
@@ -19,9 +20,8 @@ namespace {
 // every subcommand); a stored command holds neither its sub test (its own option) nor the
 // number of print lines.
 bool takes(const RunParameter& row, RunOptionUse use) {
-  if (!*row.option || row.menuMember.isText()) return false;
-  if (use == RunOptionUse::StoredCommand) return row.commandField != nullptr || row.menuSetsRun;
-  return true;
+  if (use == RunOptionUse::StoredCommand) return storedCommandParameter(row);
+  return *row.option && !row.menuMember.isText();
 }
 
 constexpr size_t kHelpIndent = 20;  // column of the meanings
@@ -106,42 +106,15 @@ void printWarnings(const char* subcommand, const RunOptionValues& values, bool r
 }
 
 void applyRunOptions(Program& p, const RunOptionValues& values) {
-  bool subtestChanged = false;
-  for (const RunOptionValue& v : values.values) {
-    storeMenuValue(p, *v.row, v.value);
-    if (v.row->menuMember.refersTo(&RunParameters::subtest)) subtestChanged = true;
-  }
-  if (subtestChanged) FILENAMES(p);
-}
-
-std::string startRefusal(double test, double planet) {
-  // As the main menu decides whether Start is offered.
-  if (test == 1 && planet == 0)
-    return "test 1 needs a planet: give --planet 1 to " + std::to_string(kLastBody);
-  if (test == 2 && planet <= 1)
-    return "test 2 needs a second planet: give --planet 2 to " + std::to_string(kLastBody);
-  return "";
+  applyParameterValues(p, values.values);
 }
 
 bool createStoredCommand(Program& p, long subtest, const RunOptionValues& values,
                          std::string& error) {
-  p.subtest = static_cast<Integer>(subtest);
-  FILENAMES(p);
-  if (!presetCommand(p)) {
-    error = "sub test " + std::to_string(subtest) +
-            " has no preset command (presets exist for sub tests " +
-            rangeText(kFirstPreset, kLastPreset) + ")";
-    return false;
-  }
-  applyRunOptions(p, values);
-  const std::string why = startRefusal(p.cmd.Test, p.star2);
-  if (!why.empty()) throw UsageError(why);
-  const std::string refusal = writeCommandLocked(p);
-  if (!refusal.empty()) {
-    error = "the command file " + trimmedPath(p.cmpath) + " was not written (" + refusal + ")";
-    return false;
-  }
-  return true;
+  const CreateResult result = createCommandFromValues(p, static_cast<int>(subtest), values.values);
+  if (result.outcome == CreateOutcome::CannotStart) throw UsageError(result.message);
+  error = result.message;
+  return result.outcome == CreateOutcome::Created;
 }
 
 std::string runOptionsHelp(RunOptionUse use) {

@@ -562,8 +562,9 @@ TEST_F(Gui, OldFormsExplainThemselvesAndKeepOutOfEachOthersWay) {
   for (const Control* c : g.controls()) {
     QWidget* w = desktop_->widget(*c);
     const bool neverWritten = c->name() == "Text1" && c->index() == 14;
-    if (w->isVisible() && !neverWritten)
+    if (w->isVisible() && !neverWritten) {
       EXPECT_FALSE(w->toolTip().isEmpty()) << c->name() << "(" << c->index() << ")";
+    }
   }
   click(g.CommandReturn);
 
