@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -108,6 +109,7 @@ Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
       if (!finished_ && depth_ == 0)
         call([this, besideFigures] { openChart(chartSubtest(besideFigures), chartBody()); });
     });
+  buildMenuBar();
   display_->enableStatusLine();
   display_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormDisplay, c); };
   menu_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormMenu, c); };
@@ -125,6 +127,70 @@ void Desktop::start() {
     ControlFormLoad(p_);
     MenuFormLoad(p_);
   });
+}
+
+void Desktop::buildMenuBar() {
+  // On the main menu, above its controls; the other forms keep only the shortcut.
+  menuBar_ = new QMenuBar;
+  menuBar_->setObjectName(QStringLiteral("MainMenuBar"));
+  const QKeySequence workbenchKey(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+  QMenu* experiment = menuBar_->addMenu(QStringLiteral("&Experiment"));
+  QAction* open = experiment->addAction(QStringLiteral("Open the &workbench"));
+  open->setShortcut(workbenchKey);
+  QObject::connect(open, &QAction::triggered, menuBar_, [this] {
+    if (!finished_) openWorkbench();
+  });
+  QMenu* charts = menuBar_->addMenu(QStringLiteral("&Charts"));
+  QAction* chart = charts->addAction(QStringLiteral("Chart of the current &sub test"));
+  QObject::connect(chart, &QAction::triggered, menuBar_, [this] {
+    if (!finished_ && depth_ == 0) call([this] { openChart(p_.subtest, 1); });
+  });
+  QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+  const struct {
+    const char* text;
+    const char* section;
+  } sections[] = {{"The &model", "The model"}, {"A &first experiment", "A first experiment"}};
+  for (const auto& h : sections) {
+    QAction* action = help->addAction(QString::fromUtf8(h.text));
+    const QString section = QString::fromUtf8(h.section);
+    QObject::connect(action, &QAction::triggered, menuBar_,
+                     [this, section] { openWorkbench().showHelp(section); });
+  }
+  QAction* about = help->addAction(QStringLiteral("&About Travek5"));
+  QObject::connect(about, &QAction::triggered, menuBar_, [this] { openWorkbench().showAbout(); });
+  control_->setMenuBar(menuBar_);
+  // The shortcut on the other forms as well.
+  for (FormView* v : {menu_.get(), display_.get(), figure_.get()}) {
+    auto* action = new QAction(v);
+    action->setShortcut(workbenchKey);
+    QObject::connect(action, &QAction::triggered, v, [this] {
+      if (!finished_) openWorkbench();
+    });
+    v->addAction(action);
+  }
+}
+
+Workbench& Desktop::openWorkbench() {
+  if (!workbench_) {
+    const int database = p_.FormControl.CommandDB.caption() == "DataBase 0" ? 0 : 1;
+    workbench_ =
+        std::make_unique<Workbench>(p_.standardDirectory, trimmedRight(p_.dirname), database);
+    workbench_->quiet = tk_.scripted;
+    // One run at a time: the old forms wait while the workbench runs, and the other way round.
+    workbench_->onRunning = [this](bool running) {
+      for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()})
+        v->setEnabled(!running);
+    };
+    workbench_->busyElsewhere = [this] { return depth_ > 0; };
+  }
+  workbench_->show();
+  static const bool windowed = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                               QGuiApplication::platformName() != QLatin1String("minimal");
+  if (windowed) {
+    workbench_->raise();
+    workbench_->activateWindow();
+  }
+  return *workbench_;
 }
 
 void Desktop::refreshHelp() {
@@ -419,6 +485,10 @@ void Desktop::finishQuit() {
   }
   for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()}) v->hide();
   if (chart_) chart_->hide();
+  if (workbench_) {
+    workbench_->stopExperiment();
+    workbench_->hide();
+  }
   if (quitAction) {
     quitAction();
   } else if (QCoreApplication* app = QCoreApplication::instance()) {

@@ -47,6 +47,19 @@ std::string startRefusal(double test, double planet) {
   return "";
 }
 
+std::string testName(int test) {
+  static const char* const kNames[7] = {
+      "Sun and one planet",
+      "Sun, Mercury and one planet",
+      "Sun, Mercury, Venus and Earth",
+      "Sun, Mercury, Venus, Earth and Mars",
+      "Sun, Mercury, Venus, Earth, Mars and Jupiter",
+      "Sun and six planets",
+      "Sun and seven planets",
+  };
+  return test >= kFirstSimulationTest && test <= kLastSimulationTest ? kNames[test - 1] : "";
+}
+
 std::optional<CommandPreset> commandPreset(int subtest) {
   QuietToolkit quiet;
   const auto scratch = std::make_unique<Program>(quiet);

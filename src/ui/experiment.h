@@ -37,6 +37,10 @@ void applyParameterValues(Program& p, std::span<const ParameterValue> values);
 // planet, test 2 a planet from 2 on), or "".
 std::string startRefusal(double test, double planet);
 
+// The name of a simulation test (1 to 7) as the main menu lists it, "Sun, Mercury and one
+// planet"; "" for any other number.
+std::string testName(int test);
+
 // The preset of a sub test's command creation (main-menu line 9).
 struct CommandPreset {
   int test = 0;

@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -141,7 +142,11 @@ TEST_F(Gui, StartShowsTheMainMenuInBlack) {
   EXPECT_EQ(text(f.Tprogname), "TRAVEK5X");
   // Twips become pixels: 15 twips per pixel at 96 dpi.
   auto& view = desktop_->view(f);
-  EXPECT_EQ(window(f)->size(), QSize(view.px(6240), view.px(6195)));
+  // The form keeps its size below the menu bar.
+  EXPECT_EQ(view.canvas()->size(), QSize(view.px(6240), view.px(6195)));
+  EXPECT_EQ(window(f)->size(),
+            QSize(view.px(6240), view.px(6195) + desktop_->menuBar()->height()));
+  EXPECT_EQ(view.canvas()->y(), desktop_->menuBar()->height());
   EXPECT_EQ(edit(f.Text1(4))->geometry(),
             QRect(view.px(240), view.px(1560), view.px(3495), view.px(285)));
   EXPECT_TRUE(tk_.messages.empty());
