@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "figures/figures.h"
@@ -557,17 +558,23 @@ QImage Desktop::grabWindow(const Form& form) {
   for (const Control* c : form.controls())
     if (c->kind() == ControlKind::PictureBox)
       v.pictureFor(*static_cast<const PictureBox*>(c))->refreshNow();
-  const QImage content = v.grab().toImage();
-  const int bar = v.px(330);
+  // Drawn pixel for pixel: on a scaled screen (QT_SCALE_FACTOR) the grab holds more pixels
+  // than the window has logical ones.
+  QImage content = v.grab().toImage();
+  const double ratio = content.devicePixelRatio();
+  content.setDevicePixelRatio(1);
+  const int bar = static_cast<int>(std::lround(v.px(330) * ratio));
   QImage image(content.width(), content.height() + bar, QImage::Format_RGB32);
   QPainter painter(&image);
   painter.fillRect(0, 0, image.width(), bar, QColor(0, 0, 128));
   QFont font = v.font();
   font.setBold(true);
+  font.setPixelSize(static_cast<int>(std::lround(font.pixelSize() * ratio)));
   painter.setFont(font);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(v.px(90), 0, image.width() - v.px(90), bar),
-                   Qt::AlignVCenter | Qt::AlignLeft, v.windowTitle());
+  const int indent = static_cast<int>(std::lround(v.px(90) * ratio));
+  painter.drawText(QRect(indent, 0, image.width() - indent, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                   v.windowTitle());
   painter.drawImage(0, bar, content);
   painter.end();
   return image;

@@ -241,7 +241,9 @@ QWidget* Workbench::buildExperimentPage() {
     auto* item = new QListWidgetItem(text(line), presets_);
     item->setData(Qt::UserRole, k);
   }
-  presets_->setMinimumHeight(120);
+  // Every preset in view at once.
+  presets_->setMinimumHeight(presets_->sizeHintForRow(0) * presets_->count() +
+                             2 * presets_->frameWidth() + 4);
   presetColumn->addWidget(presets_);
   connect(presets_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row < 0 || running()) return;
