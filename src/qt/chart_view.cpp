@@ -225,8 +225,6 @@ bool loadApsidesChart(Program& p, int body, ApsidesChartInput& input, std::strin
 
 // --- sweep summary --------------------------------------------------------------------------
 
-namespace {
-
 std::vector<std::string> splitCsv(const std::string& line) {
   std::vector<std::string> fields;
   std::string field;
@@ -258,6 +256,8 @@ std::vector<std::string> splitCsv(const std::string& line) {
   }
   return fields;
 }
+
+namespace {
 
 // The whole field as a number, NaN when it is empty or not a number.
 double fieldNumber(const std::vector<std::string>& fields, int column) {

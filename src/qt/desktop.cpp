@@ -141,6 +141,11 @@ void Desktop::buildMenuBar() {
   QObject::connect(open, &QAction::triggered, menuBar_, [this] {
     if (!finished_) openWorkbench();
   });
+  QMenu* sweep = menuBar_->addMenu(QStringLiteral("&Sweep"));
+  QAction* sweeps = sweep->addAction(QStringLiteral("Open the &sweep page"));
+  QObject::connect(sweeps, &QAction::triggered, menuBar_, [this] {
+    if (!finished_) openWorkbench().showPage(1);
+  });
   QMenu* charts = menuBar_->addMenu(QStringLiteral("&Charts"));
   QAction* chart = charts->addAction(QStringLiteral("Chart of the current &sub test"));
   QObject::connect(chart, &QAction::triggered, menuBar_, [this] {
@@ -193,6 +198,8 @@ Workbench& Desktop::openWorkbench() {
   }
   return *workbench_;
 }
+
+int Desktop::database() const { return p_.FormControl.CommandDB.caption() == "DataBase 0" ? 0 : 1; }
 
 void Desktop::refreshHelp() {
   const FormDisplayModel& d = p_.FormDisplay;
@@ -248,20 +255,10 @@ int Desktop::chartSubtest(bool besideFigures) const {
 }
 
 void Desktop::openChart(int subtest, int body) {
-  // The sub test's files are read by a program of their own, so that the records and the
-  // command read for the chart change nothing of this session (menu values, open files).
-  QuietToolkit quiet;
-  Program scratch(quiet);
-  scratch.standardDirectory = p_.standardDirectory;
-  ControlFormLoad(scratch);
-  if (p_.FormControl.CommandDB.caption() != scratch.FormControl.CommandDB.caption())
-    ControlCommandDBClick(scratch);
-  scratch.dirname = p_.dirname;
-  scratch.subtest = static_cast<Integer>(subtest);
-  FILENAMES(scratch);
   ApsidesChartInput input;
   std::string error;
-  if (!loadApsidesChart(scratch, body, input, error)) {
+  if (!loadSubtestChart(p_.standardDirectory, p_.dirname, database(), subtest, body, input,
+                        error)) {
     tk_.message("No chart of sub test " + std::to_string(subtest) + ": " + error +
                 ". Runs write revolution records when the save condition (menu line 9) is above 0, "
                 "and command execution always does.");

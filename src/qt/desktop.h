@@ -107,6 +107,8 @@ class Desktop {
   void runEnded();
   void refreshHelp();
   void buildMenuBar();
+  // The database the main menu's button has chosen: 0 (EPHEM7.DB) or 1 (EPHEM1.DB).
+  int database() const;
 
   std::string helpKey_;     // display use and Stop caption the tooltips were made for
   bool runActive_ = false;  // a run started from the control form has not returned yet

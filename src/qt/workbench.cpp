@@ -39,6 +39,8 @@
 #include "platform/numtext.h"
 #include "platform/wholefile.h"
 #include "qt/chart_view.h"
+#include "qt/chart_window.h"
+#include "qt/sweep_page.h"
 #include "setup/setup.h"
 #include "state/ranges.h"
 #include "ui/box_help.h"
@@ -145,7 +147,6 @@ Workbench::Workbench(const std::string& standardDirectory, const std::string& fo
       database_(database) {
   setObjectName(QStringLiteral("Workbench"));
   setWindowTitle(QStringLiteral("Travek5 workbench"));
-  cliPath = (QCoreApplication::applicationDirPath() + QStringLiteral("/travek5-cli")).toStdString();
   Program& p = *p_;
   p.standardDirectory = standardDirectory_;
   ControlFormLoad(p);
@@ -156,10 +157,14 @@ Workbench::Workbench(const std::string& standardDirectory, const std::string& fo
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("Pages"));
   tabs_->addTab(buildExperimentPage(), QStringLiteral("&Experiment"));
+  sweep_ = new SweepPage(folder_, database_, tabs_);
+  tabs_->addTab(sweep_, QStringLiteral("S&weep"));
   setCentralWidget(tabs_);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("State"));
   statusBar()->addWidget(status_, 1);
+  setCliPath(
+      (QCoreApplication::applicationDirPath() + QStringLiteral("/travek5-cli")).toStdString());
   buildMenus();
   choosePreset(7);
   resize(1200, 800);
@@ -198,6 +203,15 @@ void Workbench::buildMenus() {
   QAction* closing =
       experiment->addAction(QStringLiteral("&Close"), this, [this] { this->close(); });
   closing->setShortcut(QKeySequence::Close);
+
+  QMenu* sweep = menuBar()->addMenu(QStringLiteral("S&weep"));
+  sweep->addAction(QStringLiteral("&Sweep page"), this, [this] { showPage(1); });
+  sweep->addAction(QStringLiteral("&Run here"), this, [this] { sweep_->runHere(); });
+  sweep->addAction(QStringLiteral("S&top"), this, [this] { sweep_->stop(); });
+  sweep->addAction(QStringLiteral("Emit for S&lurm"), this, [this] { sweep_->emitJobs("slurm"); });
+  sweep->addAction(QStringLiteral("Emit for GNU &parallel"), this,
+                   [this] { sweep_->emitJobs("parallel"); });
+  sweep->addAction(QStringLiteral("&Collect"), this, [this] { sweep_->collect(); });
 
   QMenu* charts = menuBar()->addMenu(QStringLiteral("&Charts"));
   charts->addAction(QStringLiteral("Save chart as &PNG..."), this,
@@ -609,24 +623,15 @@ void Workbench::updateProgress(bool force) {
 QString Workbench::progressText() const { return progressLine_->text(); }
 
 void Workbench::reloadResults(bool duringRun) {
-  // Read by a program of their own, so that the run's files and state are untouched.
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(subtestPath("OU"), ec);
   const long long size = ec ? -1 : static_cast<long long>(bytes);
   if (duringRun && (size == chartBytes_ || size % kRecordBytes != 0)) return;
   chartBytes_ = size;
-  QuietToolkit quiet;
-  const auto scratch = std::make_unique<Program>(quiet);
-  Program& s = *scratch;
-  s.standardDirectory = standardDirectory_;
-  ControlFormLoad(s);
-  if (database_ == 1) ControlCommandDBClick(s);
-  s.dirname = folder_;
-  s.subtest = static_cast<Integer>(subtest_);
-  FILENAMES(s);
   ApsidesChartInput input;
   std::string error;
-  const bool loaded = size > 0 && loadApsidesChart(s, 1, input, error);
+  const bool loaded = size > 0 && loadSubtestChart(standardDirectory_, folder_, database_, subtest_,
+                                                   1, input, error);
   if (!loaded) {
     if (duringRun) return;  // the chart so far stays
     summary_.reset();
@@ -654,6 +659,13 @@ void Workbench::reloadResults(bool duringRun) {
 }
 
 QString Workbench::resultText() const { return result_->text(); }
+
+void Workbench::showPage(int page) { tabs_->setCurrentIndex(page); }
+
+void Workbench::setCliPath(const std::string& path) {
+  cliPath = path;
+  sweep_->cliPath = path;
+}
 
 // --- export ----------------------------------------------------------------------------------
 

@@ -32,6 +32,7 @@ class QVBoxLayout;
 namespace travek5::qt {
 
 class ChartPanel;
+class SweepPage;
 class Workbench;
 
 // The workbench program's toolkit: a yield processes the window's events and updates the
@@ -113,10 +114,15 @@ class Workbench : public QMainWindow {
 
   // Writes an export into `path`. False with a message in `error`.
   bool exportTo(ExportKind kind, const std::string& path, std::string& error);
-  // travek5-cli, which makes the CSV and JSON exports (default: beside this program).
+  // travek5-cli, which makes the CSV and JSON exports and runs the sweeps (default: beside
+  // this program).
   std::string cliPath;
+  void setCliPath(const std::string& path);
 
   QTabWidget* tabs() const { return tabs_; }
+  SweepPage* sweepPage() const { return sweep_; }
+  // Shows the Experiment (0) or the Sweep (1) page.
+  void showPage(int page);
   // The README's sections, for Help.
   static QString helpText(const QString& section);
   void showHelp(const QString& section);
@@ -162,6 +168,7 @@ class Workbench : public QMainWindow {
   long yields_ = 0;
 
   QTabWidget* tabs_ = nullptr;
+  SweepPage* sweep_ = nullptr;
   QListWidget* presets_ = nullptr;
   QLabel* message_ = nullptr;
   QLabel* status_ = nullptr;

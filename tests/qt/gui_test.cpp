@@ -144,8 +144,7 @@ TEST_F(Gui, StartShowsTheMainMenuInBlack) {
   auto& view = desktop_->view(f);
   // The form keeps its size below the menu bar.
   EXPECT_EQ(view.canvas()->size(), QSize(view.px(6240), view.px(6195)));
-  EXPECT_EQ(window(f)->size(),
-            QSize(view.px(6240), view.px(6195) + desktop_->menuBar()->height()));
+  EXPECT_EQ(window(f)->size(), QSize(view.px(6240), view.px(6195) + desktop_->menuBar()->height()));
   EXPECT_EQ(view.canvas()->y(), desktop_->menuBar()->height());
   EXPECT_EQ(edit(f.Text1(4))->geometry(),
             QRect(view.px(240), view.px(1560), view.px(3495), view.px(285)));

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include <string>
 
 #include "qt/chart_view.h"
+#include "qt/chart_window.h"
+#include "qt/sweep_page.h"
 #include "qt/workbench.h"
 #include "setup/parameters.h"
 #include "ui/experiment.h"
@@ -68,7 +72,7 @@ class WorkbenchTest : public ::testing::Test {
     dir_ = freshFolder();
     wb_ = std::make_unique<Workbench>(dir_, dir_, 0);
     wb_->quiet = true;
-    wb_->cliPath = TRAVEK5_CLI_PATH;
+    wb_->setCliPath(TRAVEK5_CLI_PATH);
     wb_->show();
   }
   void TearDown() override {
@@ -243,6 +247,65 @@ TEST_F(WorkbenchTest, HelpShowsTheReadmeSections) {
   wb().showAbout();
   ASSERT_FALSE(wb().messages.empty());
   EXPECT_NE(wb().messages.back().find("GPL-3.0-or-later"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using travek5::qt::SweepPage;
+
+// A 4-point sweep run here and collected against c = 0: the page's table is travek5-cli's
+// summary; a Slurm job file is emitted with the command to submit it; a point's charts open.
+TEST_F(WorkbenchTest, SweepPageRunsCollectsAndEmits) {
+  SweepPage& s = *wb().sweepPage();
+  wb().showPage(1);
+  const std::string folder = dir_ + "study/";
+  s.setSweepFolder(folder);
+  s.setSubtest(7);
+  s.setJobs(2);
+  s.typeValues("c", "0,abc");
+  EXPECT_NE(s.refusal().find("is not a plain decimal number"), std::string::npos) << s.refusal();
+  EXPECT_FALSE(s.runButton()->isEnabled());
+  s.typeValues("c", "0,300000");
+  s.typeValues("v", "0,10");
+  s.typeValues("dt", "500");
+  s.typeValues("end", "3");
+  EXPECT_TRUE(s.refusal().empty()) << s.refusal();
+  QTest::mouseClick(s.runButton(), Qt::LeftButton);
+  ASSERT_TRUE(s.waitUntilDone(120000)) << (s.messages.empty() ? "" : s.messages.back());
+  s.setBaseline("c=0");
+  s.collect();
+  ASSERT_TRUE(s.waitUntilDone(60000));
+  const std::string summary = readFile(folder + "summary.csv");
+  ASSERT_EQ(s.points()->rowCount(), 4);
+  cli({"sweep", "collect", QString::fromStdString(folder), "--baseline", "c=0"});
+  EXPECT_EQ(readFile(folder + "summary.csv"), summary);
+  std::istringstream lines(summary);
+  std::string header, line;
+  std::getline(lines, header);
+  const std::vector<std::string> names = travek5::qt::splitCsv(header);
+  const auto column = [&](const std::string& name) {
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  for (int row = 0; std::getline(lines, line); ++row) {
+    const std::vector<std::string> fields = travek5::qt::splitCsv(line);
+    EXPECT_EQ(s.points()->item(row, 0)->text().toStdString(), fields[column("point")]);
+    EXPECT_EQ(s.points()->item(row, 1)->text().toStdString(), "done");
+    EXPECT_EQ(s.points()->item(row, 3)->text().toStdString(),
+              fields[column("rate_arcsec_per_century")]);
+    EXPECT_EQ(s.points()->item(row, 5)->text().toStdString(),
+              fields[column("rate_diff_arcsec_per_century")]);
+  }
+  EXPECT_NE(s.chart(), nullptr);
+  s.openPoint(3);
+  ASSERT_NE(s.pointChart(), nullptr) << (s.messages.empty() ? "" : s.messages.back());
+
+  s.emitJobs("slurm");
+  ASSERT_TRUE(s.waitUntilDone(60000));
+  const std::string job = readFile(folder + "sweep.sbatch");
+  EXPECT_NE(job.find("#SBATCH --array="), std::string::npos) << job;
+  EXPECT_EQ(s.submitLine().rfind("sbatch '", 0), 0u) << s.submitLine();
 }
 
 }  // namespace
