@@ -10,6 +10,7 @@
 
 #include "qt/desktop.h"
 #include "qt/png_image.h"
+#include "qt/sweep_page.h"
 #include "qt/workbench.h"
 #include "setup/setup.h"
 
@@ -42,7 +43,7 @@ class Session {
   bool saveWithTooltip(const Form& form, const Control& box, const QString& file);
   // The chart window of the current sub test with a title bar like the forms'.
   bool saveChart(const QString& file);
-  bool saveWorkbench(const QString& page, const QString& help);
+  bool saveWorkbench(const QString& page, const QString& sweepPage, const QString& help);
   const std::vector<std::string>& messages() const { return tk_.messages; }
 
  private:
@@ -118,7 +119,7 @@ bool Session::saveChart(const QString& file) {
 }
 
 // The workbench after a finite-c experiment of a drifting Mercury, and its help.
-bool Session::saveWorkbench(const QString& page, const QString& help) {
+bool Session::saveWorkbench(const QString& page, const QString& sweepPage, const QString& help) {
   Workbench& w = desktop_->openWorkbench();
   w.quiet = true;
   w.resize(1280, 860);
@@ -132,6 +133,24 @@ bool Session::saveWorkbench(const QString& page, const QString& help) {
   w.runExperiment();
   if (w.state() != ExperimentState::Finished) return false;
   bool ok = saveWithTitleBar(&w, page);
+  // A sweep of c and the drift speed, 10 revolutions of Mercury each, against c = 0.
+  SweepPage& s = *w.sweepPage();
+  w.showPage(1);
+  s.setSweepFolder(desktop_->program().dirname + "study/");
+  s.setJobs(4);
+  const struct {
+    const char* option;
+    const char* values;
+  } lists[] = {{"c", "0,300000"}, {"v", "0,5,10"}, {"phi", "77.4"}, {"dt", "200"}, {"end", "10"}};
+  for (const auto& l : lists) s.typeValues(l.option, l.values);
+  s.runHere();
+  ok &= s.waitUntilDone(600000);
+  s.setBaseline("c=0");
+  s.collect();
+  ok &= s.waitUntilDone(60000);
+  s.setChartOption("v", "c=300000");
+  ok &= saveWithTitleBar(&w, sweepPage);
+  w.showPage(0);
   w.showHelp(QStringLiteral("The model"));
   QApplication::processEvents();
   QWidget* dialog = w.findChild<QWidget*>(QStringLiteral("Help"));
@@ -205,8 +224,8 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
 
   s.click(p.FormDisplay.StopCommand);  // Stop F: back to the figure menu
   s.click(p.FormFigure.CommandReturn);
-  ok &=
-      s.saveWorkbench(out.filePath("workbench-experiment.png"), out.filePath("workbench-help.png"));
+  ok &= s.saveWorkbench(out.filePath("workbench-experiment.png"),
+                        out.filePath("workbench-sweep.png"), out.filePath("workbench-help.png"));
 
   if (!ok) error = "Cannot write the screenshots into " + outDir;
   for (const std::string& m : s.messages())

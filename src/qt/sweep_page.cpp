@@ -15,10 +15,12 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QVBoxLayout>
 #include <fstream>
 
+#include "platform/numtext.h"
 #include "platform/toolkit.h"
 #include "qt/chart_view.h"
 #include "qt/chart_window.h"
@@ -178,9 +180,19 @@ SweepPage::SweepPage(const std::string& folder, int database, QWidget* parent)
   chartOption_->setCurrentText(QStringLiteral("c"));
   auto* chartLabel = new QLabel(QStringLiteral("Chart the rate &against:"), this);
   chartLabel->setBuddy(chartOption_);
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName(QStringLiteral("SweepChartFilter"));
+  filter_->setPlaceholderText(QStringLiteral("all points"));
+  filter_->setToolTip(QStringLiteral(
+      "Only the points with these values (OPTION=VALUE, comma-separated), as one series: "
+      "c=300000 charts the finite-c points alone"));
+  auto* filterLabel = new QLabel(QStringLiteral("&for:"), this);
+  filterLabel->setBuddy(filter_);
+  connect(filter_, &QLineEdit::editingFinished, this, [this] { refreshChart(); });
   chartRow->addWidget(chartLabel);
   chartRow->addWidget(chartOption_);
-  chartRow->addStretch(1);
+  chartRow->addWidget(filterLabel);
+  chartRow->addWidget(filter_, 1);
   connect(chartOption_, &QComboBox::currentTextChanged, this, [this] { refreshChart(); });
   right->addLayout(chartRow);
   auto* chartHolder = new QWidget(this);
@@ -227,6 +239,11 @@ void SweepPage::setSweepFolder(const std::string& folder) { folderEdit_->setText
 void SweepPage::setSubtest(int subtest) { subtest_->setCurrentIndex(subtest_->findData(subtest)); }
 void SweepPage::setJobs(int jobs) { jobs_->setValue(jobs); }
 void SweepPage::setBaseline(const std::string& baseline) { baseline_->setText(text(baseline)); }
+void SweepPage::setChartOption(const std::string& option, const std::string& filter) {
+  filter_->setText(text(filter));
+  chartOption_->setCurrentText(text(option));
+  refreshChart();
+}
 
 void SweepPage::checkValues() {
   refusal_.clear();
@@ -370,38 +387,130 @@ std::string SweepPage::summaryPath() const {
   return folderEdit_->text().toStdString() + "summary.csv";
 }
 
-void SweepPage::refreshTable() {
-  std::ifstream in(summaryPath());
-  std::string line;
-  if (!std::getline(in, line)) return;
-  const std::vector<std::string> names = splitCsv(line);
-  std::vector<int> at;
-  for (const Column& c : kColumns) {
-    int k = -1;
-    for (size_t n = 0; n < names.size(); ++n)
-      if (names[n] == c.name) k = static_cast<int>(n);
-    at.push_back(k);
-  }
+namespace {
+
+// summary.csv: its column names and rows.
+struct SummaryFile {
+  std::vector<std::string> names;
   std::vector<std::vector<std::string>> rows;
+  int column(const std::string& name) const {
+    for (size_t n = 0; n < names.size(); ++n)
+      if (names[n] == name) return static_cast<int>(n);
+    return -1;
+  }
+  std::string field(size_t row, int column) const {
+    return column >= 0 && column < static_cast<int>(rows[row].size()) ? rows[row][column] : "";
+  }
+};
+
+bool readSummary(const std::string& path, SummaryFile& summary) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  summary.names = splitCsv(line);
   while (std::getline(in, line))
-    if (!line.empty()) rows.push_back(splitCsv(line));
-  table_->setRowCount(static_cast<int>(rows.size()));
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < at.size(); ++c) {
-      const std::string value =
-          at[c] >= 0 && at[c] < static_cast<int>(rows[r].size()) ? rows[r][at[c]] : "";
-      auto* item = new QTableWidgetItem(text(value));
-      if (c >= 2 && c <= 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (!line.empty()) summary.rows.push_back(splitCsv(line));
+  return true;
+}
+
+// "c=300000,v=10": the option names and values a point must have, as numbers.
+std::vector<std::pair<std::string, double>> conditions(const std::string& text) {
+  std::vector<std::pair<std::string, double>> out;
+  for (const QString& part :
+       QString::fromStdString(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const qsizetype eq = part.indexOf(QLatin1Char('='));
+    if (eq <= 0) continue;
+    double value = 0;
+    std::string why;
+    if (parsePlainDecimal(part.mid(eq + 1).toStdString(), value, why))
+      out.emplace_back(part.left(eq).trimmed().toStdString(), value);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SweepPage::sweptOptions() const {
+  std::vector<std::string> swept;
+  for (const OptionField& o : options_)
+    if (o.values->text().contains(QLatin1Char(','))) swept.emplace_back(o.row->option);
+  return swept;
+}
+
+void SweepPage::refreshTable() {
+  SummaryFile summary;
+  if (!readSummary(summaryPath(), summary)) return;
+  // The point, the options the sweep varies, then the results.
+  std::vector<std::pair<std::string, QString>> columns = {{"point", QStringLiteral("Point")}};
+  for (const std::string& option : sweptOptions()) columns.emplace_back(option, text(option));
+  for (const Column& c : kColumns)
+    if (std::string(c.name) != "point") columns.emplace_back(c.name, QString::fromUtf8(c.header));
+  table_->setColumnCount(static_cast<int>(columns.size()));
+  QStringList headers;
+  for (const auto& c : columns) headers << c.second;
+  table_->setHorizontalHeaderLabels(headers);
+  table_->setRowCount(static_cast<int>(summary.rows.size()));
+  for (size_t r = 0; r < summary.rows.size(); ++r)
+    for (size_t c = 0; c < columns.size(); ++c) {
+      auto* item = new QTableWidgetItem(text(summary.field(r, summary.column(columns[c].first))));
+      if (c > 0 && columns[c].first != "status" && columns[c].first != "message")
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       table_->setItem(static_cast<int>(r), static_cast<int>(c), item);
     }
   table_->resizeColumnsToContents();
 }
 
+QString SweepPage::cell(int row, const std::string& column) const {
+  for (int c = 0; c < table_->columnCount(); ++c) {
+    const QTableWidgetItem* header = table_->horizontalHeaderItem(c);
+    const Column* known = nullptr;
+    for (const Column& k : kColumns)
+      if (column == k.name) known = &k;
+    const QString wanted = known ? QString::fromUtf8(known->header) : text(column);
+    if (header && header->text() == wanted && table_->item(row, c))
+      return table_->item(row, c)->text();
+  }
+  return QString();
+}
+
 void SweepPage::refreshChart() {
+  // The points the filter keeps ("c=300000": one series of the chart), read by the chart's
+  // own reader from a summary that holds only them.
+  SummaryFile summary;
+  if (!readSummary(summaryPath(), summary)) return;
+  const auto wanted = conditions(filter_->text().toStdString());
+  std::string kept;
+  {
+    std::ifstream in(summaryPath());
+    std::string line;
+    std::getline(in, line);
+    kept = line + "\n";
+    for (size_t r = 0; std::getline(in, line);) {
+      if (line.empty()) continue;
+      bool keep = true;
+      for (const auto& [option, value] : wanted) {
+        double v = 0;
+        std::string why;
+        keep = keep && parsePlainDecimal(summary.field(r, summary.column(option)), v, why) &&
+               v == value;
+      }
+      if (keep) kept += line + "\n";
+      ++r;
+    }
+  }
+  QTemporaryFile file;
+  if (!file.open()) return;
+  file.write(kept.data(), static_cast<qint64>(kept.size()));
+  file.flush();
   SweepChartInput input;
   std::string error;
-  if (!readSweepSummary(summaryPath(), chartOption_->currentText().toStdString(), input, error))
+  if (!readSweepSummary(file.fileName().toStdString(), chartOption_->currentText().toStdString(),
+                        input, error))
     return;
+  input.folder = folderEdit_->text().toStdString();
+  while (input.folder.size() > 1 && input.folder.back() == '/') input.folder.pop_back();
+  if (!filter_->text().trimmed().isEmpty())
+    input.folder += " (" + filter_->text().trimmed().toStdString() + ")";
   ChartPanel* panel = makeSweepPanel(input, this);
   panel->setObjectName(QStringLiteral("SweepChart"));
   delete chart_;

@@ -49,6 +49,8 @@ class SweepPage : public QWidget {
   void setSubtest(int subtest);
   void setJobs(int jobs);
   void setBaseline(const std::string& baseline);
+  // The option along the chart's x axis, and which points it shows ("c=300000"; "" all).
+  void setChartOption(const std::string& option, const std::string& filter);
   // The first refusal of the lists ("" when every value is usable).
   const std::string& refusal() const { return refusal_; }
 
@@ -67,6 +69,8 @@ class SweepPage : public QWidget {
 
   // The points as the table shows them: one row per point, the summary's columns.
   QTableWidget* points() const { return table_; }
+  // The table's text in a row under a summary column's name ("rate_arcsec_per_century", "c").
+  QString cell(int row, const std::string& column) const;
   ChartPanel* chart() const { return chart_; }
   // Opens the run charts of the point in row `row`.
   void openPoint(int row);
@@ -82,6 +86,7 @@ class SweepPage : public QWidget {
   void readProgress();
   void checkValues();
   void refreshTable();
+  std::vector<std::string> sweptOptions() const;  // the options given more than one value
   void refreshChart();
   void updateButtons();
   void say(const std::string& text);
@@ -105,6 +110,7 @@ class SweepPage : public QWidget {
   QSpinBox* jobs_ = nullptr;
   QLineEdit* baseline_ = nullptr;
   QComboBox* chartOption_ = nullptr;
+  QLineEdit* filter_ = nullptr;
   QPushButton *run_ = nullptr, *stop_ = nullptr, *slurm_ = nullptr, *parallel_ = nullptr,
               *collect_ = nullptr;
   QLabel* message_ = nullptr;

@@ -290,14 +290,15 @@ TEST_F(WorkbenchTest, SweepPageRunsCollectsAndEmits) {
   };
   for (int row = 0; std::getline(lines, line); ++row) {
     const std::vector<std::string> fields = travek5::qt::splitCsv(line);
-    EXPECT_EQ(s.points()->item(row, 0)->text().toStdString(), fields[column("point")]);
-    EXPECT_EQ(s.points()->item(row, 1)->text().toStdString(), "done");
-    EXPECT_EQ(s.points()->item(row, 3)->text().toStdString(),
-              fields[column("rate_arcsec_per_century")]);
-    EXPECT_EQ(s.points()->item(row, 5)->text().toStdString(),
-              fields[column("rate_diff_arcsec_per_century")]);
+    for (const char* name : {"point", "c", "v", "status", "revolutions", "rate_arcsec_per_century",
+                             "rate_stderr_arcsec_per_century", "rate_diff_arcsec_per_century"})
+      EXPECT_EQ(s.cell(row, name).toStdString(), fields[column(name)]) << name << " of " << row;
   }
   EXPECT_NE(s.chart(), nullptr);
+  s.setChartOption("v", "c=300000");  // the finite-c points alone
+  ASSERT_NE(s.chart(), nullptr);
+  EXPECT_TRUE(s.chart()->title().contains(QStringLiteral("2 points")))
+      << s.chart()->title().toStdString();
   s.openPoint(3);
   ASSERT_NE(s.pointChart(), nullptr) << (s.messages.empty() ? "" : s.messages.back());
 
