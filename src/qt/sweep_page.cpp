@@ -117,7 +117,7 @@ SweepPage::SweepPage(const std::string& folder, int database, QWidget* parent)
   left->addWidget(message_);
 
   auto* buttons = new QHBoxLayout;
-  run_ = new QPushButton(QStringLiteral("Run &here"), this);
+  run_ = new QPushButton(QStringLiteral("R&un here"), this);
   run_->setObjectName(QStringLiteral("SweepRun"));
   run_->setToolTip(QStringLiteral(
       "Runs the points on this machine (travek5-cli sweep); the same sweep again resumes it"));
@@ -145,7 +145,7 @@ SweepPage::SweepPage(const std::string& folder, int database, QWidget* parent)
       "(OPTION=VALUE, comma-separated); empty for none"));
   auto* baselineLabel = new QLabel(QStringLiteral("&Baseline:"), this);
   baselineLabel->setBuddy(baseline_);
-  collect_ = new QPushButton(QStringLiteral("&Collect"), this);
+  collect_ = new QPushButton(QStringLiteral("Co&llect"), this);
   collect_->setObjectName(QStringLiteral("SweepCollect"));
   collect_->setToolTip(
       QStringLiteral("Writes summary.csv and summary.json (travek5-cli sweep collect)"));
@@ -186,7 +186,7 @@ SweepPage::SweepPage(const std::string& folder, int database, QWidget* parent)
   filter_->setToolTip(QStringLiteral(
       "Only the points with these values (OPTION=VALUE, comma-separated), as one series: "
       "c=300000 charts the finite-c points alone"));
-  auto* filterLabel = new QLabel(QStringLiteral("&for:"), this);
+  auto* filterLabel = new QLabel(QStringLiteral("fo&r:"), this);
   filterLabel->setBuddy(filter_);
   connect(filter_, &QLineEdit::editingFinished, this, [this] { refreshChart(); });
   chartRow->addWidget(chartLabel);

@@ -156,9 +156,9 @@ Workbench::Workbench(const std::string& standardDirectory, const std::string& fo
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("Pages"));
-  tabs_->addTab(buildExperimentPage(), QStringLiteral("&Experiment"));
+  tabs_->addTab(buildExperimentPage(), QStringLiteral("Experiment"));
   sweep_ = new SweepPage(folder_, database_, tabs_);
-  tabs_->addTab(sweep_, QStringLiteral("S&weep"));
+  tabs_->addTab(sweep_, QStringLiteral("Sweep"));
   setCentralWidget(tabs_);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("State"));
@@ -180,6 +180,8 @@ Workbench::~Workbench() {
 
 void Workbench::buildMenus() {
   QMenu* experiment = menuBar()->addMenu(QStringLiteral("&Experiment"));
+  experiment->addAction(QStringLiteral("E&xperiment page"), this, [this] { showPage(0); })
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
   QAction* run = experiment->addAction(QStringLiteral("&Run"), this, [this] { runExperiment(); });
   run->setShortcut(QKeySequence(Qt::Key_F5));
   QAction* resume =
@@ -205,7 +207,8 @@ void Workbench::buildMenus() {
   closing->setShortcut(QKeySequence::Close);
 
   QMenu* sweep = menuBar()->addMenu(QStringLiteral("S&weep"));
-  sweep->addAction(QStringLiteral("&Sweep page"), this, [this] { showPage(1); });
+  sweep->addAction(QStringLiteral("&Sweep page"), this, [this] { showPage(1); })
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
   sweep->addAction(QStringLiteral("&Run here"), this, [this] { sweep_->runHere(); });
   sweep->addAction(QStringLiteral("S&top"), this, [this] { sweep_->stop(); });
   sweep->addAction(QStringLiteral("Emit for S&lurm"), this, [this] { sweep_->emitJobs("slurm"); });
