@@ -9,7 +9,6 @@
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
-#include "ui/experiment.h"
 #include "ui/ui.h"
 
 namespace travek5::cli {
@@ -20,7 +19,7 @@ namespace {
 // every subcommand); a stored command holds neither its sub test (its own option) nor the
 // number of print lines.
 bool takes(const RunParameter& row, RunOptionUse use) {
-  if (use == RunOptionUse::StoredCommand) return storedCommandParameter(row);
+  if (use == RunOptionUse::StoredCommand) return storedCommandOption(row);
   return *row.option && !row.menuMember.isText();
 }
 
@@ -111,10 +110,9 @@ void applyRunOptions(Program& p, const RunOptionValues& values) {
 
 bool createStoredCommand(Program& p, long subtest, const RunOptionValues& values,
                          std::string& error) {
-  const CreateResult result = createCommandFromValues(p, static_cast<int>(subtest), values.values);
-  if (result.outcome == CreateOutcome::CannotStart) throw UsageError(result.message);
-  error = result.message;
-  return result.outcome == CreateOutcome::Created;
+  const CreatedCommand created = travek5::createStoredCommand(p, subtest, values.values, error);
+  if (created == CreatedCommand::CannotStart) throw UsageError(error);
+  return created == CreatedCommand::Written;
 }
 
 std::string runOptionsHelp(RunOptionUse use) {

@@ -8,7 +8,7 @@
 
 #include "cli/cli.h"
 #include "setup/parameters.h"
-#include "ui/experiment.h"
+#include "ui/headless.h"
 
 namespace travek5::cli {
 

@@ -540,10 +540,10 @@ void Workbench::execute(bool create) {
         value = combo->currentData().toDouble();
       values.push_back({f.row, value});
     }
-    const CreateResult made = createCommandFromValues(p, subtest_, values);
-    if (made.outcome != CreateOutcome::Created) {
-      setState(ExperimentState::Failed, "Not run: " + made.message);
-      report(made.message);
+    std::string why;
+    if (createStoredCommand(p, subtest_, values, why) != CreatedCommand::Written) {
+      setState(ExperimentState::Failed, "Not run: " + why);
+      report(why);
       return;
     }
   }
