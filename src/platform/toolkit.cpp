@@ -25,9 +25,9 @@ void ScriptedToolkit::yield() {
 
 std::string ScriptedToolkit::inputBox(const std::string& prompt) { return askValue(prompt, ""); }
 
-std::string ScriptedToolkit::askValue(const std::string& prompt, const std::string& shown) {
+std::string ScriptedToolkit::askValue(const std::string& prompt, const std::string& details) {
   prompts.push_back(prompt);
-  details.push_back(shown);
+  this->details.push_back(details);
   if (answers.empty()) return std::string();
   std::string answer = std::move(answers.front());
   answers.pop_front();

@@ -18,8 +18,7 @@ class Toolkit {
   // The same prompt with a second line of details shown beside its label (unit, usable values,
   // the value now); the label itself stays the prompt. A front end without room for the
   // details asks the plain prompt.
-  virtual std::string askValue(const std::string& prompt, const std::string& details) {
-    (void)details;
+  virtual std::string askValue(const std::string& prompt, const std::string& /*details*/) {
     return inputBox(prompt);
   }
   // A message for the user (run-time errors, refusals).

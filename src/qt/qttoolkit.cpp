@@ -25,9 +25,9 @@ void QtToolkit::yield() {
 
 std::string QtToolkit::inputBox(const std::string& prompt) { return askValue(prompt, ""); }
 
-std::string QtToolkit::askValue(const std::string& prompt, const std::string& shown) {
+std::string QtToolkit::askValue(const std::string& prompt, const std::string& details) {
   prompts.push_back(prompt);
-  details.push_back(shown);
+  this->details.push_back(details);
   if (scripted) {
     if (answers.empty()) return std::string();
     std::string answer = std::move(answers.front());
@@ -41,8 +41,8 @@ std::string QtToolkit::askValue(const std::string& prompt, const std::string& sh
   auto* label = new QLabel(QString::fromStdString(prompt), &dialog);
   label->setObjectName(QStringLiteral("PromptLabel"));
   layout->addWidget(label);
-  if (!shown.empty()) {
-    auto* more = new QLabel(QString::fromStdString(shown), &dialog);
+  if (!details.empty()) {
+    auto* more = new QLabel(QString::fromStdString(details), &dialog);
     more->setObjectName(QStringLiteral("PromptDetails"));
     more->setWordWrap(true);
     layout->addWidget(more);

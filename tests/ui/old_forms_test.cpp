@@ -12,6 +12,7 @@ using OldForms = ProgramTest;
 
 std::vector<std::string> commandRow(const FormControlModel& f) {
   std::vector<std::string> row;
+  row.reserve(11);
   for (int k = 0; k < 11; ++k) row.push_back(f.Trij1[k].text());
   return row;
 }
