@@ -335,11 +335,23 @@ void SweepPage::finishedChild(int exitCode, QProcess::ExitStatus status) {
     say(lastExit_ == 0 ? "Written. Submit with: " + submit_
                        : "Nothing emitted: " + progress_->text().toStdString());
   } else if (what == "sweep") {
+    // The points' final states and the baseline differences: a look taken while the sweep
+    // ended may have written its summary after the sweep's own.
+    if (poll_) poll_->waitForFinished(30000);
     say(lastExit_ == 0 ? "The sweep has ended (Run here again resumes a stopped one)"
                        : "The sweep ended with failed points: see the table");
+    sweepExit_ = lastExit_;
+    collectAfter_ = true;
+    collect();
+    return;
   } else {
-    say(lastExit_ == 0 ? "Collected into " + summaryPath()
-                       : "Collect failed: " + progress_->text().toStdString());
+    if (collectAfter_) {
+      collectAfter_ = false;
+      lastExit_ = sweepExit_ != 0 ? sweepExit_ : lastExit_;
+    } else {
+      say(lastExit_ == 0 ? "Collected into " + summaryPath()
+                         : "Collect failed: " + progress_->text().toStdString());
+    }
   }
   updateButtons();
   refreshTable();

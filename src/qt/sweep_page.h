@@ -54,8 +54,9 @@ class SweepPage : public QWidget {
   // The first refusal of the lists ("" when every value is usable).
   const std::string& refusal() const { return refusal_; }
 
-  // Run here (and Resume: the same sweep again goes on where it stopped), Stop, Emit, Collect.
-  // Each starts travek5-cli and returns at once; finished() says when it has ended.
+  // Run here (and Resume: the same sweep again goes on where it stopped; a collect with the
+  // baseline follows), Stop, Emit, Collect. Each starts travek5-cli and returns at once;
+  // busy() says while it goes on.
   void runHere();
   void stop();
   void emitJobs(const std::string& scheduler);  // "slurm" or "parallel"
@@ -98,7 +99,8 @@ class SweepPage : public QWidget {
   std::string submit_;
   std::string what_;  // what the child does: "sweep", "collect", "emit"
   int lastExit_ = 0;
-  bool collectAfter_ = false;  // a live collect is due when the sweep ends
+  bool collectAfter_ = false;  // the collect that runs is the one that follows a sweep
+  int sweepExit_ = 0;          // exit status of the sweep it follows
 
   struct OptionField {
     const RunParameter* row = nullptr;
