@@ -433,8 +433,10 @@ ChartPanel::ChartPanel(QWidget* parent) : QWidget(parent) {
   font.setPointSizeF(font.pointSizeF() * 1.2);
   title_->setFont(font);
   grid->addWidget(title_, 0, 0, 1, 2);
+  // Charts are drawn on white, as they are saved, also in a dark colour scheme.
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
+  pal.setColor(QPalette::WindowText, Qt::black);
   setPalette(pal);
   setAutoFillBackground(true);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -307,6 +309,53 @@ TEST_F(WorkbenchTest, SweepPageRunsCollectsAndEmits) {
   const std::string job = readFile(folder + "sweep.sbatch");
   EXPECT_NE(job.find("#SBATCH --array="), std::string::npos) << job;
   EXPECT_EQ(s.submitLine().rfind("sbatch '", 0), 0u) << s.submitLine();
+}
+
+}  // namespace
+
+namespace {
+
+// Keyboard and screens: Tab walks the form in the table's order, the actions have shortcuts,
+// and the window takes the system's colours (a dark scheme here) while the charts stay on
+// white with black text, as they are saved.
+TEST(WorkbenchScreens, TabOrderShortcutsAndColourScheme) {
+  const std::string dir = freshFolder();
+  const QPalette before = QApplication::palette();
+  QPalette dark = before;
+  dark.setColor(QPalette::Window, QColor(30, 30, 30));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(20, 20, 20));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  QApplication::setPalette(dark);
+  {
+    Workbench wb(dir, dir, 0);
+    wb.quiet = true;
+    wb.show();
+    EXPECT_EQ(wb.palette().color(QPalette::Window), QColor(30, 30, 30));
+    // Tab from each field reaches the next one.
+    wb.activateWindow();
+    QApplication::setActiveWindow(&wb);
+    const auto& fields = wb.fields();
+    for (size_t k = 0; k + 1 < fields.size(); ++k) {
+      fields[k].widget->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(fields[k].widget, Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), fields[k + 1].widget)
+          << "Tab from " << fields[k].row->option << " does not reach "
+          << fields[k + 1].row->option;
+    }
+    std::vector<QString> keys;
+    for (const QAction* a : wb.findChildren<QAction*>())
+      if (!a->shortcut().isEmpty()) keys.push_back(a->shortcut().toString());
+    for (const char* key : {"F5", "Shift+F5", "Esc", "Ctrl+1", "Ctrl+2"})
+      EXPECT_NE(std::find(keys.begin(), keys.end(), QString::fromLatin1(key)), keys.end()) << key;
+    wb.typeValue("end", "2");
+    wb.runExperiment();
+    ASSERT_NE(wb.chart(), nullptr);
+    EXPECT_EQ(wb.chart()->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(wb.chart()->palette().color(QPalette::WindowText), QColor(Qt::black));
+  }
+  QApplication::setPalette(before);
+  fs::remove_all(dir);
 }
 
 }  // namespace
