@@ -18,6 +18,9 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/numtext.h"
@@ -25,6 +28,7 @@
 #include "qt/chart_view.h"
 #include "qt/chart_window.h"
 #include "setup/setup.h"
+#include "sim/run_status.h"
 #include "state/ranges.h"
 #include "ui/experiment.h"
 #include "ui/ui.h"
@@ -53,6 +57,7 @@ const Column kColumns[] = {
     {"rate_arcsec_per_century", "Rate (\u2033/cy)"},
     {"rate_stderr_arcsec_per_century", "\u00b1 (\u2033/cy)"},
     {"rate_diff_arcsec_per_century", "Difference (\u2033/cy)"},
+    {"eta", "ETA"},
     {"message", "Message"},
 };
 
@@ -90,6 +95,13 @@ SweepPage::SweepPage(const std::string& folder, int database, QWidget* parent)
   jobs_->setValue(std::max(1, QThread::idealThreadCount() / 2));
   jobs_->setToolTip(QStringLiteral("Points run at a time on this machine"));
   form->addRow(QStringLiteral("&Jobs:"), jobs_);
+  pointsFile_ = new QLineEdit(setup);
+  pointsFile_->setObjectName(QStringLiteral("SweepPointsFile"));
+  pointsFile_->setPlaceholderText(QStringLiteral("none: the product of the lists below"));
+  pointsFile_->setToolTip(QStringLiteral(
+      "A CSV file of points, one per row: a header line of run option names (test,planet), "
+      "then one line of values per point; the lists below vary within each row"));
+  form->addRow(QStringLiteral("Points from &CSV:"), pointsFile_);
   left->addWidget(setup);
 
   auto* lists = new QGroupBox(
@@ -238,6 +250,7 @@ void SweepPage::typeValues(const std::string& option, const std::string& values)
 void SweepPage::setSweepFolder(const std::string& folder) { folderEdit_->setText(text(folder)); }
 void SweepPage::setSubtest(int subtest) { subtest_->setCurrentIndex(subtest_->findData(subtest)); }
 void SweepPage::setJobs(int jobs) { jobs_->setValue(jobs); }
+void SweepPage::setPointsFile(const std::string& path) { pointsFile_->setText(text(path)); }
 void SweepPage::setBaseline(const std::string& baseline) { baseline_->setText(text(baseline)); }
 void SweepPage::setChartOption(const std::string& option, const std::string& filter) {
   filter_->setText(text(filter));
@@ -281,6 +294,8 @@ std::vector<std::string> SweepPage::sweepArguments() const {
                                    subtest_->currentData().toString().toStdString(),
                                    "--database",
                                    std::to_string(database_)};
+  const std::string points = pointsFile_->text().trimmed().toStdString();
+  if (!points.empty()) args.insert(args.end(), {"--points", points});
   for (const OptionField& o : options_) {
     const std::string values = o.values->text().trimmed().toStdString();
     if (values.empty()) continue;
@@ -442,10 +457,31 @@ std::vector<std::pair<std::string, double>> conditions(const std::string& text) 
 
 }  // namespace
 
+// A rate to 7 significant digits, its error to 3, as the table shows them.
+std::string SweepPage::shown(const std::string& column, const std::string& value) {
+  const bool error = column.find("stderr") != std::string::npos;
+  if (column.find("arcsec_per_century") == std::string::npos) return value;
+  double v = 0;
+  std::string why;
+  if (!parsePlainDecimal(value, v, why)) return value;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, error ? "%.3g" : "%.7g", v);
+  return buffer;
+}
+
 std::vector<std::string> SweepPage::sweptOptions() const {
   std::vector<std::string> swept;
+  // The options of a points file vary from row to row.
+  std::ifstream points(pointsFile_->text().trimmed().toStdString());
+  std::string header;
+  while (points && std::getline(points, header) && (header.empty() || header[0] == '#')) {
+  }
+  if (!header.empty() && header[0] != '#')
+    for (const std::string& name : splitCsv(header)) swept.push_back(name);
   for (const OptionField& o : options_)
-    if (o.values->text().contains(QLatin1Char(','))) swept.emplace_back(o.row->option);
+    if (o.values->text().contains(QLatin1Char(',')) &&
+        std::find(swept.begin(), swept.end(), o.row->option) == swept.end())
+      swept.emplace_back(o.row->option);
   return swept;
 }
 
@@ -462,14 +498,46 @@ void SweepPage::refreshTable() {
   for (const auto& c : columns) headers << c.second;
   table_->setHorizontalHeaderLabels(headers);
   table_->setRowCount(static_cast<int>(summary.rows.size()));
+  const int folderColumn = summary.column("folder");
   for (size_t r = 0; r < summary.rows.size(); ++r)
     for (size_t c = 0; c < columns.size(); ++c) {
-      auto* item = new QTableWidgetItem(text(summary.field(r, summary.column(columns[c].first))));
+      const std::string value = columns[c].first == "eta"
+                                    ? pointEta(summary.field(r, folderColumn))
+                                    : summary.field(r, summary.column(columns[c].first));
+      auto* item = new QTableWidgetItem(text(shown(columns[c].first, value)));
+      // The summary's own text stays with the cell (and shows as its tooltip).
+      item->setData(Qt::UserRole, text(value));
+      if (item->text() != text(value)) item->setToolTip(text(value));
       if (c > 0 && columns[c].first != "status" && columns[c].first != "message")
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       table_->setItem(static_cast<int>(r), static_cast<int>(c), item);
     }
   table_->resizeColumnsToContents();
+}
+
+std::string SweepPage::pointEta(const std::string& pointFolder) const {
+  // From the point's status file, which its run rewrites at every snapshot.
+  if (pointFolder.empty()) return "";
+  QuietToolkit quiet;
+  const auto scratch = std::make_unique<Program>(quiet);
+  Program& s = *scratch;
+  s.standardDirectory = folderEdit_->text().toStdString();
+  ControlFormLoad(s);
+  if (database_ == 1) ControlCommandDBClick(s);
+  s.dirname = folderEdit_->text().toStdString() + pointFolder + "/";
+  s.subtest = static_cast<Integer>(subtest_->currentData().toInt());
+  FILENAMES(s);
+  RunStatus status;
+  std::string error;
+  if (readRunStatus(runStatusPath(s), status, error) != RunStatusRead::Read) return "";
+  if (status.state != RunStatusState::Running)
+    return status.state == RunStatusState::Done ? "0:00" : "";
+  if (status.revolutions <= 0 || status.end <= 0) return "";
+  const long seconds =
+      std::lround((status.end - status.revolutions) * status.wallSeconds / status.revolutions);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%ld:%02ld", seconds / 60, seconds % 60);
+  return buffer;
 }
 
 QString SweepPage::cell(int row, const std::string& column) const {
@@ -480,7 +548,7 @@ QString SweepPage::cell(int row, const std::string& column) const {
       if (column == k.name) known = &k;
     const QString wanted = known ? QString::fromUtf8(known->header) : text(column);
     if (header && header->text() == wanted && table_->item(row, c))
-      return table_->item(row, c)->text();
+      return table_->item(row, c)->data(Qt::UserRole).toString();
   }
   return QString();
 }

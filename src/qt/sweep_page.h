@@ -48,6 +48,8 @@ class SweepPage : public QWidget {
   void setSweepFolder(const std::string& folder);
   void setSubtest(int subtest);
   void setJobs(int jobs);
+  // A CSV file of points (travek5-cli sweep --points); "" for the product of the lists.
+  void setPointsFile(const std::string& path);
   void setBaseline(const std::string& baseline);
   // The option along the chart's x axis, and which points it shows ("c=300000"; "" all).
   void setChartOption(const std::string& option, const std::string& filter);
@@ -70,7 +72,8 @@ class SweepPage : public QWidget {
 
   // The points as the table shows them: one row per point, the summary's columns.
   QTableWidget* points() const { return table_; }
-  // The table's text in a row under a summary column's name ("rate_arcsec_per_century", "c").
+  // The summary's text of a row under a column's name ("rate_arcsec_per_century", "c"), as
+  // the file holds it; the table shows rates rounded (shown()).
   QString cell(int row, const std::string& column) const;
   ChartPanel* chart() const { return chart_; }
   // Opens the run charts of the point in row `row`.
@@ -87,7 +90,10 @@ class SweepPage : public QWidget {
   void readProgress();
   void checkValues();
   void refreshTable();
+  static std::string shown(const std::string& column, const std::string& value);
   std::vector<std::string> sweptOptions() const;  // the options given more than one value
+  // The time a running point still needs ("m:ss"), "0:00" for a finished one, "" unknown.
+  std::string pointEta(const std::string& pointFolder) const;
   void refreshChart();
   void updateButtons();
   void say(const std::string& text);
@@ -110,6 +116,7 @@ class SweepPage : public QWidget {
   QLineEdit* folderEdit_ = nullptr;
   QComboBox* subtest_ = nullptr;
   QSpinBox* jobs_ = nullptr;
+  QLineEdit* pointsFile_ = nullptr;
   QLineEdit* baseline_ = nullptr;
   QComboBox* chartOption_ = nullptr;
   QLineEdit* filter_ = nullptr;

@@ -359,3 +359,27 @@ TEST(WorkbenchScreens, TabOrderShortcutsAndColourScheme) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points from a CSV file: one point per row, its options shown in the table, finished points
+// with no time left.
+TEST_F(WorkbenchTest, SweepPointsFromACsvFile) {
+  travek5::qt::SweepPage& s = *wb().sweepPage();
+  const std::string folder = dir_ + "planets/";
+  std::ofstream(dir_ + "points.csv") << "# test 1 with two planets\ntest,planet\n1,1\n1,2\n";
+  s.setSweepFolder(folder);
+  s.setPointsFile(dir_ + "points.csv");
+  s.typeValues("dt", "500");
+  s.typeValues("end", "2");
+  s.runHere();
+  ASSERT_TRUE(s.waitUntilDone(120000)) << (s.messages.empty() ? "" : s.messages.back());
+  ASSERT_EQ(s.points()->rowCount(), 2);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(s.cell(row, "planet").toStdString(), std::to_string(row + 1));
+    EXPECT_EQ(s.cell(row, "status").toStdString(), "done");
+    EXPECT_EQ(s.cell(row, "eta").toStdString(), "0:00");
+  }
+}
+
+}  // namespace
