@@ -148,7 +148,7 @@ bool Session::saveWorkbench(const QString& page, const QString& sweepPage, const
   s.setBaseline("c=0");
   s.collect();
   ok &= s.waitUntilDone(60000);
-  s.setChartOption("v", "c=300000");
+  s.setChartOption("v", "c");
   ok &= saveWithTitleBar(&w, sweepPage);
   w.showPage(0);
   w.showHelp(QStringLiteral("The model"));

@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +27,7 @@
 #include "platform/toolkit.h"
 #include "qt/chart_view.h"
 #include "qt/chart_window.h"
+#include "qt/study_chart.h"
 #include "setup/setup.h"
 #include "sim/run_status.h"
 #include "state/ranges.h"
@@ -192,25 +193,25 @@ SweepPage::SweepPage(const std::string& folder, int database, QWidget* parent)
   chartOption_->setCurrentText(QStringLiteral("c"));
   auto* chartLabel = new QLabel(QStringLiteral("Chart the rate &against:"), this);
   chartLabel->setBuddy(chartOption_);
-  filter_ = new QLineEdit(this);
-  filter_->setObjectName(QStringLiteral("SweepChartFilter"));
-  filter_->setPlaceholderText(QStringLiteral("all points"));
-  filter_->setToolTip(QStringLiteral(
-      "Only the points with these values (OPTION=VALUE, comma-separated), as one series: "
-      "c=300000 charts the finite-c points alone"));
-  auto* filterLabel = new QLabel(QStringLiteral("fo&r:"), this);
-  filterLabel->setBuddy(filter_);
-  connect(filter_, &QLineEdit::editingFinished, this, [this] { refreshChart(); });
+  series_ = new QComboBox(this);
+  series_->setObjectName(QStringLiteral("SweepChartSeries"));
+  series_->addItem(QStringLiteral("(one line)"), QString());
+  for (const OptionField& o : options_) series_->addItem(text(o.row->option), text(o.row->option));
+  series_->setToolTip(QStringLiteral("One line with its error bars per value of this option"));
+  auto* seriesLabel = new QLabel(QStringLiteral("one line pe&r:"), this);
+  seriesLabel->setBuddy(series_);
+  connect(series_, &QComboBox::currentIndexChanged, this, [this] { refreshChart(); });
   chartRow->addWidget(chartLabel);
   chartRow->addWidget(chartOption_);
-  chartRow->addWidget(filterLabel);
-  chartRow->addWidget(filter_, 1);
+  chartRow->addWidget(seriesLabel);
+  chartRow->addWidget(series_);
+  chartRow->addStretch(1);
   connect(chartOption_, &QComboBox::currentTextChanged, this, [this] { refreshChart(); });
   right->addLayout(chartRow);
   auto* chartHolder = new QWidget(this);
   chartColumn_ = new QVBoxLayout(chartHolder);
   chartColumn_->setContentsMargins(0, 0, 0, 0);
-  right->addWidget(chartHolder, 1);
+  right->addWidget(chartHolder, 2);
 
   split->addLayout(left, 0);
   split->addLayout(right, 1);
@@ -252,9 +253,10 @@ void SweepPage::setSubtest(int subtest) { subtest_->setCurrentIndex(subtest_->fi
 void SweepPage::setJobs(int jobs) { jobs_->setValue(jobs); }
 void SweepPage::setPointsFile(const std::string& path) { pointsFile_->setText(text(path)); }
 void SweepPage::setBaseline(const std::string& baseline) { baseline_->setText(text(baseline)); }
-void SweepPage::setChartOption(const std::string& option, const std::string& filter) {
-  filter_->setText(text(filter));
+void SweepPage::setChartOption(const std::string& option, const std::string& series) {
+  const QSignalBlocker quiet(chartOption_), quietSeries(series_);
   chartOption_->setCurrentText(text(option));
+  series_->setCurrentIndex(std::max(0, series_->findData(text(series))));
   refreshChart();
 }
 
@@ -440,21 +442,6 @@ bool readSummary(const std::string& path, SummaryFile& summary) {
   return true;
 }
 
-// "c=300000,v=10": the option names and values a point must have, as numbers.
-std::vector<std::pair<std::string, double>> conditions(const std::string& text) {
-  std::vector<std::pair<std::string, double>> out;
-  for (const QString& part :
-       QString::fromStdString(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    const qsizetype eq = part.indexOf(QLatin1Char('='));
-    if (eq <= 0) continue;
-    double value = 0;
-    std::string why;
-    if (parsePlainDecimal(part.mid(eq + 1).toStdString(), value, why))
-      out.emplace_back(part.left(eq).trimmed().toStdString(), value);
-  }
-  return out;
-}
-
 }  // namespace
 
 // A rate to 7 significant digits, its error to 3, as the table shows them.
@@ -554,44 +541,30 @@ QString SweepPage::cell(int row, const std::string& column) const {
 }
 
 void SweepPage::refreshChart() {
-  // The points the filter keeps ("c=300000": one series of the chart), read by the chart's
-  // own reader from a summary that holds only them.
-  SummaryFile summary;
-  if (!readSummary(summaryPath(), summary)) return;
-  const auto wanted = conditions(filter_->text().toStdString());
-  std::string kept;
-  {
-    std::ifstream in(summaryPath());
-    std::string line;
-    std::getline(in, line);
-    kept = line + "\n";
-    for (size_t r = 0; std::getline(in, line);) {
-      if (line.empty()) continue;
-      bool keep = true;
-      for (const auto& [option, value] : wanted) {
-        double v = 0;
-        std::string why;
-        keep = keep && parsePlainDecimal(summary.field(r, summary.column(option)), v, why) &&
-               v == value;
+  // The study plot of the summary: the headline rate (or, with a baseline, its difference)
+  // against the option, one line per value of the series option.
+  QuietToolkit quiet;
+  const auto names = std::make_unique<Program>(quiet);
+  ControlFormLoad(*names);
+  StudyPlotRequest request;
+  request.x = chartOption_->currentText().toStdString();
+  request.series = series_->currentData().toString().toStdString();
+  // With no line chosen, one line per value of another option the sweep varies.
+  if (request.series.empty())
+    for (const std::string& option : sweptOptions())
+      if (option != request.x && series_->findData(text(option)) >= 0) {
+        request.series = option;
+        const QSignalBlocker quietSeries(series_);
+        series_->setCurrentIndex(series_->findData(text(option)));
+        break;
       }
-      if (keep) kept += line + "\n";
-      ++r;
-    }
-  }
-  QTemporaryFile file;
-  if (!file.open()) return;
-  file.write(kept.data(), static_cast<qint64>(kept.size()));
-  file.flush();
-  SweepChartInput input;
+  StudyPlot plot;
   std::string error;
-  if (!readSweepSummary(file.fileName().toStdString(), chartOption_->currentText().toStdString(),
-                        input, error))
+  if (!readStudyPlot(*names, summaryPath(), request, plot, error)) {
+    if (std::ifstream(summaryPath())) say("No chart: " + error);
     return;
-  input.folder = folderEdit_->text().toStdString();
-  while (input.folder.size() > 1 && input.folder.back() == '/') input.folder.pop_back();
-  if (!filter_->text().trimmed().isEmpty())
-    input.folder += " (" + filter_->text().trimmed().toStdString() + ")";
-  ChartPanel* panel = makeSweepPanel(input, this);
+  }
+  ChartPanel* panel = makeStudyPanel(plot, this);
   panel->setObjectName(QStringLiteral("SweepChart"));
   delete chart_;
   chart_ = panel;

@@ -51,8 +51,8 @@ class SweepPage : public QWidget {
   // A CSV file of points (travek5-cli sweep --points); "" for the product of the lists.
   void setPointsFile(const std::string& path);
   void setBaseline(const std::string& baseline);
-  // The option along the chart's x axis, and which points it shows ("c=300000"; "" all).
-  void setChartOption(const std::string& option, const std::string& filter);
+  // The option along the chart's x axis, and the option with one line per value ("" one line).
+  void setChartOption(const std::string& option, const std::string& series);
   // The first refusal of the lists ("" when every value is usable).
   const std::string& refusal() const { return refusal_; }
 
@@ -119,7 +119,7 @@ class SweepPage : public QWidget {
   QLineEdit* pointsFile_ = nullptr;
   QLineEdit* baseline_ = nullptr;
   QComboBox* chartOption_ = nullptr;
-  QLineEdit* filter_ = nullptr;
+  QComboBox* series_ = nullptr;
   QPushButton *run_ = nullptr, *stop_ = nullptr, *slurm_ = nullptr, *parallel_ = nullptr,
               *collect_ = nullptr;
   QLabel* message_ = nullptr;

@@ -297,9 +297,10 @@ TEST_F(WorkbenchTest, SweepPageRunsCollectsAndEmits) {
       EXPECT_EQ(s.cell(row, name).toStdString(), fields[column(name)]) << name << " of " << row;
   }
   EXPECT_NE(s.chart(), nullptr);
-  s.setChartOption("v", "c=300000");  // the finite-c points alone
+  // The difference from c = 0 against v, one line per c: two lines of two points.
+  s.setChartOption("v", "c");
   ASSERT_NE(s.chart(), nullptr);
-  EXPECT_TRUE(s.chart()->title().contains(QStringLiteral("2 points")))
+  EXPECT_TRUE(s.chart()->title().contains(QStringLiteral("drift")))
       << s.chart()->title().toStdString();
   s.openPoint(3);
   ASSERT_NE(s.pointChart(), nullptr) << (s.messages.empty() ? "" : s.messages.back());
