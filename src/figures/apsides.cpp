@@ -50,17 +50,6 @@ Position sunAt(const RevolutionRecord& r, int k) {
   return {x[k], y[k], z[k]};
 }
 
-// A toolkit for the program that only holds the body report's tables: nothing to show, no
-// one to ask.
-class QuietToolkit : public Toolkit {
- public:
-  void yield() override {}
-  std::string inputBox(const std::string&) override { return ""; }
-  void message(const std::string&) override {}
-  void endProgram() override {}
-  double secondsSinceMidnight() override { return 0; }
-};
-
 // The osculating Kepler orbit of the body about body 0 at the record's middle position.
 struct Osculating {
   double a = kNaN, e = kNaN, inclination = kNaN, node = kNaN, varpi = kNaN;  // km, -, degrees

@@ -262,8 +262,6 @@ bool loadApsidesChart(Program& p, int body, ApsidesChartInput& input, std::strin
 
 // --- sweep summary --------------------------------------------------------------------------
 
-namespace {
-
 std::vector<std::string> splitCsv(const std::string& line) {
   std::vector<std::string> fields;
   std::string field;
@@ -295,6 +293,8 @@ std::vector<std::string> splitCsv(const std::string& line) {
   }
   return fields;
 }
+
+namespace {
 
 // The whole field as a number, NaN when it is empty or not a number.
 double fieldNumber(const std::vector<std::string>& fields, int column) {
@@ -504,8 +504,10 @@ ChartPanel::ChartPanel(QWidget* parent) : QWidget(parent) {
   font.setPointSizeF(font.pointSizeF() * 1.2);
   title_->setFont(font);
   grid->addWidget(title_, 0, 0, 1, 2);
+  // Charts are drawn on white, as they are saved, also in a dark colour scheme.
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
+  pal.setColor(QPalette::WindowText, Qt::black);
   setPalette(pal);
   setAutoFillBackground(true);
 }

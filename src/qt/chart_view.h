@@ -55,6 +55,10 @@ struct SweepChartInput {
   int leftOut = 0;                 // rows not plotted: unfinished, failed, or without a rate
 };
 
+// The fields of one line of a CSV file (quoted fields with doubled quotes; blanks around a field
+// and a CR at the end dropped).
+std::vector<std::string> splitCsv(const std::string& line);
+
 // Reads summary.csv of a sweep by its header names: the column named `option` and
 // rate_arcsec_per_century, rate_stderr_arcsec_per_century, varpi_rate_arcsec_per_century,
 // varpi_rate_stderr_arcsec_per_century (the last two may be missing). Rows whose status (when

@@ -9,14 +9,17 @@
 #include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
+#include <QDialog>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QWheelEvent>
@@ -142,7 +145,10 @@ TEST_F(Gui, StartShowsTheMainMenuInBlack) {
   EXPECT_EQ(text(f.Tprogname), "TRAVEK5X");
   // Twips become pixels: 15 twips per pixel at 96 dpi.
   auto& view = desktop_->view(f);
-  EXPECT_EQ(window(f)->size(), QSize(view.px(6240), view.px(6195)));
+  // The form keeps its size below the menu bar.
+  EXPECT_EQ(view.canvas()->size(), QSize(view.px(6240), view.px(6195)));
+  EXPECT_EQ(window(f)->size(), QSize(view.px(6240), view.px(6195) + desktop_->menuBar()->height()));
+  EXPECT_EQ(view.canvas()->y(), desktop_->menuBar()->height());
   EXPECT_EQ(edit(f.Text1(4))->geometry(),
             QRect(view.px(240), view.px(1560), view.px(3495), view.px(285)));
   EXPECT_TRUE(tk_.messages.empty());
@@ -539,6 +545,69 @@ TEST_F(Gui, BoxesCarryTooltipsAndHideTheirDesignNames) {
   EXPECT_TRUE(QToolTip::isVisible());
   EXPECT_EQ(QToolTip::text(), edit(d.Trr1max(0))->toolTip());
   QToolTip::hideText();
+}
+
+// The old forms' mends as the windows show them: tooltips on the main menu and the figure menu,
+// the stored-command row after creation, the prompt's details beside its unchanged label, and
+// the results view beside the main window.
+TEST_F(Gui, OldFormsExplainThemselvesAndKeepOutOfEachOthersWay) {
+  FormControlModel& f = p().FormControl;
+  for (const Control* c : f.controls()) {
+    QWidget* w = desktop_->widget(*c);
+    EXPECT_FALSE(w->toolTip().isEmpty()) << c->name() << "(" << c->index() << ")";
+  }
+  openMenu();
+  menuLine(12, "7");
+  closeMenu();
+  click(f.Text1(10));  // 9 Command creation: the row shows the command at once
+  EXPECT_EQ(text(f.Trij1(10)), "star2  1");
+  EXPECT_EQ(text(f.Trij1(3)), "end  1000");
+
+  click(f.Text1(9));  // 8 Figure Selection Menu
+  FormFigureModel& g = p().FormFigure;
+  ASSERT_TRUE(shown(g));
+  for (const Control* c : g.controls()) {
+    QWidget* w = desktop_->widget(*c);
+    const bool neverWritten = c->name() == "Text1" && c->index() == 14;
+    if (w->isVisible() && !neverWritten) {
+      EXPECT_FALSE(w->toolTip().isEmpty()) << c->name() << "(" << c->index() << ")";
+    }
+  }
+  click(g.CommandReturn);
+
+  // A real prompt: its label is the old text, the details stand beside it.
+  openMenu();
+  tk_.scripted = false;
+  QString label, details;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    label = dialog->findChild<QLabel*>(QStringLiteral("PromptLabel"))->text();
+    details = dialog->findChild<QLabel*>(QStringLiteral("PromptDetails"))->text();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  click(p().FormMenu.Text1(4));
+  tk_.scripted = true;
+  EXPECT_EQ(label.toStdString(), "Speed of gravity  Enter Value ");
+  // The created command set c to 0.
+  EXPECT_TRUE(details.contains("km/s") && details.contains("now 0")) << details.toStdString();
+  closeMenu();
+
+  // Records for the results view, from a short execution of the created command.
+  openMenu();
+  menuLine(10, "2");
+  closeMenu();
+  click(f.Text1(12));  // 11 Command execution
+  click(f.CommandStart);
+  ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
+  click(p().FormDisplay.StopCommand);  // Exit
+  click(f.Text1(13));                  // 12 View results
+  ASSERT_TRUE(shown(p().FormDisplay));
+  ASSERT_TRUE(shown(f));
+  const QRect menuFrame = window(f)->geometry(), results = window(p().FormDisplay)->geometry();
+  EXPECT_FALSE(menuFrame.intersects(results))
+      << "main menu at " << menuFrame.x() << "," << menuFrame.y() << " " << menuFrame.width() << "x"
+      << menuFrame.height() << ", results view at " << results.x() << "," << results.y();
 }
 
 // While a run goes on the title says what runs; a failed run says so.
