@@ -60,10 +60,15 @@ void WRITECOM(Program& p) {
 
 void READCOM(Program& p) {
   p.fileerr = 0;
+  p.cmdselected = p.subtest;
+  p.cmdowner = -1;
   fileStep(p.fileerr, [&] { p.files.openInput(kSlot, p.cmpath); });
   if (p.fileerr > 0) return;
 
-  fileStep(p.fileerr, [&] { p.subtest = p.files.readInteger(kSlot); });
+  fileStep(p.fileerr, [&] {
+    p.subtest = p.files.readInteger(kSlot);
+    p.cmdowner = p.subtest;
+  });
   fileStep(p.fileerr, [&] { p.cmdtag = p.files.readInteger(kSlot); });
   if (p.fileerr > 0) return;  // the file stays open until the next close-all
 

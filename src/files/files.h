@@ -32,6 +32,12 @@ void closeDocument(Program& p);
 // error.
 double cutRecordsAfter(Program& p, double tcnt);
 
+// Before command execution goes on from a restored snapshot (p.tcnt, p.endc): why the snapshot
+// cannot be the state the records were written by, or "". The last record the cut keeps must not
+// count more revolutions of its body than the snapshot does, and the first one it drops not
+// fewer (a snapshot whose step count is too small would drop good records).
+std::string snapshotRecordConflict(Program& p);
+
 // Pushes the revolution records this run has written (slot 1) to the disk (fsync), so that a
 // snapshot that follows them never refers to records a power cut could take; raises the file
 // error when they cannot be. Does nothing before the run's first record.

@@ -207,7 +207,9 @@ const RunParameter kRows[] = {
      .menuRefusal = displayRefusal,
      .usable = {.lowest = -kLongLimit, .highest = kLongLimit},
      .usableText = "above 0.5 (whole steps), 0 or negative",
-     .snapshot = {StoredForm::Integer16, "dbhead[2]"}},
+     .snapshot = {StoredForm::Integer16, "dbhead[2]"},
+     // How often the display shows the run changes nothing the run stores.
+     .resumeMustMatch = false},
     {.menuLine = 9,
      .caption = "9 Save condition",
      .prompt = "Save condition ",
@@ -263,7 +265,10 @@ const RunParameter kRows[] = {
      .runFromMenu = false,
      .menuRefusal = testRefusal,
      .usable = {.lowest = kFirstSimulationTest, .highest = kLastSimulationTest, .whole = true},
-     .snapshot = {StoredForm::Integer16, "dbhead[3]"}},
+     .snapshot = {StoredForm::Integer16, "dbhead[3]"},
+     // The snapshot holds the main-menu line of command execution here; the command's test
+     // shows in the snapshot's bodies and masses, which are checked apart.
+     .resumeMustMatch = false},
     {.menuLine = 12,
      .caption = "12 Sub Test",
      .prompt = "Sub Test ",

@@ -108,6 +108,9 @@ struct RunParameter {
   const char* usableText = "";  // the usable values in words, for messages and help texts
   StoredField record;           // field of the revolution record
   StoredField snapshot;         // field of the results snapshot (header)
+  // Command execution goes on from a snapshot only when the snapshot's value of this parameter
+  // is the command's (as the snapshot's field holds it); the results depend on it.
+  bool resumeMustMatch = true;
 };
 
 // Every row, in the order of the parameter menu's lines.

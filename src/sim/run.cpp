@@ -57,12 +57,13 @@ inline Long stepNumber(double tcnt) {
 }
 
 // The refusal of a snapshot that cannot be restored, with what the user can do about it.
-[[noreturn]] void raiseDamagedSnapshot(const Program& p) {
-  const int number =
-      p.fileerr != 0 ? static_cast<int>(p.fileerr) : static_cast<int>(errTypeMismatch);
+[[noreturn]] void raiseDamagedSnapshot(const Program& p, const std::string& why = "") {
+  const int number = p.fileerr != 0 && why.empty() ? static_cast<int>(p.fileerr)
+                                                   : static_cast<int>(errTypeMismatch);
   raiseError(number, "the results database " + trimmedPath(p.dbpath) + " of sub test " +
-                         plain(p.subtest) +
-                         " cannot be restored and was left as it is; move it away to keep it, "
+                         plain(p.subtest) + " cannot be restored" +
+                         (why.empty() ? "" : " (" + why + ")") +
+                         " and was left as it is; move it away to keep it, "
                          "and move the record file " +
                          trimmedPath(p.oupath) + " away too to start the sub test afresh");
 }
@@ -86,7 +87,13 @@ bool runStart(Program& p, RunState& rs) {
   rs.stopipath = p.dirname + "stopi.txt";
   p.recno = 0;
 
-  // 2. Command execution continues from the results database when it holds a run.
+  // 2. Command execution continues from the results database when it holds a run (one of this
+  // command: what the command asks for is noted first).
+  CommandedRun commanded;
+  commanded.planet = p.star2;
+  commanded.subtest = p.subtest;
+  p.resumedStep = -1;
+  p.resumedRevolutions = 0;
   if (p.test == p.choiceexec) {
     rs.Testloc = CInt(p.cmd.Test);
     p.dbsave = 1;
@@ -153,11 +160,18 @@ bool runStart(Program& p, RunState& rs) {
   p.tcnt = 0;
   p.tsim = 0;
 
-  // 10. Resume: the stored state replaces the fresh one.
+  // 10. Resume: the stored state replaces the fresh one, when it is a state of this command
+  // that agrees with the records kept.
   if (p.dbload == 1) {
+    noteCommandedRun(p, commanded);
     READDB(p);
     if (p.dbdamaged) raiseDamagedSnapshot(p);
     checkBodyCount(p);
+    checkSnapshotAgainstCommand(p, commanded);
+    const std::string disagreement = snapshotRecordConflict(p);
+    if (!disagreement.empty()) raiseDamagedSnapshot(p, disagreement);
+    p.resumedStep = p.tcnt;
+    p.resumedRevolutions = p.endc[1];
     rs.dispflag = 1;
   }
   // Command execution goes on from the snapshot's step (0 without one): records of later steps
@@ -299,10 +313,12 @@ void MAIN(Program& p) {
   bool stepping = false;  // the steps have begun: an error is placed by its step
   try {
     // A stored command that no run can use is refused before anything is written.
-    if (p.test == p.choiceexec)
+    if (p.test == p.choiceexec) {
+      checkCommandOwner(p);
       checkStoredCommand(p);
-    else
+    } else {
       checkMenuRun(p);
+    }
     lockSubtest(p, lock);
     if (runStart(p, rs)) {
       stepping = true;
