@@ -184,6 +184,15 @@ int execMain(const std::vector<std::string>& args) {
   if (p.runErrorNumber != 0) return kExitRunError;
 
   const bool finished = p.endmax >= 0 && p.endc[1] >= static_cast<double>(p.endmax);
+  if (p.resumedStep >= 0) {
+    // What the run went on from, and how far the command takes it from there (an end condition
+    // larger than the stopped or finished run's extends it).
+    std::printf("sub test %ld: went on from the snapshot at step %s (body 1 at %s revolutions)",
+                subtest, plain(p.resumedStep).c_str(), plain(p.resumedRevolutions).c_str());
+    if (p.endmax >= 0 && p.endmax > p.resumedRevolutions)
+      std::printf(" to the end condition of %s revolutions", plain(p.endmax).c_str());
+    std::printf("\n");
+  }
   const std::string of = p.endmax >= 0 ? " of " + plain(p.endmax) : "";
   std::printf(
       "sub test %ld: body 1 has completed %s%s revolutions after %s steps "

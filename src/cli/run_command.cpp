@@ -90,6 +90,11 @@ void keepCommandFileWithRecords(Program& p, long test) {
   stored.files.closeAll();
   const std::string path = trimmedPath(p.cmpath);
   if (stored.fileerr == 0) {
+    if (stored.cmdowner != p.subtest)
+      throw UsageError("the command file " + path + " of sub test " + std::to_string(p.subtest) +
+                       " holds the command of sub test " + std::to_string(stored.cmdowner) +
+                       ", which shares it and the record file with sub test " +
+                       std::to_string(p.subtest) + "; choose another sub test");
     if (!sameCommand(stored.cmd, stored.star2, p.cmd, p.menuplanet))
       throw UsageError("sub test " + std::to_string(p.subtest) + " holds a stored command (" +
                        path +

@@ -14,6 +14,14 @@ void READOU(Program& p);
 void storeRecord(Program& p, const RevolutionRecord& r);
 void WRITECOM(Program& p);  // command file (slot 1)
 void READCOM(Program& p);
+// Sub tests whose command-file suffixes are equal (1 to 9 with 21 to 29) share the command and
+// the record file; the sub test the command file names (its first field) owns both.
+// commandFileOwner: that sub test, -1 when there is no readable command file. sharedFilesRefusal:
+// why sub test p.subtest may not write its command there (the file names another sub test and
+// the record file holds records), or "".
+int commandFileOwner(const Program& p);
+bool recordFileHoldsRecords(const Program& p);
+std::string sharedFilesRefusal(const Program& p);
 void WRITEDOC(Program& p);  // parameter document (slot 2)
 // The parameter document holds slot 2, which the snapshot writer needs, during the first
 // printlines steps of a run: documentOpen says so, closeDocument ends the document early
