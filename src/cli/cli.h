@@ -65,8 +65,9 @@ class HeadlessToolkit : public Toolkit {
   bool progressOpen_ = false;     // a progress line without its line end is on the terminal
 };
 
-// Installs the Ctrl-C handler: the first Ctrl-C asks the run to stop at the end of the current
-// step (seen at the next yield); a second one ends the process at once.
+// Installs the stop handler of SIGINT (Ctrl-C), SIGTERM and SIGHUP: the first such signal asks
+// the run to stop at the end of the current step (seen at the next yield), as the Stop button
+// does; a second one ends the process at once.
 void installInterruptHandler();
 bool interruptRequested();
 void clearInterrupt();

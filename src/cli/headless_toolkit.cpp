@@ -1,4 +1,4 @@
-// The headless toolkit of travek5-cli and its Ctrl-C handling.
+// The headless toolkit of travek5-cli and its handling of Ctrl-C, SIGTERM and SIGHUP.
 #include <unistd.h>
 
 #include <chrono>
@@ -15,14 +15,18 @@ namespace travek5::cli {
 
 namespace {
 
+// The signals that ask a run to stop at the end of its step, as Ctrl-C does: SIGINT (Ctrl-C),
+// SIGTERM (`kill`, a scheduler's cancel) and SIGHUP (the terminal went away).
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Set by the signal handler; the process has one run at a time, so one flag serves it.
 volatile std::sig_atomic_t interruptFlag = 0;
 
-extern "C" void onInterrupt(int) {
+extern "C" void onInterrupt(int signal) {
   if (interruptFlag) {
-    // Second Ctrl-C: end the process at once, as the default action does.
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
+    // A second stop signal: end the process at once, as that signal's default action does.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
     return;
   }
   interruptFlag = 1;
@@ -46,7 +50,7 @@ void installInterruptHandler() {
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
 
 bool interruptRequested() { return interruptFlag != 0; }
@@ -60,8 +64,10 @@ void HeadlessToolkit::yield() {
     // As the display form's Stop button: the run leaves its loop at the end of the next step.
     p.FormDisplay.Tstop.setText("1");
     finishProgress();
-    std::fputs("travek5-cli: stopping at the end of the current step (Ctrl-C again ends at once)\n",
-               stderr);
+    std::fputs(
+        "travek5-cli: stopping at the end of the current step (a second Ctrl-C or kill ends at "
+        "once)\n",
+        stderr);
   }
   if (!inRunView(p)) return;
   const double now = steadySeconds();
