@@ -5,6 +5,11 @@
 // the old file as it was and removes only the fresh file. For files written at one go (PNG
 // pictures, a sweep's manifest and job files); the file slots have their own replacement with
 // fsync for the results snapshot and the command file.
+//
+// An output whose name is, or through links resolves to, a character device or a FIFO
+// (/dev/stdout, /dev/null, a named pipe) is written in place instead: never renamed over or
+// removed, so a device node stays a device node. A block device or a socket is refused. A
+// regular file or a link at the name keeps the rule above (the link is replaced, not followed).
 #include <cstddef>
 #include <string>
 
