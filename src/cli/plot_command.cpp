@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "platform/errors.h"
+#include "platform/wholefile.h"
 #include "setup/setup.h"
 
 #ifdef TRAVEK5_HAVE_CHARTS
@@ -48,7 +49,8 @@ const char kPlotUsage[] =
     "  --sweep DIR      a sweep's folder, holding summary.csv\n"
     "  --x OPTION       the sweep's option along the x axis\n"
     "  --out FILE       the picture to write, ending in .png or .svg; an existing file is\n"
-    "                   replaced only once the new one is complete\n"
+    "                   replaced only once the new one is complete; a device or FIFO\n"
+    "                   (/dev/stdout, a named pipe) is written in place, as PNG without an ending\n"
     "  --width W        width in pixels, 100 to 10000 (default 1200)\n"
     "  --height H       height in pixels, 100 to 10000 (default 900)\n"
     "  --dir DIR        working directory (default: the standard folder)\n"
@@ -78,7 +80,8 @@ int plotMain(const std::vector<std::string>& args) {
   if (sweep && options.has("body")) throw UsageError("--body belongs to --subtest");
   const std::string out = options.text("out");
   if (out.empty()) throw UsageError("--out FILE is required");
-  if (!endsWith(out, ".png") && !endsWith(out, ".svg"))
+  // A device or FIFO (/dev/stdout, a named pipe) needs no ending: it receives a PNG.
+  if (!endsWith(out, ".png") && !endsWith(out, ".svg") && !travek5::isStreamOutput(out))
     throw UsageError("--out must name a .png or .svg file: " + out);
   const long width = options.whole("width", 1200, 100, 10000);
   const long height = options.whole("height", 900, 100, 10000);

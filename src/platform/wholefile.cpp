@@ -72,6 +72,8 @@ bool writeInPlace(const std::string& path, const void* data, size_t size, std::s
 
 }  // namespace
 
+bool isStreamOutput(const std::string& path) { return targetOf(path) == Target::Stream; }
+
 bool replaceWholeFile(const std::string& path, const void* data, size_t size, unsigned mode,
                       std::string& error) {
   switch (targetOf(path)) {

@@ -17,6 +17,10 @@ namespace travek5 {
 
 // False, with the reason (naming path) in error, when the file could not be written. mode is the
 // new file's permission bits before the umask.
+// True when path is, or through links resolves to, a character device or a FIFO: a stream that
+// replaceWholeFile writes in place (and that needs no file-name ending to say what it holds).
+bool isStreamOutput(const std::string& path);
+
 bool replaceWholeFile(const std::string& path, const void* data, size_t size, unsigned mode,
                       std::string& error);
 

@@ -681,7 +681,8 @@ ChartPanel* makeSweepPanel(const SweepChartInput& input, QWidget* parent) {
 bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::string& error) {
   const QString file = QString::fromStdString(path);
   const bool svg = file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-  if (!svg && !file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+  if (!svg && !file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
+      !isStreamOutput(path)) {
     error = "the file name " + path + " ends neither in .png nor in .svg";
     return false;
   }
