@@ -144,6 +144,7 @@ int runSubcommand(const std::vector<std::string>& args) {
                  p.FormControl.Text3.text().c_str());
     return kExitUsage;
   }
+  checkSpeedOfGravity(p, static_cast<int>(test), false);
   if (p.menusavecond > 0 && p.subtest >= kFirstCommandSubtest) keepCommandFileWithRecords(p, test);
   ControlCommandStartClick(p);
   session.toolkit().finishProgress();

@@ -2,6 +2,8 @@
 #include "cli/run_options.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
 #include "files/files.h"
 #include "platform/convert.h"
@@ -114,6 +116,33 @@ void applyRunOptions(Program& p, const RunOptionValues& values) {
   if (subtestChanged) FILENAMES(p);
 }
 
+void checkSpeedOfGravity(const Program& p, int test, bool storedCommand) {
+  // The start state of the run, made in a program of its own (nothing is written; the
+  // ephemeris is the working folder's, else the shipped one).
+  HeadlessToolkit toolkit;
+  const std::unique_ptr<Program> held = std::make_unique<Program>(toolkit);
+  Program& q = *held;
+  ControlFormLoad(q);
+  static_cast<RunParameters&>(q) = p;
+  q.cmd = p.cmd;
+  FILENAMES(q);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(q.ephempath, error)) {
+    const std::string shipped = shippedDataFile(q.ephemname);
+    if (!shipped.empty()) q.ephempath = shipped;
+  }
+  q.test = static_cast<Integer>(storedCommand ? q.choiceexec : test);
+  try {
+    INITIALISE(q);
+  } catch (const RuntimeError&) {
+    q.files.closeAll();
+    return;  // the run reports what keeps it from starting
+  }
+  q.files.closeAll();
+  const std::string why = speedOfGravityRefusal(q, test);
+  if (!why.empty()) throw UsageError("option --c: " + why);
+}
+
 std::string startRefusal(double test, double planet) {
   // As the main menu decides whether Start is offered.
   if (test == 1 && planet == 0)
@@ -136,6 +165,7 @@ bool createStoredCommand(Program& p, long subtest, const RunOptionValues& values
   applyRunOptions(p, values);
   const std::string why = startRefusal(p.cmd.Test, p.star2);
   if (!why.empty()) throw UsageError(why);
+  checkSpeedOfGravity(p, static_cast<int>(p.cmd.Test), true);
   const std::string refusal = writeCommandLocked(p);
   if (!refusal.empty()) {
     error = "the command file " + trimmedPath(p.cmpath) + " was not written (" + refusal + ")";

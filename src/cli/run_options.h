@@ -51,6 +51,12 @@ void printWarnings(const char* subcommand, const RunOptionValues& values, bool r
 // fields and the planet; a sub test also rebuilds the file names.
 void applyRunOptions(Program& p, const RunOptionValues& values);
 
+// Throws UsageError naming --c, with the usable speeds, when the speed of gravity of the run
+// described by p (its menu values for test `test`, or its stored command p.cmd when
+// `storedCommand`) is slower than its bodies need (setup's speedOfGravityRefusal): such a run
+// would overflow. A run that cannot even start is left to report that itself.
+void checkSpeedOfGravity(const Program& p, int test, bool storedCommand);
+
 // Why a simulation test cannot start with that planet (the main menu's rule: test 1 needs a
 // planet, test 2 a planet from 2 on), or "".
 std::string startRefusal(double test, double planet);

@@ -200,7 +200,14 @@ std::string pointRefusal(long subtest, const RunOptionValues& values) {
   Program& p = *point.program;
   if (!presetCommand(p)) return "sub test " + std::to_string(subtest) + " has no preset";
   applyRunOptions(p, values);
-  return startRefusal(p.cmd.Test, p.star2);
+  const std::string why = startRefusal(p.cmd.Test, p.star2);
+  if (!why.empty()) return why;
+  try {
+    checkSpeedOfGravity(p, static_cast<int>(p.cmd.Test), true);
+  } catch (const UsageError& error) {
+    return error.what();
+  }
+  return "";
 }
 
 std::string fileError(const Program& p) {

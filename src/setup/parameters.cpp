@@ -131,8 +131,12 @@ const RunParameter kRows[] = {
      .commandField = &Command::tdelta,
      .commandLabel = "t ",
      .commandViewLine = 4,
-     .usable = {.lowest = 0, .aboveLowest = true},
-     .usableText = "a positive number",
+     // The revolution records hold the time step as a 4-byte real, in full from its smallest
+     // normal value on; far below it (under about 5.4E-300 s) the step number of the marked
+     // cycle, 962884800 s / dt, is beyond every number and the run ends at once on an overflow.
+     .usable = {.lowest = FLT_MIN},
+     .usableText = "a positive number, at least 1.17549435E-38 (the smallest time step the "
+                   "revolution records' 4-byte real holds in full)",
      .record = {StoredForm::Single, "tdelta"},
      .snapshot = {StoredForm::Double, "dbbuf[1]"}},
     {.menuLine = 5,

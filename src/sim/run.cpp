@@ -107,8 +107,11 @@ bool runStart(Program& p, RunState& rs) {
     p.dbload = 0;
   }
 
-  // 3. Initial state.
+  // 3. Initial state, and a speed of gravity it can run with (slower ones overflow).
   INITIALISE(p);
+  const std::string slowGravity = speedOfGravityRefusal(p, rs.Testloc);
+  if (!slowGravity.empty())
+    raiseError(errInvalidArgument, slowGravity + "; nothing was run: choose a usable speed");
   runYield(p);
 
   // 4. Display form, 5. log header (nstars is still the number of bodies).
