@@ -12,6 +12,9 @@ void READOU(Program& p);
 // A revolution record's values into the live values the body report reads, as READOU stores
 // them (a body number outside 0 to 10 skips that body's fields and sets fileerr 9).
 void storeRecord(Program& p, const RevolutionRecord& r);
+// The name of the first field of the record that holds no finite number (a damaged record: no
+// run writes one), or "".
+std::string nonFiniteRecordField(const RevolutionRecord& r);
 void WRITECOM(Program& p);  // command file (slot 1)
 void READCOM(Program& p);
 // Sub tests whose command-file suffixes are equal (1 to 9 with 21 to 29) share the command and

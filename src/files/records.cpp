@@ -305,6 +305,12 @@ std::string snapshotRecordConflict(Program& p) {
   return "";
 }
 
+std::string nonFiniteRecordField(const RevolutionRecord& r) {
+  for (const RecordField& f : kRecordFields)
+    if (!std::isfinite(f.get(r))) return f.name;
+  return "";
+}
+
 void syncRecords(Program& p) {
   if (p.recno == 0 || !p.files.isOpen(kSlot) || p.files.mode(kSlot) != FileMode::Random) return;
   p.files.sync(kSlot);

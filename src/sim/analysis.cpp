@@ -121,6 +121,7 @@ void perihelion(Program& p, RunState& rs, int i) {
 }  // namespace
 
 void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark) {
+  rs.analysedBody = i;
   if (p.rrt0[i] < p.rrt1[i] && p.rrt1[i] > p.rrt2[i]) aphelion(p, rs, i);
   if (p.rrt0[i] > p.rrt1[i] && p.rrt1[i] < p.rrt2[i]) perihelion(p, rs, i);
 
@@ -133,6 +134,7 @@ void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark) {
   }
 
   if (atMark) p.phiend[i] = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]) * kDegreesPerRadian;
+  rs.analysedBody = -1;
 }
 
 bool analyseStep(Program& p, RunState& rs) {

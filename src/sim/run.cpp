@@ -74,6 +74,29 @@ void checkBodyCount(const Program& p) {
   if (p.nstars < 0 || p.nstars >= kBodySlots) raiseError(errSubscript, "number of bodies");
 }
 
+// Where a run-time error during the steps arose: the step, the simulated time, the body (the
+// first whose position or velocity is no longer a finite number, else the planet the analysis
+// was looking at) and the run's file (the record file of command execution, else the run log).
+std::string whereInRun(const Program& p, const RunState& rs) {
+  char where[96];
+  std::snprintf(where, sizeof where, " at step %.0f (simulated time %.10g s", p.tcnt, p.tsim);
+  std::string text = where;
+  int body = -1;
+  for (int k = 0; k <= p.nstars && k < kBodySlots && body < 0; ++k) {
+    const double values[] = {p.xt0[k], p.yt0[k], p.zt0[k], p.vx[k], p.vy[k], p.vz[k]};
+    for (double v : values)
+      if (!std::isfinite(v)) body = k;
+  }
+  if (body >= 0)
+    text += ", body " + std::to_string(body) + ": its position is no longer a finite number";
+  else if (rs.analysedBody >= 0)
+    text += ", body " + std::to_string(rs.analysedBody) + ": the analysis of its passage";
+  text += p.test == p.choiceexec ? ", sub test " + plain(p.subtest) + ", record file " +
+                                       trimmedPath(p.oupath)
+                                 : ", run log " + p.txpath;
+  return text + ")";
+}
+
 }  // namespace
 
 void runYield(Program& p) {
@@ -352,11 +375,7 @@ void MAIN(Program& p) {
     clearFloatingPointFaults();
     p.runErrorNumber = error.number();
     p.runErrorMessage = runtimeErrorMessage(error);
-    if (stepping) {
-      char where[96];
-      std::snprintf(where, sizeof where, " at step %.0f (simulated time %.10g s)", p.tcnt, p.tsim);
-      p.runErrorMessage += where;
-    }
+    if (stepping) p.runErrorMessage += whereInRun(p, rs);
     p.tk->message(p.runErrorMessage);
   }
   p.storeerr = 0;

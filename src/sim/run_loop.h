@@ -66,6 +66,9 @@ struct RunState {
   double eventDispcond = 0;
   // The next ordinary step that samples the planets beyond planet 1 (a multiple of 10; 0: none).
   double nextSampleStep = 0;
+  // The planet whose samples the analysis is looking at (-1: none): a run-time error there
+  // names it.
+  int analysedBody = -1;
   DisplayCache shown;
 };
 

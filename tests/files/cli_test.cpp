@@ -7,8 +7,10 @@
 #include <csignal>
 #include <thread>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "files/files_support.h"
 #include "platform/numtext.h"
@@ -164,6 +166,26 @@ TEST_F(FilesCli, DamagedRecordsAreListedAndReported) {
   EXPECT_EQ(lines[2].rfind("2,1,2,2000,", 0), 0u) << lines[2];
   EXPECT_NE(r.err.find("body number 99"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("12 bytes"), std::string::npos) << r.err;
+}
+
+// A record whose position is not a number (no run writes one) is named, with its file, where
+// the analysis would otherwise end in a bare overflow.
+TEST_F(FilesCli, ANonFiniteRecordIsNamedWithItsFile) {
+  writeText(work.path() / "TRAVEK5X.CM7", "7,14\r\n0,0,2,500,0\r\n-1,1,0,1,0\r\n1\r\n");
+  ASSERT_EQ(cli("exec --subtest 7 " + dirOption(), scratch).status, 0);
+  const fs::path records = work.path() / "TRAVEK5X.OU7";
+  const std::vector<uint8_t> good = readBytes(records);
+  std::vector<uint8_t> bad = good;
+  const double nan = std::nan("");
+  std::memcpy(bad.data() + 188 * 2 + 44 + 8 * 3, &nan, 8);  // record 3's body x
+  writeBytes(records, bad);
+  const Result r = cli("apsides --subtest 7 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 1);
+  for (const std::string& part : {std::string("record 3 of "), records.string(),
+                                  std::string("body_xt0"), std::string("damaged")})
+    EXPECT_NE(r.err.find(part), std::string::npos) << "expected '" << part << "' in " << r.err;
+  writeBytes(records, good);
+  EXPECT_EQ(cli("apsides --subtest 7 " + dirOption(), scratch).status, 0);
 }
 
 TEST_F(FilesCli, ExecRefusesADamagedSnapshot) {
