@@ -91,9 +91,9 @@ std::string whereInRun(const Program& p, const RunState& rs) {
     text += ", body " + std::to_string(body) + ": its position is no longer a finite number";
   else if (rs.analysedBody >= 0)
     text += ", body " + std::to_string(rs.analysedBody) + ": the analysis of its passage";
-  text += p.test == p.choiceexec ? ", sub test " + plain(p.subtest) + ", record file " +
-                                       trimmedPath(p.oupath)
-                                 : ", run log " + p.txpath;
+  text += p.test == p.choiceexec
+              ? ", sub test " + plain(p.subtest) + ", record file " + trimmedPath(p.oupath)
+              : ", run log " + p.txpath;
   return text + ")";
 }
 
@@ -335,7 +335,7 @@ void MAIN(Program& p) {
   p.storewhat.clear();
   p.FormDisplay.load();
   RunState rs;
-  SubtestLock lock;
+  SubtestLock lock, documentLock;
   bool stepping = false;  // the steps have begun: an error is placed by its step
   try {
     // A stored command that no run can use is refused before anything is written.
@@ -346,6 +346,9 @@ void MAIN(Program& p) {
       checkMenuRun(p);
     }
     lockSubtest(p, lock);
+    // The parameter document has no sub-test suffix: one run of the folder writes it at a time.
+    if (p.printlines > 0)
+      documentLock.acquire(p.doclockpath, "the parameter document " + trimmedPath(p.docpath));
     if (runStart(p, rs)) {
       stepping = true;
       while (runStep(p, rs)) {

@@ -172,6 +172,10 @@ struct FileNames {
   // Lock file of the sub test (progname.LK plus the command file's suffix): held by the one
   // process that runs, executes or creates the sub test.
   std::string lockpath;
+  // Lock file of the files every sub test of the folder writes (progname.LKDOC: a suffix of
+  // three letters, which no sub test's one-character suffix gives): held by a run that writes
+  // the parameter document, so that two runs never write it together.
+  std::string doclockpath;
 };
 
 // The stored command: one parameter set for one run (fields as in the command file).
