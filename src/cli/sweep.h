@@ -78,6 +78,9 @@ struct PointStatus {
   std::string message;  // for "failed": what went wrong; otherwise empty
 };
 PointStatus pointStatus(const Sweep& sweep, const Point& point);
+// Why the point's folder cannot hold the results of the manifest's point (the folder is a
+// symbolic link, or its command file holds other values than manifest.csv), or "".
+std::string pointDisagreement(const Sweep& sweep, const Point& point);
 
 // Writes DIR/summary.csv and DIR/summary.json for the given body (1 to 10) and baseline
 // ("c=0", "c=0,v=0" or empty). Returns the number of points that are not done; throws
