@@ -90,6 +90,30 @@ TEST_F(SharedFolder, LinksOtherUsersPlantedAtARunsFilesAreNeverFollowed) {
   EXPECT_EQ(readBytes(dir.path() / "TRAVEK5X.OU7"), oneGo);
 }
 
+// The program's own files are plain files: a FIFO (or a device) at the name of the record file,
+// the snapshot, the command file or the run log is refused, never waited on, written into or
+// replaced; once it is gone the execution completes like a run in one go.
+TEST_F(SharedFolder, AFifoAtAFileOfTheRunIsRefusedAndLeftAsItIs) {
+  const std::vector<uint8_t> oneGo = oneGoRecords();
+  for (const char* name : {"TRAVEK5X.OU7", "TRAVEK5X.DB7", "TRAVEK5X.CM7", "TRAVEK5X.TX7"}) {
+    const fs::path fifo = dir.path() / name;
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome refused = execute(dir.dir());
+    EXPECT_NE(refused.runError, 0) << name;
+    EXPECT_NE(refused.message.find(name), std::string::npos) << name << ": " << refused.message;
+    struct stat st;
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name << " was replaced";
+    fs::remove(fifo);
+    if (std::string(name) == "TRAVEK5X.CM7") writeText(fifo, kCommand);
+    for (const char* file : {"TRAVEK5X.OU7", "TRAVEK5X.DB7"}) fs::remove(dir.path() / file);
+  }
+  const Outcome o = execute(dir.dir());
+  EXPECT_EQ(o.runError, 0) << o.message;
+  EXPECT_EQ(readBytes(dir.path() / "TRAVEK5X.OU7"), oneGo);
+}
+
 // The parameter document has no sub-test suffix: a run that writes it while another process's
 // run of the folder does is refused at once, naming the document and the other process, and
 // writes nothing; once the other run is done it goes.
