@@ -3,9 +3,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
 
 #include "cli/cli.h"
 #include "platform/convert.h"
@@ -14,23 +12,6 @@
 namespace travek5::cli {
 
 namespace {
-
-// The signals that ask a run to stop at the end of its step, as Ctrl-C does: SIGINT (Ctrl-C),
-// SIGTERM (`kill`, a scheduler's cancel) and SIGHUP (the terminal went away).
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Set by the signal handler; the process has one run at a time, so one flag serves it.
-volatile std::sig_atomic_t interruptFlag = 0;
-
-extern "C" void onInterrupt(int signal) {
-  if (interruptFlag) {
-    // A second stop signal: end the process at once, as that signal's default action does.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    return;
-  }
-  interruptFlag = 1;
-}
 
 double steadySeconds() {
   using namespace std::chrono;
@@ -44,18 +25,6 @@ bool inRunView(const Program& p) {
 }
 
 }  // namespace
-
-void installInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : kStopSignals) sigaction(signal, &action, nullptr);
-}
-
-bool interruptRequested() { return interruptFlag != 0; }
-
-void clearInterrupt() { interruptFlag = 0; }
 
 void HeadlessToolkit::yield() {
   if (!program) return;
@@ -116,15 +85,6 @@ void HeadlessToolkit::endProgram() {
   }
 }
 
-double HeadlessToolkit::secondsSinceMidnight() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const double epoch = duration<double>(now.time_since_epoch()).count();
-  const double fraction = epoch - std::floor(epoch);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
-}
+double HeadlessToolkit::secondsSinceMidnight() { return localSecondsSinceMidnight(); }
 
 }  // namespace travek5::cli
