@@ -297,7 +297,7 @@ TEST_F(FilesCli, OutputThatCannotBeWrittenIsAFailure) {
   ASSERT_EQ(cli("exec --subtest 7 " + dirOption(), scratch).status, 0);
   const std::vector<uint8_t> records = readBytes(work.path() / "TRAVEK5X.OU7");
   const fs::path errFile = scratch.path() / "full-stderr.txt";
-  for (const std::string& args :
+  for (const char* args :
        {"show --subtest 7", "show --subtest 7 --units", "records --subtest 7",
         "records --subtest 7 --csv", "apsides --subtest 7", "apsides --subtest 7 --csv",
         "apsides --subtest 7 --json", "exec --subtest 7", "create --subtest 7 --end 2 --dt 500"}) {
@@ -308,7 +308,7 @@ TEST_F(FilesCli, OutputThatCannotBeWrittenIsAFailure) {
     EXPECT_NE(readText(errFile).find("cannot write to standard output"), std::string::npos)
         << args << ": " << readText(errFile);
   }
-  for (const std::string& args : {"--version", "--help", "run --help"}) {
+  for (const char* args : {"--version", "--help", "run --help"}) {
     const std::string line =
         std::string(TRAVEK5_CLI) + " " + args + " >/dev/full 2>" + errFile.string();
     const int raw = std::system(line.c_str());
