@@ -115,11 +115,9 @@ void checkSpeedOfGravity(const Program& p, int test, bool storedCommand) {
 
 bool createStoredCommand(Program& p, long subtest, const RunOptionValues& values,
                          std::string& error) {
-  // The command as it would be written, checked for a speed of gravity it can run with first.
-  if (composeStoredCommand(p, subtest, values.values, error) == ComposedCommand::Composed)
-    checkSpeedOfGravity(p, static_cast<int>(p.cmd.Test), true);
   const CreatedCommand created = travek5::createStoredCommand(p, subtest, values.values, error);
   if (created == CreatedCommand::CannotStart) throw UsageError(error);
+  if (created == CreatedCommand::SlowGravity) throw UsageError("option --c: " + error);
   return created == CreatedCommand::Written;
 }
 

@@ -63,7 +63,9 @@ ComposedCommand composeStoredCommand(Program& p, long subtest,
   }
   applyParameterValues(p, values);
   why = startRefusal(p.cmd.Test, p.star2);
-  return why.empty() ? ComposedCommand::Composed : ComposedCommand::CannotStart;
+  if (!why.empty()) return ComposedCommand::CannotStart;
+  why = slowGravityRefusal(p, static_cast<int>(p.cmd.Test), true);
+  return why.empty() ? ComposedCommand::Composed : ComposedCommand::SlowGravity;
 }
 
 CreatedCommand createStoredCommand(Program& p, long subtest, std::span<const ParameterValue> values,
@@ -71,6 +73,7 @@ CreatedCommand createStoredCommand(Program& p, long subtest, std::span<const Par
   switch (composeStoredCommand(p, subtest, values, why)) {
     case ComposedCommand::NoPreset: return CreatedCommand::NoPreset;
     case ComposedCommand::CannotStart: return CreatedCommand::CannotStart;
+    case ComposedCommand::SlowGravity: return CreatedCommand::SlowGravity;
     case ComposedCommand::Composed: break;
   }
   const std::string refusal = writeCommandLocked(p);

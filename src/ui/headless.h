@@ -41,14 +41,15 @@ void applyParameterValues(Program& p, std::span<const ParameterValue> values);
 std::string startRefusal(double test, double planet);
 
 // The stored command of sub test `subtest` from its preset with the values applied, in
-// p.cmd and p.star2, without writing anything.
-enum class ComposedCommand { Composed, NoPreset, CannotStart };
+// p.cmd and p.star2, without writing anything. SlowGravity: its speed of gravity is slower than
+// the run's bodies need (slowGravityRefusal), so the run would overflow.
+enum class ComposedCommand { Composed, NoPreset, CannotStart, SlowGravity };
 ComposedCommand composeStoredCommand(Program& p, long subtest,
                                      std::span<const ParameterValue> values, std::string& why);
 
 // Creates the stored command (composeStoredCommand) and writes the sub test's command file.
 // `why` says what went wrong: the refusal, or the write that failed.
-enum class CreatedCommand { Written, NoPreset, CannotStart, NotWritten };
+enum class CreatedCommand { Written, NoPreset, CannotStart, SlowGravity, NotWritten };
 CreatedCommand createStoredCommand(Program& p, long subtest, std::span<const ParameterValue> values,
                                    std::string& why);
 
