@@ -355,7 +355,11 @@ std::string execHelp() {
          "that was killed, lost power or could not write its snapshot) are dropped from the\n"
          "record file and written again, bit for bit the same: a kill or a power cut costs at\n"
          "most about the last second of computing. A sub test runs in one process at a time: a\n"
-         "second exec of it stops at once and names the other process.\n"
+         "second exec of it stops at once and names the other process. A snapshot that the\n"
+         "command does not describe (another sub test, other bodies, another time step, c, v, phi\n"
+         "or save condition, an end condition it has passed) is refused, naming the difference;\n"
+         "a larger end condition extends the run. Sub tests 21 to 29 share their command and\n"
+         "record files with 1 to 9: the sub test the command file names runs them.\n"
          "\n"
          "Options:\n"
          "  --subtest K       sub test, " +
