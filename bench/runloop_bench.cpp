@@ -8,9 +8,14 @@
 // RunLoop/test7_disp10: as RunLoop/test7 with a display refresh every 10 steps.
 // RunLoop/test1: test 1 with Mercury (Sun and Mercury, c = 300000 km/s, refresh every 1000
 // steps), the whole step loop; compare with PlainStep/2. RunLoop/test1_steponly: its bare step.
+// RunRevolution/test1/old400, /wh48 (and test7): the CPU per revolution of Mercury of what the
+// finite-c difference to 0.1 % takes, the runs at c = 300000 km/s and at c = 0 side by side
+// through the whole step loop: the old step at 400 s against the kick-Kepler-kick method at 48
+// steps per revolution (the ratio of the two rows is the method's gain).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,7 +52,8 @@ class BenchFolder {
 
 // A run with the standard parameters (c = 300000 km/s, 100 s steps), no end condition.
 struct BenchRun {
-  BenchRun(const std::string& dir, Integer test, double planet, double dispcond)
+  BenchRun(const std::string& dir, Integer test, double planet, double dispcond, double dt = 0,
+           double method = 0, double c = -1)
       : p(std::make_unique<Program>(tk)) {
     p->standardDirectory = dir;
     STARTUP(*p);
@@ -57,6 +63,9 @@ struct BenchRun {
     p->menuplanet = planet;
     p->menudispcond = dispcond;
     p->menuend = -1;
+    if (dt > 0) p->menutdelta = dt;
+    if (c >= 0) p->menuc = c;
+    p->menumethod = method;
     ok = runStart(*p, rs);
   }
   ScriptedToolkit tk;
@@ -95,6 +104,29 @@ void runLoopStepOnly(benchmark::State& state, Integer test, double planet) {
     benchmark::DoNotOptimize(p.xt0[1]);
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+constexpr double kMercuryPeriod = 7600543;  // s
+
+void runRevolution(benchmark::State& state, Integer test, double dt, double method) {
+  BenchFolder folder;
+  const double planet = test == 1 ? 1 : 0;
+  BenchRun finite(folder.dir(), test, planet, 1000, dt, method, 300000);
+  BenchRun instant(folder.dir(), test, planet, 1000, dt, method, 0);
+  if (!finite.ok || !instant.ok) {
+    state.SkipWithError("the run did not start");
+    return;
+  }
+  const long steps = std::lround(kMercuryPeriod / dt);
+  for (auto _ : state) {
+    for (long k = 0; k < steps; ++k) {
+      if (!runStep(*finite.p, finite.rs) || !runStep(*instant.p, instant.rs)) {
+        state.SkipWithError("the run ended");
+        return;
+      }
+    }
+  }
+  state.counters["steps_per_revolution"] = static_cast<double>(steps);
 }
 
 // One display refresh that formats every box (as the first refresh of a run does); in the
@@ -136,4 +168,16 @@ BENCHMARK_CAPTURE(runLoop, test7_disp10, 7, 0, 10)->Name("RunLoop/test7_disp10")
 BENCHMARK_CAPTURE(runLoop, test1, 1, 1, 1000)->Name("RunLoop/test1");
 BENCHMARK_CAPTURE(runLoopStepOnly, test1, 1, 1)->Name("RunLoop/test1_steponly");
 BENCHMARK(RunLoopTest7RefreshAll)->Name("RunLoop/test7_refresh_all");
+BENCHMARK_CAPTURE(runRevolution, test1_old400, 1, 400, 0)
+    ->Name("RunRevolution/test1/old400")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runRevolution, test1_wh48, 1, kMercuryPeriod / 48, 1)
+    ->Name("RunRevolution/test1/wh48")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runRevolution, test7_old400, 7, 400, 0)
+    ->Name("RunRevolution/test7/old400")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(runRevolution, test7_wh48, 7, kMercuryPeriod / 48, 1)
+    ->Name("RunRevolution/test7/wh48")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(RunLoopTest7RefreshUnchanged)->Name("RunLoop/test7_refresh_unchanged");

@@ -125,7 +125,7 @@ void printCommandWithUnits(const Program& p) {
   };
   for (const RunParameter& row : runParameters()) {
     if (row.commandField) {
-      line(row.option, plain(p.cmd.*row.commandField), row.unit, row.meaning);
+      line(row.option, valueText(row, p.cmd.*row.commandField), row.unit, row.meaning);
     } else if (row.menuSetsRun) {  // the planet: the command file holds the run's planet
       const std::optional<int> body = bodyIndex(p.star2);
       const std::string name =
@@ -159,12 +159,13 @@ int showMain(const std::vector<std::string>& args) {
 }
 
 int execMain(const std::vector<std::string>& args) {
-  const Options options(args, optionNames({"subtest"}));
+  const Options options(args, optionNames({"subtest"}), {"quiet"});
   const long subtest = requiredSubtest(options, kLastStored);
   Session session(options);
   Program& p = session.program();
   HeadlessToolkit& tk = session.toolkit();
   tk.program = &p;
+  tk.quiet = options.has("quiet");
   if (chooseCommandExecution(p, subtest) > 0) {
     // The form would still offer Start with whatever command was in memory; a fresh program
     // holds none, so there is nothing sensible to run.
@@ -338,7 +339,7 @@ std::string showHelp() {
 }
 
 std::string execHelp() {
-  return "Usage: travek5-cli exec --subtest K [--dir DIR] [--database 0|1]\n"
+  return "Usage: travek5-cli exec --subtest K [--quiet] [--dir DIR] [--database 0|1]\n"
          "\n"
          "Executes the stored command of sub test K (main-menu choice 11, then Start). A command\n"
          "whose values no run can use (a time step that is not positive, an end condition below\n"
@@ -360,10 +361,15 @@ std::string execHelp() {
          "or save condition, an end condition it has passed) is refused, naming the difference;\n"
          "a larger end condition extends the run. Sub tests 21 to 29 share their command and\n"
          "record files with 1 to 9: the sub test the command file names runs them.\n"
+         "Progress (as 'run' gives it, with an ETA) goes to standard error. The sub test's\n"
+         "status file (TRAVEK5X.ST7.json for sub test 7: state running, done, stopped or\n"
+         "failed, error number and message, revolutions, steps, simulated and wall time, the\n"
+         "program version) is replaced when the run starts, at each snapshot and at its end.\n"
          "\n"
          "Options:\n"
          "  --subtest K       sub test, " +
-         kSubtestRange + "\n" + commonOptionsHelp() + kExitText;
+         kSubtestRange + "\n" + "  --quiet           no progress lines\n" + commonOptionsHelp() +
+         kExitText;
 }
 
 std::string recordsHelp() {

@@ -71,7 +71,15 @@ const RunOptionValue* RunOptionValues::find(std::string_view option) const {
 double checkRunOption(const RunParameter& row, const std::string& text, RunOptionUse use,
                       RunOptionValues* warnings) {
   const std::string name = std::string("--") + row.option;
-  const double value = decimalValue(row.option, text);
+  double value = 0;
+  if (row.choices.empty()) {
+    value = decimalValue(row.option, text);
+  } else {
+    const std::optional<double> choice = choiceValue(row, text);
+    if (!choice)
+      throw UsageError("option " + name + ": '" + text + "': choose " + choiceWords(row));
+    value = *choice;
+  }
   const std::string why = unusableReason(row, value, use == RunOptionUse::StoredCommand);
   if (!why.empty()) throw UsageError("option " + name + ": '" + text + "': " + why);
   if (warnings) {

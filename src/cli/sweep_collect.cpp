@@ -76,7 +76,7 @@ std::vector<std::pair<int, double>> parseBaseline(const Sweep& s, const std::str
     if (eq == std::string::npos || option < 0)
       throw UsageError("--baseline " + text + ": '" + item +
                        "' is not OPTION=VALUE with a run option (test, planet, c, dt, ecc, v, "
-                       "phi, disp, save, end)");
+                       "phi, disp, save, end, method)");
     for (const auto& [other, value] : baseline)
       if (other == option) throw UsageError("--baseline " + text + ": " + name + " given twice");
     const double value = optionValue(option, item.substr(eq + 1));
@@ -84,7 +84,7 @@ std::vector<std::pair<int, double>> parseBaseline(const Sweep& s, const std::str
     for (const Point& point : s.points) found = found || point.values[option] == value;
     if (!found)
       throw UsageError("--baseline " + text + ": no point of the sweep has " + name + " " +
-                       numberText(value));
+                       optionText(option, value));
     baseline.emplace_back(option, value);
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -103,6 +103,12 @@ int baselineOf(const Sweep& s, const Point& point,
 }
 
 // A CSV field: quoted when it holds a comma, a quote or a line end.
+// A run value in the JSON summary: a choice's name as a string, else the number.
+std::string optionJson(int option, double value) {
+  if (parameterOfOption(kRunOptionNames[option])->choices.empty()) return jsonNumber(value);
+  return jsonString(optionText(option, value));
+}
+
 std::string csvText(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string out = "\"";
@@ -174,10 +180,13 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
 
   // CSV.
   std::string csv = "point,folder,status,message";
-  for (const char* name : kRunOptionNames) csv += std::string(",") + name;
+  // The first options, the results, then the options added later (see kRunOptionNames).
+  for (int k = 0; k < kFirstRunOptionCount; ++k) csv += std::string(",") + kRunOptionNames[k];
   if (withBaseline) csv += ",baseline_point";
   for (const auto& column : resultColumns(PointResult{}, withBaseline))
     csv += std::string(",") + column.first;
+  for (int k = kFirstRunOptionCount; k < kRunOptionCount; ++k)
+    csv += std::string(",") + kRunOptionNames[k];
   csv += "\n";
   int open = 0;
   for (size_t k = 0; k < s.points.size(); ++k) {
@@ -185,11 +194,13 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
     const PointResult& r = results[k];
     if (r.status.status != "done") ++open;
     csv += point.name + "," + point.name + "," + r.status.status + "," + csvText(r.status.message);
-    for (double v : point.values) csv += "," + numberText(v);
+    for (int j = 0; j < kFirstRunOptionCount; ++j) csv += "," + optionText(j, point.values[j]);
     if (withBaseline)
       csv += "," + (r.baseline >= 0 ? s.points[static_cast<size_t>(r.baseline)].name : "");
     for (const auto& column : resultColumns(r, withBaseline))
       csv += "," + numberText(column.second);
+    for (int j = kFirstRunOptionCount; j < kRunOptionCount; ++j)
+      csv += "," + optionText(j, point.values[j]);
     csv += "\n";
   }
 
@@ -202,7 +213,7 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
     json += "{";
     for (size_t j = 0; j < baseline.size(); ++j)
       json += std::string(j ? ", " : "") + "\"" + kRunOptionNames[baseline[j].first] +
-              "\": " + jsonNumber(baseline[j].second);
+              "\": " + optionJson(baseline[j].first, baseline[j].second);
     json += "}";
   } else {
     json += "null";
@@ -216,7 +227,7 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
             ", \"status\": " + jsonString(r.status.status) +
             ", \"message\": " + jsonString(r.status.message);
     for (int j = 0; j < kRunOptionCount; ++j)
-      json += std::string(", \"") + kRunOptionNames[j] + "\": " + jsonNumber(point.values[j]);
+      json += std::string(", \"") + kRunOptionNames[j] + "\": " + optionJson(j, point.values[j]);
     if (withBaseline)
       json += ", \"baseline_point\": " +
               (r.baseline >= 0 ? jsonString(s.points[static_cast<size_t>(r.baseline)].name)

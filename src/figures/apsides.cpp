@@ -17,10 +17,17 @@
 #include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/body_report.h"
+#include "sim/run_loop.h"
 
 namespace travek5 {
 
 namespace {
+
+// The time step a record of the command's run carries: the run's step, or for the `wh` method
+// the spacing of the record's three points.
+double recordStepOf(const Command& cmd) {
+  return cmd.method == 1 ? whRecordSpacing(cmd.tdelta) : cmd.tdelta;
+}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSecondsPerCentury = 3.15576E+9;
@@ -408,7 +415,7 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
       parameters.note = "the command file " + cmpath + " cannot be read (Run-time error " +
                         std::to_string(err) + ": " + errorText(err) +
                         "); the parameters are those of the records and the run log";
-    } else if (static_cast<float>(p.cmd.tdelta) != firstOfRun->tdelta ||
+    } else if (static_cast<float>(recordStepOf(p.cmd)) != firstOfRun->tdelta ||
                static_cast<float>(p.cmd.c) != firstOfRun->c ||
                static_cast<float>(p.cmd.phi) != firstOfRun->phi ||
                std::nearbyint(p.cmd.v) != firstOfRun->v) {

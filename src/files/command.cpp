@@ -26,7 +26,8 @@ constexpr int kSlot = 1;
 }  // namespace
 
 void WRITECOM(Program& p) {
-  p.fileerr = 0;
+  writeCommandSide(p);
+  if (p.fileerr > 0) return;  // the old command and its side file stay
   fileStep(p.fileerr, [&] { p.files.openReplacement(kSlot, p.cmpath, FileMode::Output); });
   if (p.fileerr > 0) return;
 
@@ -84,6 +85,7 @@ void READCOM(Program& p) {
                             &cmd.Test, &cmd.ec, &cmd.save, &cmd.spec,   &p.star2};
   for (double* field : fields) fileStep(p.fileerr, [&] { *field = p.files.readNumber(kSlot); });
   fileStep(p.fileerr, [&] { p.files.closeAll(); });
+  readCommandSide(p);
 
   // The command's fields into the menu values. A test number beyond the 16-bit range leaves
   // menutest as it was (error 6).

@@ -272,6 +272,15 @@ void restoreSnapshot(Program& p, const uint8_t* image) {
 }
 
 // Notes, for the run driver, a snapshot that was not stored.
+// The image with the body count of a `wh` snapshot back to the count (dbmethod 1), else as it
+// is (dbmethod 0).
+uint8_t* withoutWhMark(uint8_t* image, double& dbmethod) {
+  const int16_t n = le::get16(image + 12);
+  dbmethod = n >= kWhSnapshotMark ? 1 : 0;
+  if (dbmethod == 1) le::put16(image + 12, static_cast<int16_t>(n - kWhSnapshotMark));
+  return image;
+}
+
 void noteStoreFailure(Program& p, const std::string& what) {
   if (p.storeerr != 0) return;
   p.storeerr = p.fileerr;
@@ -325,6 +334,7 @@ void WRITEDB(Program& p) {
   // The whole snapshot is formed in memory first.
   uint8_t image[kDatabaseBytes];
   for (int k = 0; k < 7; ++k) le::put16(image + 2 * k, p.dbhead[k]);
+  if (p.wh) le::put16(image + 12, static_cast<int16_t>(p.nstars + kWhSnapshotMark));
   for (int k = 0; k < 19; ++k) le::putDouble(image + kHeaderReals + 8 * k, p.dbbuf[k]);
   for (int b = 0; b < kBodySlots; ++b) {
     for (int s = 0; s < kBlockSlots; ++s) {
@@ -372,7 +382,9 @@ void WRITEDB(Program& p) {
   }
 
   fileStep(p.fileerr, [&] { p.files.putBytes(kSlot, 0, image, sizeof image); });
-  if (p.fileerr == 0) fileStep(p.fileerr, [&] { copyTail(p, p.files.path(kSlot)); });
+  // A `wh` run's own section follows (files/wh_snapshot.cpp); the old layout keeps any tail.
+  if (p.fileerr == 0 && p.wh) fileStep(p.fileerr, [&] { putWhSection(p, kSlot, kDatabaseBytes); });
+  if (p.fileerr == 0 && !p.wh) fileStep(p.fileerr, [&] { copyTail(p, p.files.path(kSlot)); });
   if (p.fileerr == 0) fileStep(p.fileerr, [&] { p.files.commit(kSlot); });
   if (p.fileerr > 0) {
     // Nothing replaced the old snapshot; the incomplete new file goes.
@@ -386,6 +398,7 @@ void WRITEDB(Program& p) {
 void READDB(Program& p) {
   p.fileerr = 0;
   p.dbdamaged = false;
+  p.dbmethod = 0;
 
   bool opened = false;
   int64_t length = -1;
@@ -417,12 +430,20 @@ void READDB(Program& p) {
     if (!read) {
       p.dbload = 0;
       p.dbdamaged = true;
-    } else if (!plausibleSnapshot(image)) {
+    } else if (!plausibleSnapshot(withoutWhMark(image, p.dbmethod))) {
       p.fileerr = errTypeMismatch;
       p.dbload = 0;
       p.dbdamaged = true;
     } else {
       fileStep(p.fileerr, [&] { restoreSnapshot(p, image); });
+      if (p.fileerr == 0 && p.dbmethod == 1)
+        fileStep(p.fileerr, [&] {
+          if (!readWhSection(p, kSlot, kDatabaseBytes, length)) raiseError(errTypeMismatch);
+        });
+      if (p.fileerr != 0) {
+        p.dbload = 0;
+        p.dbdamaged = true;
+      }
     }
   }
 

@@ -25,6 +25,19 @@ void READCOM(Program& p);
 int commandFileOwner(const Program& p);
 bool recordFileHoldsRecords(const Program& p);
 std::string sharedFilesRefusal(const Program& p);
+// The command's side file (files/command_side.cpp, slot 1), under the fileerr convention:
+// WRITECOM writes it first, READCOM reads it after the command file's items (its values
+// standard when there is none); an error of its own sets fileerr.
+void writeCommandSide(Program& p);
+void readCommandSide(Program& p);
+// The kick-Kepler-kick method's section of a results snapshot (files/wh_snapshot.cpp): its
+// size, writing p.wh at `offset` of the open slot, and reading it back into p.wh (false, with
+// p.wh untouched, when it is missing, cut off, of another version or does not fit the
+// snapshot's header values). kWhSnapshotMark is added to the header's body count.
+constexpr int16_t kWhSnapshotMark = 64;
+int64_t whSectionBytes();
+void putWhSection(Program& p, int slot, int64_t offset);
+bool readWhSection(Program& p, int slot, int64_t offset, int64_t length);
 void WRITEDOC(Program& p);  // parameter document (slot 2)
 // The parameter document holds slot 2, which the snapshot writer needs, during the first
 // printlines steps of a run: documentOpen says so, closeDocument ends the document early

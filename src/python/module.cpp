@@ -472,6 +472,14 @@ class Experiment {
  private:
   double checked(const RunParameter& row, const py::object& item) {
     const std::string name = keywordOf(row);
+    // A parameter chosen by name (the method) takes its name.
+    if (!row.choices.empty() && py::isinstance<py::str>(item)) {
+      const std::string text = py::cast<std::string>(item);
+      const std::optional<double> choice = choiceValue(row, text);
+      if (!choice)
+        throw py::value_error("option " + name + ": '" + text + "': choose " + choiceWords(row));
+      return *choice;
+    }
     if (py::isinstance<py::bool_>(item) || !py::hasattr(item, "__float__"))
       throw py::type_error("option " + name + ": " + py::cast<std::string>(py::repr(item)) +
                            ": give a number");

@@ -84,6 +84,9 @@ std::string planetRefusal(double v) {
 // Whole numbers a long integer holds: a positive display or save condition is rounded to one.
 constexpr double kLongLimit = 2147483647;
 
+// The integration methods, by their value.
+constexpr const char* kMethodNames[] = {"euler", "wh"};
+
 // Each row names only the columns it has; the others keep the defaults of RunParameter.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -318,6 +321,24 @@ const RunParameter kRows[] = {
      .menuRefusal = planetRefusal,
      .usable = {.lowest = kFirstBody, .highest = kLastBody, .whole = true},
      .snapshot = {StoredForm::Integer16, "dbhead[0]"}},
+    // No line on the parameter menu, whose lines are fixed: the command line, sweeps and the
+    // other front ends set it.
+    {.option = "method",
+     .placeholder = "euler|wh",
+     .name = "method",
+     .meaning = "integration method: euler, the first-order step of every earlier run (its "
+                "results bit for bit; dt about 100 s for Mercury); wh, the kick-Kepler-kick "
+                "step (48 or more steps per revolution of the innermost planet)",
+     .standard = 0,
+     .standardMember = &RunParameters::stdmethod,
+     .menuMember = &RunParameters::menumethod,
+     .runMember = &RunParameters::method,
+     .markedAgainst = &RunParameters::stdmethod,
+     .commandField = &Command::method,
+     .usable = {.lowest = 0, .highest = 1, .whole = true},
+     .usableText = "euler or wh",
+     .choices = kMethodNames,
+     .sideFile = true},
 };
 #pragma GCC diagnostic pop
 
@@ -386,6 +407,7 @@ void ParameterMember::setText(RunParameters& p, const std::string& text) const {
 std::span<const RunParameter> runParameters() { return kRows; }
 
 const RunParameter* parameterOfMenuLine(int line) {
+  if (line <= 0) return nullptr;  // rows without a menu line have 0
   for (const RunParameter& row : kRows)
     if (row.menuLine == line) return &row;
   return nullptr;
@@ -398,7 +420,28 @@ const RunParameter* parameterOfOption(std::string_view option) {
 }
 
 std::string standardText(const RunParameter& row) {
-  return row.standard ? plain(*row.standard) : std::string();
+  return row.standard ? valueText(row, *row.standard) : std::string();
+}
+
+std::string valueText(const RunParameter& row, double value) {
+  for (size_t k = 0; k < row.choices.size(); ++k)
+    if (value == static_cast<double>(k)) return row.choices[k];
+  return plain(value);
+}
+
+std::optional<double> choiceValue(const RunParameter& row, std::string_view name) {
+  for (size_t k = 0; k < row.choices.size(); ++k)
+    if (name == row.choices[k]) return static_cast<double>(k);
+  return std::nullopt;
+}
+
+std::string choiceWords(const RunParameter& row) {
+  std::string words;
+  for (size_t k = 0; k < row.choices.size(); ++k) {
+    if (k > 0) words += k + 1 == row.choices.size() ? " or " : ", ";
+    words += row.choices[k];
+  }
+  return words;
 }
 
 void setStandardValues(Program& p, const std::string& standardDirectory) {
@@ -524,8 +567,8 @@ void checkStoredCommand(const Program& p) {
                          row->runMember.refersTo(&RunParameters::savecond);
     raiseError(divisor && roundsToZeroDivisor(value) ? errDivisionByZero : errInvalidArgument,
                "the command file " + trimmedPath(p.cmpath) + " of sub test " + plain(p.subtest) +
-                   " holds the " + row->name + " " + plain(value) + (*row->unit ? " " : "") +
-                   row->unit + ", which no run can use: " + why +
+                   " holds the " + row->name + " " + valueText(*row, value) +
+                   (*row->unit ? " " : "") + row->unit + ", which no run can use: " + why +
                    "; nothing was run: correct the command or create it again");
   }
 }

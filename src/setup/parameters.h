@@ -111,6 +111,11 @@ struct RunParameter {
   // Command execution goes on from a snapshot only when the snapshot's value of this parameter
   // is the command's (as the snapshot's field holds it); the results depend on it.
   bool resumeMustMatch = true;
+  // A parameter chosen by name: the names of its values 0, 1, ... (typed and shown as names).
+  std::span<const char* const> choices;
+  // The command file has no field for it: the command's side file holds it under the option's
+  // name, and a command without one (every older command) has the standard value.
+  bool sideFile = false;
 };
 
 // Every row, in the order of the parameter menu's lines.
@@ -120,6 +125,13 @@ const RunParameter* parameterOfOption(std::string_view option);
 
 // The standard value as the menu and the help texts show it ("" for none).
 std::string standardText(const RunParameter& row);
+// A value as the help texts, `show` and the side file write it: the name of a choice, else the
+// plain number.
+std::string valueText(const RunParameter& row, double value);
+// The value of a choice's name, or nothing when the name is not one of the row's choices.
+std::optional<double> choiceValue(const RunParameter& row, std::string_view name);
+// The names of the row's choices, "euler or wh".
+std::string choiceWords(const RunParameter& row);
 
 // Sets every standard value and every menu value to its standard (the table's part of
 // SETSTANDARD); the standard directory is given.

@@ -108,6 +108,7 @@ void FILENAMES(Program& p) {
   const std::string command = suffixText(commandSuffixCode(p.subtest));
   const std::string log = suffixText(logSuffixCode(p.subtest));
   p.cmpath = paddedPath(p.dirname, p.cmname, command, 24);
+  p.cxpath = p.dirname + p.progname + ".CX" + command;
   p.oupath = paddedPath(p.dirname, p.ouname, command, 25);
   p.docpath = paddedPath(p.dirname, p.docname, "", 25);
   p.dbpath = paddedPath(p.dirname, p.dbname, log, 25);

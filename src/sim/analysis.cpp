@@ -71,11 +71,12 @@ void writeRecord(Program& p, RunState& rs, int i) {
   if (p.dbsave == 1 && p.recno != recno) rs.snapshotDue = true;
 }
 
-void aphelion(Program& p, RunState& rs, int i) {
-  const double tt = (p.tcnt - 1) * p.tdelta;
+}  // namespace
+
+void aphelionAt(Program& p, RunState& rs, int i, double tt, double tcntPassage) {
   if (!(p.tlast[i] + 50000 < tt)) return;
   p.tlast[i] = tt;
-  p.tcntlast[i] = p.tcnt - 1;
+  p.tcntlast[i] = tcntPassage;
   if (p.firstrev[i] == 0) p.endc[i] = p.endc[i] + 1;
   if (i == 1) updateSpeedFactor(p, rs);
   PRINTDATA(p, static_cast<Integer>(i), 0, 0, 1);
@@ -96,11 +97,10 @@ void aphelion(Program& p, RunState& rs, int i) {
   raiseOnFloatingPointFault();
 }
 
-void perihelion(Program& p, RunState& rs, int i) {
-  const double tt = (p.tcnt - 1) * p.tdelta;
+void perihelionAt(Program& p, RunState& rs, int i, double tt, double tcntPassage) {
   if (!(p.tlast[i] + 50000 < tt)) return;
   p.tlast[i] = tt;
-  p.tcntlast[i] = p.tcnt - 1;
+  p.tcntlast[i] = tcntPassage;
   PRINTDATA(p, static_cast<Integer>(i), 0, 0, 0);
   p.ecc[i] = eccentricity(p, i);
   if (p.ecc[i] < 0.0001) writeTraceLine(p, rs, i, 0);
@@ -118,12 +118,13 @@ void perihelion(Program& p, RunState& rs, int i) {
   raiseOnFloatingPointFault();
 }
 
-}  // namespace
-
 void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark) {
   rs.analysedBody = i;
-  if (p.rrt0[i] < p.rrt1[i] && p.rrt1[i] > p.rrt2[i]) aphelion(p, rs, i);
-  if (p.rrt0[i] > p.rrt1[i] && p.rrt1[i] < p.rrt2[i]) perihelion(p, rs, i);
+  // A passage is dated one step back: the middle sample is the extreme one.
+  if (p.rrt0[i] < p.rrt1[i] && p.rrt1[i] > p.rrt2[i])
+    aphelionAt(p, rs, i, (p.tcnt - 1) * p.tdelta, p.tcnt - 1);
+  if (p.rrt0[i] > p.rrt1[i] && p.rrt1[i] < p.rrt2[i])
+    perihelionAt(p, rs, i, (p.tcnt - 1) * p.tdelta, p.tcnt - 1);
 
   // Ascending node: an upward crossing of the x-y plane during the last step.
   if (p.zt0[i] > 0 && p.zt1[i] < 0) {

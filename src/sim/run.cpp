@@ -34,6 +34,7 @@
 #include "setup/parameters.h"
 #include "setup/setup.h"
 #include "sim/run_loop.h"
+#include "sim/run_status.h"
 
 namespace travek5 {
 
@@ -66,6 +67,15 @@ inline Long stepNumber(double tcnt) {
                          " and was left as it is; move it away to keep it, "
                          "and move the record file " +
                          trimmedPath(p.oupath) + " away too to start the sub test afresh");
+}
+
+// A snapshot of the other integration method than the command's: neither resumed nor replaced.
+[[noreturn]] void raiseMethodMismatch(const Program& p, bool wh) {
+  raiseError(errTypeMismatch,
+             "the results database " + trimmedPath(p.dbpath) + " of sub test " + plain(p.subtest) +
+                 " holds a run of the " + (wh ? "euler" : "wh") + " method, the command asks for " +
+                 (wh ? "wh" : "euler") + "; it was left as it is: move it and the record file " +
+                 trimmedPath(p.oupath) + " away to start the sub test afresh");
 }
 
 void checkBodyCount(const Program& p) {
@@ -109,6 +119,7 @@ bool runStart(Program& p, RunState& rs) {
   // 1. Trace file path; the revolution record file is opened again by the first record.
   rs.stopipath = p.dirname + "stopi.txt";
   p.recno = 0;
+  p.wh.reset();  // made by the set-up of a `wh` run (or by READDB from a `wh` snapshot)
 
   // 2. Command execution continues from the results database when it holds a run (one of this
   // command: what the command asks for is noted first).
@@ -132,6 +143,7 @@ bool runStart(Program& p, RunState& rs) {
 
   // 3. Initial state, and a speed of gravity it can run with (slower ones overflow).
   INITIALISE(p);
+  if (p.method == 1) checkWhBodies(p, p.nstars - 1);
   const std::string slowGravity = speedOfGravityRefusal(p, rs.Testloc);
   if (!slowGravity.empty())
     raiseError(errInvalidArgument, slowGravity + "; nothing was run: choose a usable speed");
@@ -161,6 +173,8 @@ bool runStart(Program& p, RunState& rs) {
   // 8. Integrator set-up, then the first distance samples of every planet from the start
   // position and the positions one and two steps before it.
   setupIntegrator(p, p.nstars, p.gconst, p.mass, p.tdelta, p.c);
+  rs.wh = p.method == 1;
+  if (rs.wh) whStartRun(p);
   for (int i = 0; i <= p.nstars; ++i) {
     p.tcntlast[i] = 0;
     p.tlast[i] = 0;
@@ -193,6 +207,7 @@ bool runStart(Program& p, RunState& rs) {
     READDB(p);
     if (p.dbdamaged) raiseDamagedSnapshot(p);
     checkBodyCount(p);
+    if (p.dbload == 1 && p.dbmethod != (rs.wh ? 1 : 0)) raiseMethodMismatch(p, rs.wh);
     checkSnapshotAgainstCommand(p, commanded);
     const std::string disagreement = snapshotRecordConflict(p);
     if (!disagreement.empty()) raiseDamagedSnapshot(p, disagreement);
@@ -295,7 +310,7 @@ bool runStep(Program& p, RunState& rs) {
   // An ordinary step: planet 1's sample is all there is to do besides the step, unless the
   // sample shows a passage or a node.
   if (p.tcnt < rs.nextEvent && tstop.changes() == rs.tstopChanges &&
-      p.dispcond == rs.eventDispcond) {
+      p.dispcond == rs.eventDispcond && !rs.wh) {
     stepIntegrator(p, p.nstars, p.c);
     if (p.tcnt == rs.nextSampleStep) {
       // Planets 2 to 4 (at multiples of 40 all planets) are sampled as well.
@@ -316,6 +331,11 @@ bool runStep(Program& p, RunState& rs) {
     rs.tstopKnown = true;
   }
   rs.stopval = rs.tstopValue;
+
+  if (rs.wh) {  // the parameter document's step groups belong to the old step
+    whStepAndAnalyse(p, rs);
+    return finishStep(p, rs);
+  }
 
   if (p.printcount < p.printlines) {
     WRITEDOC(p);
@@ -345,11 +365,15 @@ void MAIN(Program& p) {
     } else {
       checkMenuRun(p);
     }
+    checkMethodRun(p);
     lockSubtest(p, lock);
     // The parameter document has no sub-test suffix: one run of the folder writes it at a time.
     if (p.printlines > 0)
       documentLock.acquire(p.doclockpath, "the parameter document " + trimmedPath(p.docpath));
+    rs.writesStatus = p.test == p.choiceexec;
+    rs.statusWallStart = runStatusClock();
     if (runStart(p, rs)) {
+      noteRunStatus(p, rs, RunStatusState::Running);
       stepping = true;
       while (runStep(p, rs)) {
       }
@@ -359,6 +383,9 @@ void MAIN(Program& p) {
     }
     stepping = false;
     p.files.closeAll();
+    noteRunStatus(
+        p, rs,
+        p.endmax >= 0 && p.endc[1] >= p.endmax ? RunStatusState::Done : RunStatusState::Stopped);
   } catch (const RuntimeError& error) {
     // An error at the end of a complete step (a display pass) leaves a state that a resumed run
     // can go on from: command execution stores it. Never after a record or a snapshot that was
@@ -380,6 +407,7 @@ void MAIN(Program& p) {
     p.runErrorMessage = runtimeErrorMessage(error);
     if (stepping) p.runErrorMessage += whereInRun(p, rs);
     p.tk->message(p.runErrorMessage);
+    noteRunStatus(p, rs, RunStatusState::Failed, p.runErrorNumber, p.runErrorMessage);
   }
   p.storeerr = 0;
   p.storewhat.clear();

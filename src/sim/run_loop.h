@@ -69,6 +69,13 @@ struct RunState {
   // The planet whose samples the analysis is looking at (-1: none): a run-time error there
   // names it.
   int analysedBody = -1;
+  // The run steps with the kick-Kepler-kick method (p.wh): every step takes the full pass.
+  bool wh = false;
+  // Command execution's status file (sim/run_status.h): written while this run holds the
+  // lock, from the steady-clock second the run started; a failed write is told once.
+  bool writesStatus = false;
+  bool statusWarned = false;
+  double statusWallStart = 0;
   DisplayCache shown;
 };
 
@@ -102,6 +109,11 @@ inline bool takeSample(Program& p, int i) {
   const double r1 = p.rrt1[i], r2 = p.rrt2[i];
   return (r0 < r1 && r1 > r2) | (r0 > r1 && r1 < r2) | (p.zt0[i] > 0 && p.zt1[i] < 0);
 }
+// A recognised aphelion or perihelion of planet i at the simulated time tt (s), in the step
+// numbered tcntPassage: its count, report, log lines, record and inclination, from the
+// positions xt0, xt1, xt2 around it. Nothing when it lies within 50000 s of the last passage.
+void aphelionAt(Program& p, RunState& rs, int i, double tt, double tcntPassage);
+void perihelionAt(Program& p, RunState& rs, int i, double tt, double tcntPassage);
 // The rest of planet i's analysis after its sample: passages, ascending node and, at the step
 // markcycle (atMark), its longitude.
 void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark);
@@ -141,6 +153,21 @@ void writeFinalSnapshot(Program& p, RunState& rs);
 void prepareDisplay(Program& p, const RunState& rs);
 void refreshDisplay(Program& p, DisplayCache& shown);
 void updateSpeedFactor(Program& p, RunState& rs);
+
+// The integration method of the run about to start (the stored command's in command execution,
+// else the menu value; sim/wh_run.cpp), and the refusal, before anything is written, of one the
+// run cannot use.
+double methodOfRun(const Program& p);
+void checkMethodRun(const Program& p);
+// The kick-Kepler-kick method in a run: its set-up from the start state (refused for a system
+// whose heaviest body is not body 0), and one step with the revolution analysis on its dense
+// output. A passage's three record positions are kWhRecordSpacing apart (a quarter of the step
+// when that is shorter).
+constexpr double kWhRecordSpacing = 100;  // s
+double whRecordSpacing(double dt);
+void checkWhBodies(const Program& p, int nstars);  // bodies 0 to nstars; raises error 5
+void whStartRun(Program& p);
+void whStepAndAnalyse(Program& p, RunState& rs);
 
 // Run logs: header of the run text log, passage line (kind 1 aphelion, 0 perihelion; the date
 // fields must have been computed just before), trace line.

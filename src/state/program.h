@@ -5,6 +5,7 @@
 // The integrator's own storage is in state/integrator_state.h; its set-up and step in sim/.
 // Two Program objects never share anything.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "platform/toolkit.h"
 #include "state/forms.h"
 #include "state/integrator_state.h"
+#include "state/wh_state.h"
 
 namespace travek5 {
 
@@ -37,6 +39,7 @@ struct RunParameters {
   double stdprintlines = 0;  // step groups written to the parameter document
   double stdplanet = 0;      // body that tests 1 and 2 add (10: the galaxy)
   Integer stdsubtest = 0;    // sub test
+  double stdmethod = 0;      // integration method: 0 euler (the old step), 1 wh (kick-Kepler-kick)
   std::string stddirname;    // working directory, ending with the path separator
   // Menu values (same meanings and units).
   std::string dirname;      // working directory; prefixed to every file name as typed
@@ -52,6 +55,7 @@ struct RunParameters {
   Integer menutest = 0;     // test number of the command being composed
   Integer subtest = 0;      // sub test (menu and run value): suffix of the file names
   double printlines = 0;    // step groups for the parameter document (menu and run value)
+  double menumethod = 0;    // integration method
   // Run values: what the simulation reads.
   double c = 0;         // speed of gravity, km/s (0: instantaneous)
   double tdelta = 0;    // time step, s
@@ -62,6 +66,7 @@ struct RunParameters {
   double savecond = 0;  // revolution record interval, revolutions of body 1 (0: none)
   Integer endmax = 0;   // revolutions of body 1 that end the run; -1 runs until stopped
   double star2 = 0;     // planet choice: the body tests 1 and 2 add (10: the galaxy)
+  double method = 0;    // integration method: 0 euler (the old step), 1 wh (kick-Kepler-kick)
   // Test in effect and the named main-menu lines.
   Integer test = 0;           // main-menu line in effect: 1 to 7 simulate, 11 executes commands
   Integer choiceseven = 0;    // 7, "Sun and seven planets"
@@ -167,6 +172,9 @@ struct FileNames {
   // Full paths of the sub test's files: directory, program name, extension with the sub test's
   // suffix character; blank-padded to their fixed lengths.
   std::string cmpath, oupath, docpath, dbpath;
+  // The command's side file (progname.CX plus the command file's suffix): the values of the
+  // parameters the command file has no field for; absent when they all have their standard.
+  std::string cxpath;
   std::string txpath;     // run text log
   std::string ephempath;  // start ephemeris
   // Lock file of the sub test (progname.LK plus the command file's suffix): held by the one
@@ -190,6 +198,8 @@ struct Command {
   double save = 0;      // revolution record interval, revolutions of body 1
   double ec = 0;        // eccentricity of the synthetic orbit
   double spec = 0;      // a further number carried with the command; nothing uses it
+  // Kept in the command's side file (the command file has no field for it).
+  double method = 0;  // integration method: 0 euler, 1 wh
 };
 
 // The 188-byte revolution record buffer, field by field.
@@ -225,6 +235,8 @@ struct FileState {
   // Set by READDB when the results database holds data it cannot restore (cut off, garbage or
   // unreadable): the run must not start afresh over it. WRITEDB refuses to replace it.
   bool dbdamaged = false;
+  // The method of the run READDB restored: 0 euler, 1 wh (a snapshot with the `wh` section).
+  double dbmethod = 0;
   // A record, snapshot or document write that did not reach its file: the error number (0:
   // none) and a text naming the file. The run driver ends the run on it (see storedOrRaise).
   int storeerr = 0;
@@ -259,6 +271,11 @@ struct RunOutcome {
   double resumedRevolutions = 0;
 };
 
+// The kick-Kepler-kick method's state, made by a run that uses it (method 1), else empty.
+struct MethodState {
+  std::unique_ptr<WhState> wh;
+};
+
 struct Program : RunParameters,
                  BodyConstants,
                  IntegratorState,
@@ -270,6 +287,7 @@ struct Program : RunParameters,
                  FileState,
                  MenuState,
                  RunOutcome,
+                 MethodState,
                  Forms {
   explicit Program(Toolkit& toolkit) : tk(&toolkit) {}
   Program(const Program&) = delete;

@@ -1,6 +1,7 @@
 // The command file: exact text, round trip, menu copies, damaged and missing files, slot 1.
 #include "files/files.h"
 #include "files/files_support.h"
+#include "platform/errors.h"
 
 namespace travek5 {
 namespace {
@@ -233,6 +234,63 @@ TEST(Command, SpecChangesOnlyTheFile) {
   p.cmd.spec = 0;
   READCOM(p);
   EXPECT_EQ(p.cmd.spec, 2.25);
+}
+
+// The side file: written only for a value other than the standard, read back into the command,
+// removed when the command goes back to the standard; a command without one (every older
+// command) reads the standard, whatever the command read before it held.
+TEST(CommandSide, HoldsOnlyValuesOtherThanTheStandard) {
+  TempFolder dir;
+  TestProgram t(dir.dir());
+  Program& p = t.p;
+  presetOfSubtest3(p);
+  p.cmd.method = 1;
+  WRITECOM(p);
+  ASSERT_EQ(p.fileerr, 0);
+  EXPECT_EQ(readText(trimmed(p.cmpath)), "3,14\r\n0,0,1000,50,0\r\n-1,2,0,1,0\r\n4\r\n");
+  EXPECT_EQ(readText(p.cxpath), "\"method\",\"wh\"\r\n");
+  p.cmd.method = 0;
+  READCOM(p);
+  ASSERT_EQ(p.fileerr, 0);
+  EXPECT_EQ(p.cmd.method, 1);
+  EXPECT_EQ(p.menumethod, 1);
+
+  p.cmd.method = 0;
+  WRITECOM(p);
+  ASSERT_EQ(p.fileerr, 0);
+  EXPECT_FALSE(std::filesystem::exists(p.cxpath));
+  p.cmd.method = 1;  // left by an earlier command
+  READCOM(p);
+  ASSERT_EQ(p.fileerr, 0);
+  EXPECT_EQ(p.cmd.method, 0);
+  EXPECT_FALSE(p.files.isOpen(1));
+}
+
+TEST(CommandSide, ADamagedSideFileMakesTheCommandUnreadable) {
+  struct Case {
+    const char* contents;
+    int fileerr;
+  };
+  const Case cases[] = {
+      {"\"method\",\"rk4\"\r\n", errTypeMismatch},  // a method this program does not know
+      {"\"gr\",\"1\"\r\n", errTypeMismatch},        // a parameter it does not know
+      {"\"test\",\"3\"\r\n", errTypeMismatch},      // one the command file holds itself
+      {"\"method\"\r\n", errInputPastEnd},          // no value
+      {"\x01\xff\xfe garbage", errInputPastEnd},    // one item, no value
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.contents);
+    TempFolder dir;
+    TestProgram t(dir.dir());
+    Program& p = t.p;
+    presetOfSubtest3(p);
+    WRITECOM(p);
+    ASSERT_EQ(p.fileerr, 0);
+    writeText(p.cxpath, k.contents);
+    READCOM(p);
+    EXPECT_EQ(p.fileerr, k.fileerr);
+    EXPECT_FALSE(p.files.isOpen(1));
+  }
 }
 
 }  // namespace

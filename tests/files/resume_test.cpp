@@ -2,6 +2,8 @@
 // executed in two parts (stopped, then executed again by a freshly started program), leaves the
 // same revolution records and the same results database. Only the plot frame of the snapshot
 // may differ, since a resumed run recomputes it.
+#include "figures/apsides.h"
+#include "files/bytes.h"
 #include "files/files.h"
 #include "files/files_support.h"
 #include "sim/run.h"
@@ -17,7 +19,7 @@ struct Tweak {
 };
 
 // Main-menu choice 9 for the sub test, then the command edited as the parameter menu would.
-void createCommand(const std::string& dir, int subtest, const Tweak& tweak) {
+void createCommand(const std::string& dir, int subtest, const Tweak& tweak, double method = 0) {
   TestProgram t(dir, subtest);
   Program& p = t.p;
   p.FormControl.Text2.setText("9");
@@ -26,6 +28,7 @@ void createCommand(const std::string& dir, int subtest, const Tweak& tweak) {
   p.cmd.end = tweak.end;
   p.cmd.tdelta = tweak.tdelta;
   p.cmd.dispcond = tweak.dispcond;
+  p.cmd.method = method;
   WRITECOM(p);
   ASSERT_EQ(p.fileerr, 0);
 }
@@ -161,6 +164,86 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"MercuryEveryLook", 7, {3, 500, 997}, 30000, 1e-9},
                       Case{"ThreePlanetsEveryLook", 8, {6, 500, 997}, 37500, 1e-9}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The kick-Kepler-kick method (190 steps per revolution of Mercury) resumes exactly as well:
+// its snapshot carries the method's own section after the old layout, and an execution of the
+// command in two parts leaves the records and the snapshot of one go.
+TEST(WhResume, TwoPartsEndLikeOneGo) {
+  struct WhCase {
+    const char* name;
+    int subtest;
+    Tweak tweak;
+    double stopAtStep;
+  };
+  const WhCase cases[] = {
+      {"MercuryStopMidRevolution", 7, {4, 40000, 7}, 300},
+      {"MercuryStopAtAphelion", 7, {4, 40000, -1}, 250},
+      {"ThreePlanetsStopMidRevolution", 8, {3, 40000, 11}, 200},
+  };
+  for (const WhCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder once, twice;
+    prepareFolder(once);
+    prepareFolder(twice);
+    createCommand(once.dir(), c.subtest, c.tweak, 1);
+    createCommand(twice.dir(), c.subtest, c.tweak, 1);
+    const Outcome whole = execute(once.dir(), c.subtest);
+    ASSERT_EQ(whole.endc1, c.tweak.end);
+    const Outcome first = execute(twice.dir(), c.subtest, c.stopAtStep);
+    ASSERT_LT(first.endc1, c.tweak.end) << "the first part must stop before the end";
+    const Outcome second = execute(twice.dir(), c.subtest);
+    EXPECT_EQ(second.tcnt, whole.tcnt);
+    EXPECT_EQ(second.endc1, c.tweak.end);
+    const std::vector<uint8_t> recordsOnce = readBytes(pathOf(once.dir(), c.subtest, false));
+    EXPECT_GT(recordsOnce.size(), 0u);
+    EXPECT_TRUE(recordsOnce == readBytes(pathOf(twice.dir(), c.subtest, false)))
+        << "revolution records differ";
+    std::vector<uint8_t> dbOnce = readBytes(pathOf(once.dir(), c.subtest, true));
+    std::vector<uint8_t> dbTwice = readBytes(pathOf(twice.dir(), c.subtest, true));
+    ASSERT_EQ(dbOnce.size(), static_cast<size_t>(9142 + whSectionBytes()));
+    std::fill(dbOnce.begin() + 70, dbOnce.begin() + 102, 0);  // the plot frame
+    std::fill(dbTwice.begin() + 70, dbTwice.begin() + 102, 0);
+    EXPECT_TRUE(dbOnce == dbTwice) << "results databases differ";
+
+    // The records read back with the command's parameters: their time step is the spacing of
+    // their points, which the command's method and step give.
+    TestProgram reader(once.dir(), c.subtest);
+    ApsidesTable table;
+    ApsidesRunParameters run;
+    std::string error;
+    ASSERT_TRUE(loadApsides(reader.p, 1, table, run, error)) << error;
+    EXPECT_EQ(run.source, "command") << run.note;
+    EXPECT_EQ(run.dt, c.tweak.tdelta);
+    EXPECT_EQ(table.summary.revolutions, c.tweak.end);
+  }
+}
+
+// A `wh` snapshot is refused, and left as it is, by a command of the old method (and by a
+// reader of the old layout, which finds its body count outside the tables); so is an old one
+// by a `wh` command.
+TEST(WhResume, SnapshotOfTheOtherMethodIsRefusedAndKept) {
+  for (double method : {1.0, 0.0}) {
+    SCOPED_TRACE(method);
+    TempFolder dir;
+    prepareFolder(dir);
+    createCommand(dir.dir(), 7, {2, 40000, 7}, method);
+    execute(dir.dir(), 7, 100);
+    const std::vector<uint8_t> db = readBytes(pathOf(dir.dir(), 7, true));
+    ASSERT_GT(db.size(), 0u);
+    if (method == 1) {
+      EXPECT_GE(le::get16(db.data() + 12), kWhSnapshotMark);
+    }
+    createCommand(dir.dir(), 7, {2, 40000, 7}, 1 - method);
+    TestProgram t(dir.dir(), 7);
+    Program& p = t.p;
+    p.FormControl.Text2.setText("11");
+    DISPLAY1(p);
+    ControlCommandStartClick(p);
+    EXPECT_NE(p.runErrorNumber, 0);
+    EXPECT_NE(p.runErrorMessage.find("left as it is"), std::string::npos) << p.runErrorMessage;
+    EXPECT_TRUE(readBytes(pathOf(dir.dir(), 7, true)) == db);
+  }
+}
 
 // A command without an end condition (-1) runs until stopped; a later execution goes on from
 // its latest snapshot instead of returning at once.

@@ -23,6 +23,7 @@ struct RunSpec {
   double phi = 0;   // degrees
   int end = 3;      // revolutions of body 1
   int subtest = 1;
+  int method = 0;  // 0 euler (the old step), 1 wh (kick-Kepler-kick)
 };
 
 // Runs `spec` in `folder` (which must hold the ephemeris) and writes its records and its log.
@@ -37,6 +38,7 @@ inline void runWithRecords(const TempFolder& folder, const RunSpec& spec) {
   p->menusavecond = 1;
   p->menudispcond = 0;
   p->menuplanet = spec.planet;
+  p->menumethod = spec.method;
   p->star2 = spec.planet;
   p->subtest = static_cast<Integer>(spec.subtest);
   FILENAMES(*p);

@@ -25,16 +25,22 @@ TEST(ParameterTable, OneRowPerMenuLineAndOption) {
   std::set<int> lines, viewLines;
   std::set<std::string> options;
   for (const RunParameter& row : runParameters()) {
-    EXPECT_TRUE(lines.insert(row.menuLine).second) << row.caption;
-    EXPECT_EQ(std::string(row.caption).rfind(std::to_string(row.menuLine) + " ", 0), 0u)
-        << row.caption;
+    // A row without a menu line (the menu's lines are fixed) is one the command keeps in its
+    // side file.
+    if (row.menuLine == 0) {
+      EXPECT_TRUE(row.sideFile && row.commandField && *row.option) << row.name;
+    } else {
+      EXPECT_TRUE(lines.insert(row.menuLine).second) << row.caption;
+      EXPECT_EQ(std::string(row.caption).rfind(std::to_string(row.menuLine) + " ", 0), 0u)
+          << row.caption;
+      EXPECT_EQ(parameterOfMenuLine(row.menuLine), &row);
+    }
     EXPECT_TRUE(row.menuMember) << row.caption;
     EXPECT_TRUE(*row.name && *row.meaning) << row.caption;
     if (*row.option) {
       EXPECT_TRUE(options.insert(row.option).second) << row.option;
       EXPECT_EQ(parameterOfOption(row.option), &row);
     }
-    EXPECT_EQ(parameterOfMenuLine(row.menuLine), &row);
     if (row.commandViewLine >= 0) {
       EXPECT_TRUE(viewLines.insert(row.commandViewLine).second) << row.caption;
     }
@@ -43,7 +49,8 @@ TEST(ParameterTable, OneRowPerMenuLineAndOption) {
   EXPECT_EQ(viewLines, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10}));
   EXPECT_EQ(lines, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   EXPECT_EQ(options, (std::set<std::string>{"c", "dt", "ecc", "v", "phi", "disp", "save", "end",
-                                            "test", "subtest", "print-lines", "planet"}));
+                                            "test", "subtest", "print-lines", "planet", "method"}));
+  EXPECT_EQ(parameterOfMenuLine(0), nullptr);
   EXPECT_EQ(parameterOfMenuLine(1), nullptr);
   EXPECT_EQ(parameterOfOption("speed"), nullptr);
 }
@@ -65,7 +72,7 @@ TEST(ParameterTable, SetStandardGivesEveryStandardAndMenuValueItsRowsStandard) {
     if (!row.standard) continue;  // the test has none: the main menu chooses it
     EXPECT_EQ(row.standardMember.number(p), *row.standard) << row.caption;
     EXPECT_EQ(row.menuMember.number(p), *row.standard) << row.caption;
-    EXPECT_EQ(standardText(row), row.menuMember.text(p)) << row.caption;
+    EXPECT_EQ(standardText(row), valueText(row, row.menuMember.number(p))) << row.caption;
   }
 }
 

@@ -55,6 +55,15 @@ class SweepCli : public ::testing::Test {
 
 TEST_F(SweepCli, UsageErrorsNameTheValueAndTouchNothing) {
   const std::string out = folder("never");
+  const auto pointsFile = [&](const std::string& name, const std::string& text) {
+    const std::string path = (scratch.path() / name).string();
+    writeText(path, text);
+    return path;
+  };
+  const std::string badColumn = pointsFile("bad-column.csv", "test,speed\n1,1\n");
+  const std::string twice = pointsFile("twice.csv", "c\n0\n300000\n0\n");
+  const std::string short_ = pointsFile("short.csv", "test,planet\n1\n");
+  const std::string refused = pointsFile("refused.csv", "test,planet\n2,1\n");
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -75,7 +84,20 @@ TEST_F(SweepCli, UsageErrorsNameTheValueAndTouchNothing) {
       {{"--out", out, "--jobs", "0"}, "--jobs"},
       {{"--out", out, "--speed", "1"}, "unknown option --speed"},
       {{"--out", out + "\nrm -rf x"}, "control character"},
+      {{"--out", out, "--c", "0,1", "--v", "0", "--zip", "c,v"}, "differ in length"},
+      {{"--out", out, "--c", "0,1", "--zip", "c"}, "name two options or more"},
+      {{"--out", out, "--c", "0,1", "--zip", "c,speed"}, "'speed' is not a run option"},
+      {{"--out", out, "--c", "0,1", "--zip", "c,v"}, "--v is not given"},
+      {{"--out", out, "--points", folder("missing.csv")}, "the file cannot be read"},
+      {{"--out", out, "--points", badColumn}, "the column 'speed' is not a run option"},
+      {{"--out", out, "--points", twice}, "line 4: the point is listed twice"},
+      {{"--out", out, "--points", short_}, "line 2: 1 values for 2 columns"},
+      {{"--out", out, "--points", short_, "--test", "1"}, "give it in one place"},
+      {{"--out", out, "--points", refused}, "test 2 needs a second planet"},
       {{"collect"}, "collect needs the sweep folder"},
+      {{"collect", out, "--extrapolate", "c"}, "only the time step can be extrapolated"},
+      {{"collect", out, "--order", "1"}, "--order belongs to --extrapolate dt"},
+      {{"collect", out, "--extrapolate", "dt", "--order", "-1"}, "--order: give a number"},
       {{"collect", out, "--body", "11"}, "not a whole number from 1 to 10"},
   };
   for (const auto& c : cases) {
@@ -99,12 +121,28 @@ TEST_F(SweepCli, ManifestHoldsTheProductAndAnotherSweepIsRefused) {
                              "2", "--emit", "parallel"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The first option varies slowest; the rest is the preset of sub test 7.
-  EXPECT_EQ(readText(dir + "/manifest.csv"),
-            "point,folder,subtest,database,test,planet,c,dt,ecc,v,phi,disp,save,end\n"
-            "p001,p001,7,0,1,1,0,100,0.2056317524914,0,0,-1,1,2\n"
-            "p002,p002,7,0,1,1,0,100,0.2056317524914,10,0,-1,1,2\n"
-            "p003,p003,7,0,1,1,100000,100,0.2056317524914,0,0,-1,1,2\n"
-            "p004,p004,7,0,1,1,100000,100,0.2056317524914,10,0,-1,1,2\n");
+  // Options added later (the method) come after the first ten.
+  const std::string manifest = readText(dir + "/manifest.csv");
+  EXPECT_EQ(manifest,
+            "point,folder,subtest,database,test,planet,c,dt,ecc,v,phi,disp,save,end,method\n"
+            "p001,p001,7,0,1,1,0,100,0.2056317524914,0,0,-1,1,2,euler\n"
+            "p002,p002,7,0,1,1,0,100,0.2056317524914,10,0,-1,1,2,euler\n"
+            "p003,p003,7,0,1,1,100000,100,0.2056317524914,0,0,-1,1,2,euler\n"
+            "p004,p004,7,0,1,1,100000,100,0.2056317524914,10,0,-1,1,2,euler\n");
+  // The manifest of an older sweep, without them, is read with their standard values; the
+  // summary has the method after the result columns.
+  std::string older;
+  std::istringstream lines(manifest);
+  for (std::string line; std::getline(lines, line);)
+    older += line.substr(0, line.rfind(',')) + "\n";
+  writeText(dir + "/manifest.csv", older);
+  const CliResult collected = sweep({"collect", dir});
+  EXPECT_EQ(collected.status, 0) << collected.err;
+  const std::string summary = readText(dir + "/summary.csv");
+  const std::string head = summary.substr(0, summary.find('\n'));
+  EXPECT_EQ(head.rfind(",method"), head.size() - 7) << summary;
+  EXPECT_NE(summary.find(",euler\n"), std::string::npos) << summary;
+  writeText(dir + "/manifest.csv", manifest);
   // Each point's own stored command.
   EXPECT_EQ(readText(dir + "/p004/TRAVEK5X.CM7"),
             "7,14\r\n0,10,2,100,100000\r\n-1,1,0.2056317524914,1,0\r\n1\r\n");
@@ -122,6 +160,20 @@ TEST_F(SweepCli, ManifestHoldsTheProductAndAnotherSweepIsRefused) {
   EXPECT_NE(other.err.find("holds a different sweep"), std::string::npos) << other.err;
   EXPECT_EQ(readText(dir + "/definition.txt"), definition);
   EXPECT_FALSE(fs::exists(dir + "/p005"));
+
+  // A points file is part of the definition: the same rows resume, other rows are refused.
+  const std::string points = folder("points");
+  const std::string file = (scratch.path() / "points.csv").string();
+  writeText(file, "c,v\n0,0\n300000,10\n");
+  ASSERT_EQ(sweep({"--out", points, "--points", file, "--end", "2", "--emit", "parallel"}).status,
+            0);
+  EXPECT_EQ(sweep({"--out", points, "--points", file, "--end", "2", "--emit", "parallel"}).status,
+            0);
+  writeText(file, "c,v\n0,0\n300000,20\n");
+  const CliResult changed =
+      sweep({"--out", points, "--points", file, "--end", "2", "--emit", "parallel"});
+  EXPECT_EQ(changed.status, 2);
+  EXPECT_NE(changed.err.find("holds a different sweep"), std::string::npos) << changed.err;
 }
 
 // The job lines and the job array keep a folder name with quotes, blanks and shell syntax a
@@ -243,6 +295,9 @@ TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
                 number(base.at("varpi_rate_arcsec_per_century")));
   EXPECT_EQ(base.at("rate_diff_arcsec_per_century"), "0");
   EXPECT_NE(readText(dir + "/summary.json").find("\"baseline\": {\"c\": 0}"), std::string::npos);
+
+  // Folders of a version that wrote no status file: their state comes from the exec log.
+  for (const char* point : {"p001", "p002"}) fs::remove(dir + "/" + point + "/TRAVEK5X.ST7.json");
 
   // A damaged snapshot, and a point whose exec ended with an error: failed, with the message;
   // the collector changes no point file.

@@ -1,0 +1,132 @@
+// The kick-Kepler-kick step (`wh`) against the old step (the fast form of sim/integrator.h): one
+// step each, for the Sun with Mercury (/2) and the Sun with seven planets (/8), with the pull
+// travelling at 300000 km/s; and the CPU per revolution of Mercury of what the finite-c
+// difference to 0.1 % needs, the old step at dt 400 s (about 19 000 steps per revolution) against
+// `wh` at 48 steps per revolution, both for the run at c = 300000 and that at c = 0 (Whole
+// rows: one iteration is one revolution of both runs). Compare rows from one run
+// (--benchmark_format=json): absolute times are noisy.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "sim/integrator.h"
+#include "sim/wh_step.h"
+#include "support/wh_reference.h"
+
+namespace {
+
+using travek5::Integrator;
+using travek5::kPadded;
+using travek5::WhState;
+
+constexpr double kC = 300000;
+constexpr double kMercuryPeriod = 7.6005e6;  // s
+constexpr double kOldDt = 400;               // s
+constexpr int kWhStepsPerRevolution = 48;
+
+void setUpWh(WhState& w, int nstars, double dt, double c) {
+  travek5::reference::setUpWh(w, nstars, dt, c);
+}
+
+void setUpOld(Integrator& g, int nstars, double dt, double c) {
+  double mass[kPadded] = {};
+  travek5::reference::placeSolarSystem(g, nstars, mass);
+  g.setup(nstars, travek5::reference::kGconst, mass, dt, c);
+}
+
+// Steps restart from the start state now and then (outside the timed region), so that no run
+// drifts far or fills its history differently.
+constexpr long kRestart = 1L << 20;
+
+void whStepBench(benchmark::State& state, int bodies) {
+  auto w = std::make_unique<WhState>();
+  setUpWh(*w, bodies - 1, kMercuryPeriod / kWhStepsPerRevolution, kC);
+  long steps = 0;
+  for (auto _ : state) {
+    travek5::whStep(*w);
+    benchmark::ClobberMemory();
+    if (++steps == kRestart) {
+      state.PauseTiming();
+      setUpWh(*w, bodies - 1, kMercuryPeriod / kWhStepsPerRevolution, kC);
+      steps = 0;
+      state.ResumeTiming();
+    }
+  }
+  benchmark::DoNotOptimize(w->now.x[1]);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void oldStepBench(benchmark::State& state, int bodies) {
+  auto g = std::make_unique<Integrator>();
+  setUpOld(*g, bodies - 1, kOldDt, kC);
+  long steps = 0;
+  for (auto _ : state) {
+    g->step(bodies - 1, kC);
+    benchmark::ClobberMemory();
+    if (++steps == kRestart) {
+      state.PauseTiming();
+      setUpOld(*g, bodies - 1, kOldDt, kC);
+      steps = 0;
+      state.ResumeTiming();
+    }
+  }
+  benchmark::DoNotOptimize(g->xt0[1]);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One revolution of Mercury at c = 300000 and at c = 0.
+void whRevolution(benchmark::State& state, int bodies) {
+  auto a = std::make_unique<WhState>(), b = std::make_unique<WhState>();
+  const double dt = kMercuryPeriod / kWhStepsPerRevolution;
+  setUpWh(*a, bodies - 1, dt, kC);
+  setUpWh(*b, bodies - 1, dt, 0);
+  for (auto _ : state) {
+    for (int k = 0; k < kWhStepsPerRevolution; ++k) {
+      travek5::whStep(*a);
+      travek5::whStep(*b);
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(a->now.x[1] + b->now.x[1]);
+}
+
+void oldRevolution(benchmark::State& state, int bodies) {
+  auto a = std::make_unique<Integrator>(), b = std::make_unique<Integrator>();
+  setUpOld(*a, bodies - 1, kOldDt, kC);
+  setUpOld(*b, bodies - 1, kOldDt, 0);
+  const long steps = std::lround(kMercuryPeriod / kOldDt);
+  long done = 0;
+  for (auto _ : state) {
+    for (long k = 0; k < steps; ++k) {
+      a->step(bodies - 1, kC);
+      b->step(bodies - 1, 0);
+    }
+    benchmark::ClobberMemory();
+    done += steps;
+    if (done > kRestart * 8) {
+      state.PauseTiming();
+      setUpOld(*a, bodies - 1, kOldDt, kC);
+      setUpOld(*b, bodies - 1, kOldDt, 0);
+      done = 0;
+      state.ResumeTiming();
+    }
+  }
+  benchmark::DoNotOptimize(a->xt0[1] + b->xt0[1]);
+}
+
+const bool registered = [] {
+  for (int bodies : {2, 8}) {
+    const std::string n = "/" + std::to_string(bodies);
+    benchmark::RegisterBenchmark(("WhStep/wh" + n).c_str(), whStepBench, bodies);
+    benchmark::RegisterBenchmark(("WhStep/old" + n).c_str(), oldStepBench, bodies);
+    benchmark::RegisterBenchmark(("WhRevolution/wh48" + n).c_str(), whRevolution, bodies)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("WhRevolution/old400" + n).c_str(), oldRevolution, bodies)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
+
+}  // namespace

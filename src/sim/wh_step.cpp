@@ -1,0 +1,309 @@
+// The kick-Kepler-kick step with retarded kicks; see sim/wh_step.h for the model and scheme.
+#include "sim/wh_step.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/fpfaults.h"
+#include "sim/kepler.h"
+
+namespace travek5 {
+
+namespace {
+
+// Light-time passes per pair and step, each from the light time before it: the error falls by
+// about v / c per pass, and a step changes a light time by less than a second.
+constexpr int kLightPasses = 2;
+// At the set-up: passes per pair from the instantaneous distance, and rounds of the whole
+// evaluation (the Taylor expansion uses the accelerations of the round before).
+constexpr int kSetupPasses = 10;
+constexpr int kSetupRounds = 4;
+
+inline int at(int i, int j) { return j * kPadded + i; }
+
+// Taylor coefficients of every body's motion back from the time of an evaluation: position
+// x - t (v - t (a / 2 - t j / 6)) at the time t earlier.
+struct Taylor {
+  double vx[kPadded], vy[kPadded], vz[kPadded];  // velocity
+  double hx[kPadded], hy[kPadded], hz[kPadded];  // acceleration / 2
+  double jx[kPadded], jy[kPadded], jz[kPadded];  // jerk / 6
+};
+
+void checkBodies(int nstars) {
+  if (nstars < 0 || nstars >= kBodySlots) raiseError(errSubscript, "number of bodies");
+}
+
+[[noreturn, gnu::noinline]] void raiseBeyondHistory() {
+  raiseError(errInvalidArgument, "a light time of more than " + std::to_string(kWhHistory) +
+                                     " steps; take a longer step or a larger speed of gravity");
+}
+
+// Position of body j at the time t (s) before the evaluation's time, from the history when t
+// is longer than a step and the history reaches so far back.
+[[gnu::always_inline]] inline void retarded(const WhState& w, const WhBodies& b, const Taylor& T,
+                                            int j, double t, double out[3]) {
+  const double dt = w.dt;
+  if (t <= dt || w.count == 0) {
+    out[0] = b.x[j] - t * (T.vx[j] - t * (T.hx[j] - t * T.jx[j]));
+    out[1] = b.y[j] - t * (T.vy[j] - t * (T.hy[j] - t * T.jy[j]));
+    out[2] = b.z[j] - t * (T.vz[j] - t * (T.hz[j] - t * T.jz[j]));
+    return;
+  }
+  // The history's latest state is one step back. The time lies between the states L and L + 1
+  // steps back.
+  const double q = t / dt;
+  const int L = static_cast<int>(q);  // q >= 1
+  if (L + 1 > w.count) {
+    if (w.count == kWhHistory) raiseBeyondHistory();
+    // Before the start of the run: the oldest state (the start state) moved back with its
+    // velocity and acceleration.
+    const WhBodies& o = w.history[(w.head - (w.count - 1) + kWhHistory) % kWhHistory];
+    const double u = t - w.count * dt;
+    out[0] = o.x[j] - u * (o.vx[j] - u * (0.5 * o.ax[j]));
+    out[1] = o.y[j] - u * (o.vy[j] - u * (0.5 * o.ay[j]));
+    out[2] = o.z[j] - u * (o.vz[j] - u * (0.5 * o.az[j]));
+    return;
+  }
+  const WhBodies& nw = w.history[(w.head - (L - 1) + kWhHistory) % kWhHistory];
+  const WhBodies& od = w.history[(w.head - L + kWhHistory) % kWhHistory];
+  const double s = (L + 1) - q;  // 0 at the older state, 1 at the newer
+  out[0] = hermite5(od.x[j], od.vx[j], od.ax[j], nw.x[j], nw.vx[j], nw.ax[j], dt, s);
+  out[1] = hermite5(od.y[j], od.vy[j], od.ay[j], nw.y[j], nw.vy[j], nw.ay[j], dt, s);
+  out[2] = hermite5(od.z[j], od.vz[j], od.az[j], nw.z[j], nw.vz[j], nw.az[j], dt, s);
+}
+
+// Accelerations at the state b (positions of the evaluation's time; velocities before the
+// closing kick, which half adds with the kick accelerations of the evaluation before): the
+// whole acceleration into b.ax, the kick accelerations into w.kx, the light times updated in
+// place with `passes` passes each.
+void evaluate(WhState& w, WhBodies& b, double half, int passes) {
+  const int n = w.nstars;
+  const double c = w.c;
+  const double perc = c != 0 ? 1 / c : 0;  // s/km
+  Taylor T;
+  double kepx[kPadded] = {}, kepy[kPadded] = {}, kepz[kPadded] = {};
+  // 1. Each body's predicted synchronised velocity, acceleration and jerk (the Kepler part).
+  for (int j = 0; j <= n; ++j) {
+    T.vx[j] = b.vx[j] + half * w.kx[j];
+    T.vy[j] = b.vy[j] + half * w.ky[j];
+    T.vz[j] = b.vz[j] + half * w.kz[j];
+  }
+  T.hx[0] = 0.5 * w.kx[0];
+  T.hy[0] = 0.5 * w.ky[0];
+  T.hz[0] = 0.5 * w.kz[0];
+  T.jx[0] = 0;
+  T.jy[0] = 0;
+  T.jz[0] = 0;
+  for (int j = 1; j <= n; ++j) {
+    const double rx = b.x[j] - b.x[0], ry = b.y[j] - b.y[0], rz = b.z[j] - b.z[0];
+    const double ux = T.vx[j] - T.vx[0], uy = T.vy[j] - T.vy[0], uz = T.vz[j] - T.vz[0];
+    const double r2 = rx * rx + ry * ry + rz * rz;
+    const double r1 = std::sqrt(r2);
+    const double k3 = w.mu[j] / (r2 * r1);
+    kepx[j] = -k3 * rx;
+    kepy[j] = -k3 * ry;
+    kepz[j] = -k3 * rz;
+    T.hx[j] = 0.5 * (kepx[j] + w.kx[j]);
+    T.hy[j] = 0.5 * (kepy[j] + w.ky[j]);
+    T.hz[j] = 0.5 * (kepz[j] + w.kz[j]);
+    // d/dt (-mu r / r^3) = -mu (u - 3 (r . u / r^2) r) / r^3, divided by 6.
+    const double ru = 3 * (rx * ux + ry * uy + rz * uz) / r2;
+    const double k6 = k3 * (1.0 / 6);
+    T.jx[j] = -k6 * (ux - ru * rx);
+    T.jy[j] = -k6 * (uy - ru * ry);
+    T.jz[j] = -k6 * (uz - ru * rz);
+  }
+  // 2. Pairs: i pulled, j pulling in ascending order.
+  for (int i = 0; i <= n; ++i) {
+    double ax = 0, ay = 0, az = 0;
+    for (int j = 0; j <= n; ++j) {
+      if (j == i) continue;
+      double Dx, Dy, Dz, r2, d;
+      if (c == 0) {
+        Dx = b.x[j] - b.x[i];
+        Dy = b.y[j] - b.y[i];
+        Dz = b.z[j] - b.z[i];
+        r2 = Dx * Dx + Dy * Dy + Dz * Dz;
+        d = std::sqrt(r2);
+      } else {
+        double t = w.tau[at(i, j)];
+        Dx = Dy = Dz = r2 = d = 0;
+        for (int pass = 0; pass < passes; ++pass) {
+          double p[3];
+          retarded(w, b, T, j, t, p);
+          Dx = p[0] - b.x[i];
+          Dy = p[1] - b.y[i];
+          Dz = p[2] - b.z[i];
+          r2 = Dx * Dx + Dy * Dy + Dz * Dz;
+          d = std::sqrt(r2);
+          t = d * perc;
+        }
+        w.tau[at(i, j)] = t;
+      }
+      const double f = w.gm[j] / (r2 * d);
+      ax = f * Dx + ax;
+      ay = f * Dy + ay;
+      az = f * Dz + az;
+    }
+    b.ax[i] = ax;
+    b.ay[i] = ay;
+    b.az[i] = az;
+  }
+  // 3. Kick accelerations: the whole one less the Kepler pull the drift carries.
+  for (int i = 0; i <= n; ++i) {
+    w.kx[i] = b.ax[i] - kepx[i];
+    w.ky[i] = b.ay[i] - kepy[i];
+    w.kz[i] = b.az[i] - kepz[i];
+  }
+}
+
+bool finiteBodies(const WhBodies& b, int n) {
+  bool finite = true;
+  for (int i = 0; i <= n; ++i) {
+    finite = finite && std::isfinite(b.x[i]) && std::isfinite(b.y[i]) && std::isfinite(b.z[i]) &&
+             std::isfinite(b.vx[i]) && std::isfinite(b.vy[i]) && std::isfinite(b.vz[i]);
+  }
+  return finite;
+}
+
+void pushHistory(WhState& w) {
+  w.head = (w.head + 1) % kWhHistory;
+  w.history[w.head] = w.now;
+  if (w.count < kWhHistory) ++w.count;
+}
+
+}  // namespace
+
+double hermite5(double x0, double v0, double a0, double x1, double v1, double a1, double h,
+                double s) {
+  const double s2 = s * s, s3 = s2 * s;
+  // Basis: H3 = s^3 (10 - 15 s + 6 s^2) (and H0 = 1 - H3), H1 = s - s^3 (6 - 8 s + 3 s^2),
+  // H2 = s^2 (1 - s)^3 / 2, H4 = -s^3 (4 - 7 s + 3 s^2), H5 = s^3 (1 - s)^2 / 2.
+  const double H3 = s3 * (10 - s * (15 - 6 * s));
+  const double H1 = s - s3 * (6 - s * (8 - 3 * s));
+  const double m = 1 - s;
+  const double H2 = 0.5 * (s2 * (m * m * m));
+  const double H4 = -(s3 * (4 - s * (7 - 3 * s)));
+  const double H5 = 0.5 * (s3 * (m * m));
+  return x0 + ((x1 - x0) * H3 + h * ((v0 * H1 + v1 * H4) + h * (a0 * H2 + a1 * H5)));
+}
+
+double hermite5Rate(double x0, double v0, double a0, double x1, double v1, double a1, double h,
+                    double s) {
+  const double s2 = s * s, m = 1 - s;
+  // Derivatives by s of the basis of hermite5.
+  const double D3 = 30 * (s2 * (m * m));
+  const double D1 = 1 - s2 * (18 - s * (32 - 15 * s));
+  const double D2 = 0.5 * (s * (2 - s * (9 - s * (12 - 5 * s))));
+  const double D4 = -(s2 * (12 - s * (28 - 15 * s)));
+  const double D5 = 0.5 * (s2 * (3 - s * (8 - 5 * s)));
+  return ((x1 - x0) * D3 + h * ((v0 * D1 + v1 * D4) + h * (a0 * D2 + a1 * D5))) / h;
+}
+
+int whHeavierThanBodyZero(int nstars, const double* mass) {
+  for (int i = 1; i <= nstars; ++i) {
+    if (mass[i] > mass[0]) return i;
+  }
+  return 0;
+}
+
+void whSetup(WhState& w, int nstars, double gconst, const WhStart& s, double dt, double c) {
+  checkBodies(nstars);
+  w = WhState{};
+  w.nstars = nstars;
+  w.dt = dt;
+  w.c = c;
+  w.tcnt = 0;
+  for (int i = 0; i <= nstars; ++i) {
+    w.gm[i] = gconst * s.mass[i];
+    w.now.x[i] = s.x[i];
+    w.now.y[i] = s.y[i];
+    w.now.z[i] = s.z[i];
+    w.now.vx[i] = s.vx[i];
+    w.now.vy[i] = s.vy[i];
+    w.now.vz[i] = s.vz[i];
+  }
+  for (int i = 1; i <= nstars; ++i) w.mu[i] = w.gm[0] + w.gm[i];
+  // Light times from the instantaneous distances.
+  for (int i = 0; i <= nstars; ++i) {
+    for (int j = 0; j <= nstars; ++j) {
+      if (j == i) continue;
+      const double dx = w.now.x[j] - w.now.x[i], dy = w.now.y[j] - w.now.y[i],
+                   dz = w.now.z[j] - w.now.z[i];
+      const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+      if (!(d > 0)) raiseError(errDivisionByZero, "two bodies at one point");
+      w.tau[at(i, j)] = c != 0 ? d * (1 / c) : 0;
+    }
+  }
+  // The velocities are synchronised already (half = 0); every round refines the accelerations
+  // the Taylor expansion uses.
+  for (int round = 0; round < kSetupRounds; ++round) evaluate(w, w.now, 0, kSetupPasses);
+  w.head = 0;
+  w.history[0] = w.now;
+  w.count = 1;
+  raiseOnFloatingPointFault();
+}
+
+void whStep(WhState& w) {
+  const int n = w.nstars;
+  checkBodies(n);
+  const double dt = w.dt;
+  const double half = dt / 2;
+  WhBodies& b = w.now;
+  // 1. Opening half kick.
+  for (int i = 0; i <= n; ++i) {
+    b.vx[i] = b.vx[i] + half * w.kx[i];
+    b.vy[i] = b.vy[i] + half * w.ky[i];
+    b.vz[i] = b.vz[i] + half * w.kz[i];
+  }
+  // 2. Drift: body 0 in a straight line, every planet on its Kepler orbit about it.
+  const double x0 = b.x[0], y0 = b.y[0], z0 = b.z[0];
+  b.x[0] = x0 + dt * b.vx[0];
+  b.y[0] = y0 + dt * b.vy[0];
+  b.z[0] = z0 + dt * b.vz[0];
+  for (int i = 1; i <= n; ++i) {
+    double r[3] = {b.x[i] - x0, b.y[i] - y0, b.z[i] - z0};
+    double u[3] = {b.vx[i] - b.vx[0], b.vy[i] - b.vy[0], b.vz[i] - b.vz[0]};
+    if (!keplerDrift(w.mu[i], dt, r, u)) raiseError(errOverflow);
+    b.x[i] = b.x[0] + r[0];
+    b.y[i] = b.y[0] + r[1];
+    b.z[i] = b.z[0] + r[2];
+    b.vx[i] = b.vx[0] + u[0];
+    b.vy[i] = b.vy[0] + u[1];
+    b.vz[i] = b.vz[0] + u[2];
+  }
+  // 3. Accelerations at the step's end, 4. closing half kick.
+  evaluate(w, b, half, kLightPasses);
+  for (int i = 0; i <= n; ++i) {
+    b.vx[i] = b.vx[i] + half * w.kx[i];
+    b.vy[i] = b.vy[i] + half * w.ky[i];
+    b.vz[i] = b.vz[i] + half * w.kz[i];
+  }
+  raiseOnFloatingPointFault();
+  // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on.
+  if (!finiteBodies(b, n)) raiseError(errOverflow);
+  pushHistory(w);
+  w.tcnt = w.tcnt + 1;
+}
+
+void whDenseState(const WhState& w, int i, double s, double pos[3], double vel[3]) {
+  const WhBodies& b = w.history[w.head];
+  const WhBodies& a = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
+  const double h = w.dt;
+  whDensePosition(w, i, s, pos);
+  vel[0] = hermite5Rate(a.x[i], a.vx[i], a.ax[i], b.x[i], b.vx[i], b.ax[i], h, s);
+  vel[1] = hermite5Rate(a.y[i], a.vy[i], a.ay[i], b.y[i], b.vy[i], b.ay[i], h, s);
+  vel[2] = hermite5Rate(a.z[i], a.vz[i], a.az[i], b.z[i], b.vz[i], b.az[i], h, s);
+}
+
+void whDensePosition(const WhState& w, int i, double s, double out[3]) {
+  const WhBodies& b = w.history[w.head];
+  const WhBodies& a = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
+  const double h = w.dt;
+  out[0] = hermite5(a.x[i], a.vx[i], a.ax[i], b.x[i], b.vx[i], b.ax[i], h, s);
+  out[1] = hermite5(a.y[i], a.vy[i], a.ay[i], b.y[i], b.vy[i], b.ay[i], h, s);
+  out[2] = hermite5(a.z[i], a.vz[i], a.az[i], b.z[i], b.vz[i], b.az[i], h, s);
+}
+
+}  // namespace travek5
