@@ -364,6 +364,16 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
               errorText(err) + ")";
       return false;
     }
+    // A record no run writes would end the analysis in an overflow that names nothing.
+    const std::string damaged = nonFiniteRecordField(p.ourec);
+    if (!damaged.empty()) {
+      error = "record " + plain(p.recno) + " of " + oupath + " (body " + plain(p.ourec.pl) +
+              ", step " + plain(p.ourec.tcnt) + ") holds no finite number in its field " + damaged +
+              ": the file is damaged";
+      closeAllFiles(p);
+      p.recno = 0;
+      return false;
+    }
     records.push_back(p.ourec);
   }
   closeAllFiles(p);

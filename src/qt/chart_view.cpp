@@ -1,9 +1,11 @@
 #include "qt/chart_view.h"
 
+#include "platform/wholefile.h"
 #include "qt/png_image.h"
 
 #include <QApplication>
 #include <QAreaSeries>
+#include <QBuffer>
 #include <QChart>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -15,7 +17,6 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QValueAxis>
@@ -909,7 +910,8 @@ ChartPanel* makeSweepPanel(const SweepChartInput& input, QWidget* parent) {
 bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::string& error) {
   const QString file = QString::fromStdString(path);
   const bool svg = file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-  if (!svg && !file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+  if (!svg && !file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
+      !isStreamOutput(path)) {
     error = "the file name " + path + " ends neither in .png nor in .svg";
     return false;
   }
@@ -925,12 +927,10 @@ bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::st
 
   bool written = false;
   if (svg) {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-      error = "cannot write " + path + ": " + out.errorString().toStdString();
-      panel.resize(shown);
-      return false;
-    }
+    // Drawn into memory, then written through the one whole-file writer (a device or a FIFO at
+    // the name is written in place, anything else replaced whole).
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&out);
     generator.setSize(size);
@@ -939,14 +939,15 @@ bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::st
     generator.setTitle(panel.title());
     generator.setDescription(QStringLiteral("Travek5 chart"));
     QPainter painter;
+    std::string reason = "the picture could not be drawn";
     if (painter.begin(&generator)) {
       panel.render(&painter);
-      written = painter.end() && out.commit();
+      written =
+          painter.end() && replaceWholeFile(path, out.data().constData(),
+                                            static_cast<size_t>(out.data().size()), 0666, reason);
     }
     if (!written)
-      error =
-          "cannot write " + path +
-          (out.errorString().isEmpty() ? std::string() : ": " + out.errorString().toStdString());
+      error = "cannot write " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason);
   } else {
     // The same PNG writer as every other picture of the programs.
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

@@ -38,6 +38,14 @@ std::string writeCommandLocked(Program& p) {
     p.fileerr = static_cast<Integer>(error.number());
     return runtimeErrorMessage(error);
   }
+  // A command over another sub test's, whose records the shared record file holds, would let
+  // this sub test's run cut or mix them.
+  const std::string shared = sharedFilesRefusal(p);
+  if (!shared.empty()) {
+    p.fileerr = errPermissionDenied;
+    return "Run-time error " + std::to_string(p.fileerr) + ": " + errorText(p.fileerr) + " (" +
+           shared + ")";
+  }
   WRITECOM(p);
   if (p.fileerr > 0)
     return "Run-time error " + std::to_string(p.fileerr) + ": " + errorText(p.fileerr);
