@@ -48,6 +48,8 @@ std::vector<std::string> fieldsOf(const std::string& line) {
   return fields;
 }
 
+// The field as a number: NaN when it is empty or no number, and when it holds a number that
+// is not finite (which notFinite tells).
 double numberIn(const std::vector<std::string>& fields, int column) {
   if (column < 0 || column >= static_cast<int>(fields.size())) return kNaN;
   const std::string& text = fields[static_cast<size_t>(column)];
@@ -55,6 +57,16 @@ double numberIn(const std::vector<std::string>& fields, int column) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   return end && *end == '\0' && std::isfinite(v) ? v : kNaN;
+}
+
+// Whether the field holds a number beyond the largest one (inf, 1e999) or none at all (nan).
+bool notFinite(const std::vector<std::string>& fields, int column) {
+  if (column < 0 || column >= static_cast<int>(fields.size())) return false;
+  const std::string& text = fields[static_cast<size_t>(column)];
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && end != text.c_str() && !std::isfinite(v);
 }
 
 bool isRunOption(const std::string& name) {
@@ -79,6 +91,55 @@ std::string shown(double v) { return plain(v); }
 std::string degrees(double v) { return shown(v) + "\u00b0"; }
 
 }  // namespace
+
+bool studyErrorBar(const StudyPlot& plot, const StudyPoint& point, double& lo, double& hi) {
+  if (!(std::isfinite(point.error) && point.error > 0)) return false;
+  lo = plot.logy && point.y - point.error <= 0 ? point.y : point.y - point.error;
+  hi = point.y + point.error;
+  return true;
+}
+
+StudyRanges studyRanges(const StudyPlot& plot) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  StudyRanges r{kInf, -kInf, kInf, -kInf};
+  const auto grow = [](double v, long line, double& lo, double& hi, long& loLine, long& hiLine) {
+    if (v < lo) lo = v, loLine = line;
+    if (v > hi) hi = v, hiLine = line;
+  };
+  for (const StudySeries& s : plot.lines)
+    for (const StudyPoint& p : s.points) {
+      grow(p.x, p.line, r.xlo, r.xhi, r.xloLine, r.xhiLine);
+      double lo = p.y, hi = p.y;
+      studyErrorBar(plot, p, lo, hi);
+      grow(lo, p.line, r.ylo, r.yhi, r.yloLine, r.yhiLine);
+      grow(hi, p.line, r.ylo, r.yhi, r.yloLine, r.yhiLine);
+    }
+  return r;
+}
+
+void logAxisDecades(double lo, double hi, int& first, int& last) {
+  first = static_cast<int>(std::clamp(std::floor(std::log10(lo)), -400.0, 400.0));
+  last = static_cast<int>(std::clamp(std::ceil(std::log10(hi)), -400.0, 400.0));
+  // Values at one power of ten: the decade above it too (or below, at the largest one).
+  if (first == last) {
+    if (last < 308)
+      ++last;
+    else
+      --first;
+  }
+}
+
+bool axisCanSpan(bool logarithmic, double lo, double hi) {
+  if (!(lo <= hi)) return true;  // no values: the chart's standard axis
+  if (logarithmic) {
+    if (!(lo > 0)) return false;
+    int first = 0, last = 0;
+    logAxisDecades(lo, hi, first, last);
+    return std::pow(10.0, first) >= std::numeric_limits<double>::min() &&
+           std::isfinite(std::pow(10.0, last));
+  }
+  return std::isfinite((hi - lo) * 2) && std::isfinite(std::max(std::abs(lo), std::abs(hi)) * 2);
+}
 
 unsigned studyColour(int k) {
   // Okabe and Ito's palette without its black: distinguishable with every common form of
@@ -252,7 +313,15 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
         baselineColumn < static_cast<int>(fields.size()) &&
         fields[static_cast<size_t>(baselineColumn)] == fields[static_cast<size_t>(pointColumn)])
       continue;
-    StudyPoint point{numberIn(fields, xc), numberIn(fields, yc), numberIn(fields, ec)};
+    // A number no axis can draw is damage, not a point without a result.
+    for (const auto& [c, name] : {std::pair{xc, &plot.x}, std::pair{yc, &plot.y},
+                                  std::pair{ec, &plot.error}, std::pair{sc, &plot.series}})
+      if (notFinite(fields, c)) {
+        error = path + " line " + std::to_string(row) + ": " + *name + " holds " +
+                fields[static_cast<size_t>(c)] + ", not a finite number; the chart cannot draw it";
+        return false;
+      }
+    StudyPoint point{numberIn(fields, xc), numberIn(fields, yc), numberIn(fields, ec), row};
     const double value = sc >= 0 ? numberIn(fields, sc) : 0;
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(value)) {
       ++plot.leftOut;
@@ -264,6 +333,13 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
               shown(plot.logx && !(point.x > 0) ? point.x : point.y) +
               " cannot be shown on a logarithmic axis; leave out --log" +
               (plot.logx && !(point.x > 0) ? "x" : "y");
+      return false;
+    }
+    if (std::isfinite(point.error) && point.error > 0 &&
+        !(std::isfinite(point.y - point.error) && std::isfinite(point.y + point.error))) {
+      error = path + " line " + std::to_string(row) + ": " + y + " " + shown(point.y) +
+              " with its standard error " + shown(point.error) +
+              " cannot be drawn (its error bar ends beyond the largest number)";
       return false;
     }
     std::vector<std::string> values;
@@ -307,6 +383,30 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
                       : plot.series == "dt"                    ? " s"
                                                                : "");
     plot.lines.push_back(series);
+  }
+
+  // Each axis must span its values (and the error bars) with its margin and ticks.
+  const StudyRanges ranges = studyRanges(plot);
+  const struct {
+    bool logarithmic;
+    double lo, hi;
+    long loLine, hiLine;
+    std::string name;
+  } axes[] = {
+      {plot.logx, ranges.xlo, ranges.xhi, ranges.xloLine, ranges.xhiLine, plot.x},
+      {plot.logy, ranges.ylo, ranges.yhi, ranges.yloLine, ranges.yhiLine,
+       y + (plot.error.empty() ? "" : " with its error bars")},
+  };
+  for (const auto& axis : axes) {
+    if (axisCanSpan(axis.logarithmic, axis.lo, axis.hi)) continue;
+    const long first = std::min(axis.loLine, axis.hiLine),
+               last = std::max(axis.loLine, axis.hiLine);
+    error = path +
+            (first == last ? " line " + std::to_string(first)
+                           : " lines " + std::to_string(first) + " and " + std::to_string(last)) +
+            ": " + axis.name + " from " + shown(axis.lo) + " to " + shown(axis.hi) +
+            " spans more than a chart axis can show";
+    return false;
   }
 
   const auto sharedValue = [&](const char* name) {
