@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "platform/csv.h"
 #include "platform/numtext.h"
 #include "setup/parameters.h"
 
@@ -20,32 +21,6 @@ constexpr char kErrorPart[] = "_stderr";
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// One CSV line into fields; fields in double quotes may hold commas and doubled quotes.
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (size_t k = 0; k < line.size(); ++k) {
-    const char ch = line[k];
-    if (quoted) {
-      if (ch == '"' && k + 1 < line.size() && line[k + 1] == '"') {
-        fields.back() += '"';
-        ++k;
-      } else if (ch == '"') {
-        quoted = false;
-      } else {
-        fields.back() += ch;
-      }
-    } else if (ch == '"') {
-      quoted = true;
-    } else if (ch == ',') {
-      fields.emplace_back();
-    } else if (ch != '\r') {
-      fields.back() += ch;
-    }
-  }
-  return fields;
 }
 
 // The field as a number: NaN when it is empty or no number, and when it holds a number that
@@ -236,7 +211,7 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
     return false;
   }
   if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) header.erase(0, 3);
-  const std::vector<std::string> names = fieldsOf(header);
+  const std::vector<std::string> names = csvFields(header);
   const auto column = [&](const std::string& name) {
     const auto it = std::find(names.begin(), names.end(), name);
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());
@@ -302,7 +277,7 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
   while (std::getline(in, line)) {
     ++row;
     if (line.empty() || line == "\r") continue;
-    const std::vector<std::string> fields = fieldsOf(line);
+    const std::vector<std::string> fields = csvFields(line);
     // Only finished points: a stopped or running one has the rate of part of its run.
     if (status >= 0 && (status >= static_cast<int>(fields.size()) ||
                         fields[static_cast<size_t>(status)] != "done")) {

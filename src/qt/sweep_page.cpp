@@ -1,4 +1,5 @@
 #include "qt/sweep_page.h"
+#include "platform/csv.h"
 
 #include <signal.h>
 
@@ -436,9 +437,9 @@ bool readSummary(const std::string& path, SummaryFile& summary) {
   std::ifstream in(path);
   std::string line;
   if (!std::getline(in, line)) return false;
-  summary.names = splitCsv(line);
+  summary.names = travek5::csvFields(line);
   while (std::getline(in, line))
-    if (!line.empty()) summary.rows.push_back(splitCsv(line));
+    if (!line.empty()) summary.rows.push_back(travek5::csvFields(line));
   return true;
 }
 
@@ -464,7 +465,7 @@ std::vector<std::string> SweepPage::sweptOptions() const {
   while (points && std::getline(points, header) && (header.empty() || header[0] == '#')) {
   }
   if (!header.empty() && header[0] != '#')
-    for (const std::string& name : splitCsv(header)) swept.push_back(name);
+    for (const std::string& name : travek5::csvFields(header)) swept.push_back(name);
   for (const OptionField& o : options_)
     if (o.values->text().contains(QLatin1Char(',')) &&
         std::find(swept.begin(), swept.end(), o.row->option) == swept.end())

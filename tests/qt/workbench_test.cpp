@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/csv.h"
 #include "qt/chart_view.h"
 #include "qt/chart_window.h"
 #include "qt/sweep_page.h"
@@ -286,12 +287,12 @@ TEST_F(WorkbenchTest, SweepPageRunsCollectsAndEmits) {
   std::istringstream lines(summary);
   std::string header, line;
   std::getline(lines, header);
-  const std::vector<std::string> names = travek5::qt::splitCsv(header);
+  const std::vector<std::string> names = travek5::csvFields(header);
   const auto column = [&](const std::string& name) {
     return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
   };
   for (int row = 0; std::getline(lines, line); ++row) {
-    const std::vector<std::string> fields = travek5::qt::splitCsv(line);
+    const std::vector<std::string> fields = travek5::csvFields(line);
     for (const char* name : {"point", "c", "v", "status", "revolutions", "rate_arcsec_per_century",
                              "rate_stderr_arcsec_per_century", "rate_diff_arcsec_per_century"})
       EXPECT_EQ(s.cell(row, name).toStdString(), fields[column(name)]) << name << " of " << row;
