@@ -55,6 +55,16 @@ const Column kColumns[] = {
     {"varpi_lsq_rate_arcsec_per_century", [](const ApsidesRow& r) { return r.varpiLsqRate; }},
     {"varpi_lsq_rate_stderr_arcsec_per_century",
      [](const ApsidesRow& r) { return r.varpiLsqRateStderr; }},
+    // The old program's angle, its node line from the absolute positions (appended, so that
+    // the columns before them keep their places).
+    {"origin_node_apsidal_angle_deg", [](const ApsidesRow& r) { return r.originNodeApsidalAngle; }},
+    {"origin_node_turn_arcsec", [](const ApsidesRow& r) { return r.originNodeTurn; }},
+    {"origin_node_rate_arcsec_per_century",
+     [](const ApsidesRow& r) { return r.originNodeRateSinceFirst; }},
+    {"origin_node_lsq_rate_arcsec_per_century",
+     [](const ApsidesRow& r) { return r.originNodeLsqRate; }},
+    {"origin_node_lsq_rate_stderr_arcsec_per_century",
+     [](const ApsidesRow& r) { return r.originNodeLsqRateStderr; }},
 };
 constexpr const char* kDateColumn = "date";
 
@@ -88,12 +98,28 @@ void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long 
   out += ",\"records\":" + std::to_string(s.records);
   out += ",\"revolutions\":" + std::to_string(s.revolutions);
   out += ",\"years\":" + jsonNumber(s.years);
+  out += ",\"angle\":" + jsonString(kAngleName);
+  out += ",\"definition\":" + jsonString(kAngleDefinition);
   out += ",\"rate_arcsec_per_century\":" + jsonNumber(s.rate.slope);
   out += ",\"rate_stderr_arcsec_per_century\":" + jsonNumber(s.rate.standardError);
   out += ",\"rate_since_first_arcsec_per_century\":" + jsonNumber(s.rateSinceFirst);
   out += ",\"fit_rate_arcsec_per_century\":" + jsonNumber(s.fitRate);
   out += ",\"varpi_rate_arcsec_per_century\":" + jsonNumber(s.varpiRate.slope);
   out += ",\"varpi_rate_stderr_arcsec_per_century\":" + jsonNumber(s.varpiRate.standardError);
+  out += ",\"rate_stderr_method\":" + jsonString(kRateErrorMethod);
+  out += ",\"rate_stderr_ols_arcsec_per_century\":" + jsonNumber(s.rate.olsStandardError);
+  out +=
+      ",\"varpi_rate_stderr_ols_arcsec_per_century\":" + jsonNumber(s.varpiRate.olsStandardError);
+  out += std::string(",\"short_run\":") + (s.shortRun ? "true" : "false");
+  out += ",\"span_years\":" + jsonNumber(s.spanYears);
+  out += ",\"slowest_period_years\":" + jsonNumber(s.slowestPeriodYears);
+  out += ",\"origin_node_rate_arcsec_per_century\":" + jsonNumber(s.originNodeRate.slope);
+  out += ",\"origin_node_rate_stderr_arcsec_per_century\":" +
+         jsonNumber(s.originNodeRate.standardError);
+  out += ",\"origin_node_rate_stderr_ols_arcsec_per_century\":" +
+         jsonNumber(s.originNodeRate.olsStandardError);
+  out += ",\"origin_node_rate_since_first_arcsec_per_century\":" +
+         jsonNumber(s.originNodeRateSinceFirst);
   out += "},\"rows\":[";
   bool firstRow = true;
   for (const ApsidesRow& r : table.rows) {
@@ -143,13 +169,23 @@ void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long
   std::printf("last run: %ld records, %ld revolutions, %s years\n", s.records, s.revolutions,
               readable(s.years, "%.4f").c_str());
   std::printf(
-      "apsidal angle: %s +- %s arcsec/century (least squares); %s since the first "
-      "aphelion; %s fitted as in the figure view\n",
+      "apsidal angle: %s +- %s arcsec/century (least squares, batch-means error; "
+      "least-squares error %s); %s since the first aphelion\n",
       readable(s.rate.slope, "%.6g").c_str(), readable(s.rate.standardError, "%.3g").c_str(),
-      readable(s.rateSinceFirst, "%.6g").c_str(), readable(s.fitRate, "%.6g").c_str());
-  std::printf("varpi:         %s +- %s arcsec/century (least squares)\n",
-              readable(s.varpiRate.slope, "%.6g").c_str(),
-              readable(s.varpiRate.standardError, "%.3g").c_str());
+      readable(s.rate.olsStandardError, "%.3g").c_str(),
+      readable(s.rateSinceFirst, "%.6g").c_str());
+  std::printf(
+      "varpi:         %s +- %s arcsec/century (least squares, batch-means error; "
+      "least-squares error %s)\n",
+      readable(s.varpiRate.slope, "%.6g").c_str(),
+      readable(s.varpiRate.standardError, "%.3g").c_str(),
+      readable(s.varpiRate.olsStandardError, "%.3g").c_str());
+  std::printf(
+      "origin node:   %s +- %s arcsec/century (the old program's angle); %s since the first "
+      "aphelion; %s fitted as in the figure view\n",
+      readable(s.originNodeRate.slope, "%.6g").c_str(),
+      readable(s.originNodeRate.standardError, "%.3g").c_str(),
+      readable(s.originNodeRateSinceFirst, "%.6g").c_str(), readable(s.fitRate, "%.6g").c_str());
 }
 
 int apsidesMain(const std::vector<std::string>& args) {
@@ -171,6 +207,8 @@ int apsidesMain(const std::vector<std::string>& args) {
     return kExitRunError;
   }
   if (!run.note.empty()) std::fprintf(stderr, "travek5-cli apsides: %s\n", run.note.c_str());
+  if (table.summary.shortRun)
+    std::fprintf(stderr, "travek5-cli apsides: warning: %s\n", shortRunText(table.summary).c_str());
   if (options.has("csv")) {
     printCsv(table, body);
   } else if (options.has("json")) {

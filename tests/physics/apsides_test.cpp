@@ -87,10 +87,13 @@ TEST_P(ApsidesOfARun, AgreesWithTheAphelionLinesOfItsRunLog) {
     SCOPED_TRACE("aphelion " + std::to_string(k));
     EXPECT_EQ(plain(row.revolution), f[2]);
     EXPECT_EQ(plain(row.aphelion), f[4]);
-    EXPECT_EQ(plain(row.apsidalAngle), f[7]);
+    // The run log writes the old program's angle, whose node line is taken from the absolute
+    // positions: the origin-node angle.
+    EXPECT_EQ(plain(row.originNodeApsidalAngle), f[7]);
     EXPECT_EQ(plain(row.aphelionTime), f[8]);
     // The turn is the angle's change since the first aphelion.
-    EXPECT_EQ(row.turn, (row.apsidalAngle - table.rows[0].apsidalAngle) * 3600);
+    EXPECT_EQ(row.originNodeTurn,
+              (row.originNodeApsidalAngle - table.rows[0].originNodeApsidalAngle) * 3600);
     // The log's eccentricity comes from the last perihelion distance, the row's from the
     // osculating orbit: alike to the perturbations of one revolution.
     EXPECT_NEAR(row.eccentricity, std::stod(f[3]), 2e-3);
@@ -139,11 +142,11 @@ TEST(ApsidesOfRecords, AreWhatTheBodyReportMakesOfEachRecord) {
     PRINTDATA(*p, 1, 2, 0, 1);
     ASSERT_LT(k, table.rows.size());
     const ApsidesRow& row = table.rows[k++];
-    EXPECT_EQ(row.apsidalAngle, p->hoek03[1]);
+    EXPECT_EQ(row.originNodeApsidalAngle, p->hoek03[1]);
     EXPECT_EQ(row.aphelionTime, p->tt103[1]);
     EXPECT_EQ(row.aphelion, std::sqrt(p->dmaxsq));
-    EXPECT_EQ(row.turn, (p->hoek03[1] - p->hoeki[1]) * 3600);
-    EXPECT_EQ(row.rateSinceFirst, p->hoek23[1]);
+    EXPECT_EQ(row.originNodeTurn, (p->hoek03[1] - p->hoeki[1]) * 3600);
+    EXPECT_EQ(row.originNodeRateSinceFirst, p->hoek23[1]);
     EXPECT_EQ(row.fitRate, p->fitrate);
   }
   p->files.closeAll();

@@ -669,7 +669,8 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   EXPECT_EQ(static_cast<QXYSeries*>(series[0])->count(), records);
   EXPECT_EQ(series[1]->name().toStdString(),
             "least squares: " + QString::number(rate, 'g', 6).toStdString() + " \u00b1 " +
-                QString::number(stderr_, 'g', 2).toStdString() + " arcsec/century");
+                QString::number(stderr_, 'g', 2).toStdString() +
+                " arcsec/century (batch-means error)");
   for (QAbstractAxis* axis : turn->axes()) EXPECT_FALSE(axis->titleText().isEmpty());
   // The points lie inside the autoscaled axes.
   auto* x = static_cast<QValueAxis*>(turn->axes(Qt::Horizontal).front());
