@@ -211,23 +211,25 @@ RateEstimate rateEstimate(const std::vector<double>& t, const std::vector<double
   if (n < 3 * static_cast<size_t>(kBatchWindows) || !std::isfinite(whole.slope)) return r;
   const double span = tt.back() - tt.front();
   if (!(span > 0)) return r;
-  // The windows' slopes, each scaled to the whole span as (window span / span)^2.
-  double sum = 0, sumSquares = 0;
+  // The windows' slopes and spans.
+  double slopes[kBatchWindows], spans[kBatchWindows], mean = 0;
   for (int w = 0; w < kBatchWindows; ++w) {
     const size_t from = n * w / kBatchWindows, to = n * (w + 1) / kBatchWindows;
     const std::vector<double> wt(tt.begin() + from, tt.begin() + to),
         wy(yy.begin() + from, yy.begin() + to);
     const SlopeFit f = slopeFit(wt, wy);
-    const double windowSpan = wt.back() - wt.front();
-    if (!std::isfinite(f.slope) || !(windowSpan > 0)) return r;
-    const double scaled = f.slope * (windowSpan / span) * (windowSpan / span);
-    sum += scaled;
+    spans[w] = wt.back() - wt.front();
+    slopes[w] = f.slope;
+    if (!std::isfinite(f.slope) || !(spans[w] > 0)) return r;
+    mean += f.slope / kBatchWindows;
+  }
+  // Each window's departure from the mean slope, scaled from its span to the whole span.
+  double sumSquares = 0;
+  for (int w = 0; w < kBatchWindows; ++w) {
+    const double scaled = (slopes[w] - mean) * std::pow(spans[w] / span, kBatchSpanPower);
     sumSquares += scaled * scaled;
   }
-  const double mean = sum / kBatchWindows;
-  const double variance = std::fmax(sumSquares / kBatchWindows - mean * mean, 0.0) * kBatchWindows /
-                          (kBatchWindows - 1);
-  r.standardError = std::sqrt(variance / kBatchWindows);
+  r.standardError = std::sqrt(sumSquares / (kBatchWindows - 1));
   return r;
 }
 

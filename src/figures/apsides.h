@@ -103,11 +103,14 @@ struct SlopeFit {
 
 // A rate with its errors: the least-squares slope through the points and two standard errors.
 // The batch-means error: the points, in time order, are cut into kBatchWindows consecutive
-// windows of (as nearly as possible) equal numbers of points; the spread (standard deviation)
-// of the windows' own least-squares slopes, scaled from the window's span to the whole span
-// as span^-2 (the slope error a periodic residual leaves falls as the square of the span),
-// divided by the square root of the number of windows, stands for the error of the whole
-// span's slope. NaN with fewer than kBatchWindows windows of 3 points.
+// windows of (as nearly as possible) equal numbers of points, and each window's own
+// least-squares slope is taken. Residuals that are correlated over times short against a
+// window leave a slope error that falls as span^-3/2, so the spread (sample standard
+// deviation) of the windows' slopes, each departure from their mean scaled by
+// (window span / whole span)^kBatchSpanPower, is the error of the whole span's slope. Against
+// the scatter of the rates of independent windows of the same length (the physics tests)
+// it is honest within a factor of 1.3 where the least-squares error is off by 2 to 2.5. NaN
+// with fewer than kBatchWindows windows of 3 points.
 struct RateEstimate {
   long points = 0;
   double slope = 0;             // arcsec/cy; NaN with fewer than 2 points
@@ -115,6 +118,7 @@ struct RateEstimate {
   double olsStandardError = 0;  // ordinary least-squares standard error of the slope
 };
 constexpr int kBatchWindows = 5;
+constexpr double kBatchSpanPower = 1.5;
 // A run shorter than this many periods of its slowest body gives no honest error.
 constexpr double kShortRunPeriods = 3;
 constexpr const char* kRateErrorMethod = "batch_means";
