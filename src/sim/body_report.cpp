@@ -155,7 +155,19 @@ PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame
 
   // 6, 7. Aphelion distance, longitude (degrees) and time (s).
   p.rr1max[i] = std::sqrt(p.dmaxsq);
-  p.hoek03[i] = (p.hoekt1 - p.hoekt0) * u + p.hoekt0;
+  if (frame == NodeFrame::sun) {
+    // The two longitudes taken across the 0/360-degree wrap are first brought within half a
+    // turn of each other, so that an aphelion just past the node line is not interpolated
+    // across a whole turn; the result is kept in [0, 360). (The origin frame keeps the old
+    // program's interpolation, which does not.)
+    const double h1 = p.hoekt1 - 360 * std::nearbyint((p.hoekt1 - p.hoekt0) / 360);
+    double h = (h1 - p.hoekt0) * u + p.hoekt0;
+    h = std::fmod(h, 360);
+    if (h < 0) h += 360;
+    p.hoek03[i] = h;
+  } else {
+    p.hoek03[i] = (p.hoekt1 - p.hoekt0) * u + p.hoekt0;
+  }
   p.tt103[i] = p.tsim - u * p.tdelta;
 
   // 8 to 10. Turning rates since the first aphelion and over the last revolution.
