@@ -240,10 +240,12 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
   }
 
   // JSON: the sweep, then one object per point with the same names as the CSV columns.
-  std::string json = "{\n  \"sweep\": " + jsonString(s.dir) +
-                     ",\n  \"subtest\": " + std::to_string(s.subtest) +
-                     ",\n  \"database\": " + std::to_string(s.database) +
-                     ",\n  \"body\": " + std::to_string(body) + ",\n  \"baseline\": ";
+  std::string json =
+      "{\n  \"sweep\": " + jsonString(s.dir) + ",\n  \"subtest\": " + std::to_string(s.subtest) +
+      ",\n  \"database\": " + std::to_string(s.database) +
+      ",\n  \"body\": " + std::to_string(body) + ",\n  \"angle\": " + jsonString(kAngleName) +
+      ",\n  \"definition\": " + jsonString(kAngleDefinition) +
+      ",\n  \"rate_stderr_method\": " + jsonString(kRateErrorMethod) + ",\n  \"baseline\": ";
   if (withBaseline) {
     json += "{";
     for (size_t j = 0; j < baseline.size(); ++j)
