@@ -74,7 +74,7 @@ QString rateText(const FittedLine& line) {
   if (std::isfinite(line.standardError))
     text += QStringLiteral(" \u00b1 %1").arg(number(line.standardError, 2));
   // The error is the batch-means one, as in the summary of 'apsides'.
-  return text + QStringLiteral(" arcsec/century (batch-means error)");
+  return text + QStringLiteral(" arcsec/century (batch means)");
 }
 
 // Axis range over the values, from a whole multiple of a 1, 2, 2.5 or 5 step to another,
@@ -491,8 +491,7 @@ class ApsidesPanel : public ChartPanel {
     }
     QChart* apsidal =
         makeChart(QStringLiteral("Apsidal turn since the first aphelion (Sun-frame node)"));
-    apsidalFit = turnChart(apsidal, t, turn, s.rate, QStringLiteral("aphelia, Sun-frame node"),
-                           QColor(200, 0, 0));
+    apsidalFit = turnChart(apsidal, t, turn, s.rate, QStringLiteral("aphelia"), QColor(200, 0, 0));
     addChart(apsidal, 0, 0);
 
     // Rates against revolutions.

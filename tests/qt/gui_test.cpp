@@ -677,7 +677,7 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
       std::isnan(stderr_) ? "" : " \u00b1 " + QString::number(stderr_, 'g', 2).toStdString();
   EXPECT_EQ(series[1]->name().toStdString(),
             "least squares: " + QString::number(rate, 'g', 6).toStdString() + error +
-                " arcsec/century (batch-means error)");
+                " arcsec/century (batch means)");
   for (QAbstractAxis* axis : turn->axes()) EXPECT_FALSE(axis->titleText().isEmpty());
   // The points lie inside the autoscaled axes.
   auto* x = static_cast<QValueAxis*>(turn->axes(Qt::Horizontal).front());
