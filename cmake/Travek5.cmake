@@ -1,19 +1,20 @@
 # The layers from the lowest up. A source may include headers of its own layer and of the
 # layers below it only; cli and qt are two front ends on the same core and do not see each
-# other, app is the desktop program on qt. check_layers.cmake tests the sources against this
+# other, app is the desktop program on qt; python (the Python module) is a third front end beside
+# them and sees neither. check_layers.cmake tests the sources against this
 # order (the layering test); the include roots below make the compiler hold it as well.
-set(TRAVEK5_LAYERS platform state setup files sim figures ui cli qt app)
+set(TRAVEK5_LAYERS platform state setup files sim figures ui cli qt python app)
 # The one exception: the chart code lives in qt/ and travek5-cli's plot subcommand draws with it
 # on the offscreen platform, so cli may include these headers of qt/ (and no other).
 set(TRAVEK5_CLI_SHARED_QT_HEADERS qt/chart_view.h)
 
-# travek5_layer_rank(LAYER OUT): the position of LAYER in the order (cli and qt share one).
+# travek5_layer_rank(LAYER OUT): the position of LAYER in the order (cli, qt and python share one).
 function(travek5_layer_rank layer out)
   list(FIND TRAVEK5_LAYERS ${layer} rank)
   if(rank LESS 0)
     message(FATAL_ERROR "travek5: ${layer} is not a layer (layers: ${TRAVEK5_LAYERS})")
   endif()
-  if(layer STREQUAL "qt")
+  if(layer STREQUAL "qt" OR layer STREQUAL "python")
     set(rank 7)  # beside cli
   elseif(layer STREQUAL "app")
     set(rank 8)
@@ -77,8 +78,9 @@ endfunction()
 # The CTest labels: core (every headless test; `ctest -L core` runs them alone), gui (the Qt
 # widget tests), cli (travek5-cli run as a program), physics (results compared with the
 # integrator's reference and published values), slow (the longest ones, from about 0.2 s in a
-# release build and many times that under the sanitizers: fuzzing, signals, resumed runs).
-set(TRAVEK5_TEST_LABELS core gui cli physics slow cluster)
+# release build and many times that under the sanitizers: fuzzing, signals, resumed runs),
+# python (the Python module's tests, the notebook and its package test).
+set(TRAVEK5_TEST_LABELS core gui cli physics slow cluster python)
 
 # travek5_test(NAME LAYERS layer... SOURCES file... LABELS label... [SLOW filter] [LIBS lib...]):
 # a GoogleTest executable that links only the layers it needs, so that work on one layer does

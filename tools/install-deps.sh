@@ -5,6 +5,9 @@ set -euo pipefail
 # chart window and travek5-cli plot.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-charts-dev
   qt6-svg-dev libpng-dev help2man)
+# The Python module (pybind11), its tables and charts, its tests and the example notebook.
+packages+=(pybind11-dev python3-dev python3-numpy python3-pandas python3-matplotlib python3-pytest
+  jupyter-nbconvert python3-ipykernel)
 if [ "${TRAVEK5_GUI_TEST_TOOLS:-0}" = 1 ]; then packages+=(xvfb xauth); fi
 # The formatting check of .ci/run.
 if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format); fi

@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "cli/text_forms.h"
 #include "figures/apsides.h"
+#include "figures/apsides_columns.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
 #include "state/ranges.h"
@@ -17,70 +18,19 @@ namespace travek5::cli {
 
 namespace {
 
-std::string dateText(const ApsidesRow& r) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04.0f-%02d-%02d %02d:%02d:%02d", r.year, r.month, r.day,
-                r.hour, r.minute, r.sec);
-  return buffer;
-}
-
-// Every column of a row: its name with its unit, and its value (numbers, or a text).
-struct Column {
-  const char* name;
-  double (*value)(const ApsidesRow&);
-};
-const Column kColumns[] = {
-    {"record", [](const ApsidesRow& r) { return static_cast<double>(r.record); }},
-    {"run", [](const ApsidesRow& r) { return static_cast<double>(r.run); }},
-    {"revolution", [](const ApsidesRow& r) { return static_cast<double>(r.revolution); }},
-    {"steps", [](const ApsidesRow& r) { return r.steps; }},
-    {"time_s", [](const ApsidesRow& r) { return r.tsim; }},
-    {"time_years", [](const ApsidesRow& r) { return r.years; }},
-    {"aphelion_time_s", [](const ApsidesRow& r) { return r.aphelionTime; }},
-    {nullptr, nullptr},  // date
-    {"aphelion_km", [](const ApsidesRow& r) { return r.aphelion; }},
-    {"perihelion_km", [](const ApsidesRow& r) { return r.perihelion; }},
-    {"eccentricity", [](const ApsidesRow& r) { return r.eccentricity; }},
-    {"semi_major_axis_km", [](const ApsidesRow& r) { return r.semiMajorAxis; }},
-    {"inclination_deg", [](const ApsidesRow& r) { return r.inclination; }},
-    {"node_deg", [](const ApsidesRow& r) { return r.node; }},
-    {"apsidal_angle_deg", [](const ApsidesRow& r) { return r.apsidalAngle; }},
-    {"turn_arcsec", [](const ApsidesRow& r) { return r.turn; }},
-    {"rate_arcsec_per_century", [](const ApsidesRow& r) { return r.rateSinceFirst; }},
-    {"fit_rate_arcsec_per_century", [](const ApsidesRow& r) { return r.fitRate; }},
-    {"lsq_rate_arcsec_per_century", [](const ApsidesRow& r) { return r.lsqRate; }},
-    {"lsq_rate_stderr_arcsec_per_century", [](const ApsidesRow& r) { return r.lsqRateStderr; }},
-    {"varpi_deg", [](const ApsidesRow& r) { return r.varpi; }},
-    {"varpi_turn_arcsec", [](const ApsidesRow& r) { return r.varpiTurn; }},
-    {"varpi_lsq_rate_arcsec_per_century", [](const ApsidesRow& r) { return r.varpiLsqRate; }},
-    {"varpi_lsq_rate_stderr_arcsec_per_century",
-     [](const ApsidesRow& r) { return r.varpiLsqRateStderr; }},
-    // The old program's angle, its node line from the absolute positions (appended, so that
-    // the columns before them keep their places).
-    {"origin_node_apsidal_angle_deg", [](const ApsidesRow& r) { return r.originNodeApsidalAngle; }},
-    {"origin_node_turn_arcsec", [](const ApsidesRow& r) { return r.originNodeTurn; }},
-    {"origin_node_rate_arcsec_per_century",
-     [](const ApsidesRow& r) { return r.originNodeRateSinceFirst; }},
-    {"origin_node_lsq_rate_arcsec_per_century",
-     [](const ApsidesRow& r) { return r.originNodeLsqRate; }},
-    {"origin_node_lsq_rate_stderr_arcsec_per_century",
-     [](const ApsidesRow& r) { return r.originNodeLsqRateStderr; }},
-};
-constexpr const char* kDateColumn = "date";
-
 void printCsv(const ApsidesTable& table, int body) {
   std::string line = "body";
-  for (const Column& c : kColumns) line += std::string(",") + (c.name ? c.name : kDateColumn);
+  for (const ApsidesColumn& c : apsidesColumns()) line += std::string(",") + c.name;
   std::printf("%s\n", line.c_str());
   for (const ApsidesRow& r : table.rows) {
     line = std::to_string(body);
-    for (const Column& c : kColumns) line += "," + (c.value ? numberText(c.value(r)) : dateText(r));
+    for (const ApsidesColumn& c : apsidesColumns())
+      line += "," + (c.value ? numberText(c.value(r)) : apsidesDateText(r));
     std::printf("%s\n", line.c_str());
   }
 }
 
 void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long subtest, int body) {
-  const ApsidesSummary& s = table.summary;
   std::string out = "{\"subtest\":" + std::to_string(subtest) + ",\"body\":" + std::to_string(body);
   out += ",\"parameters\":{\"source\":" + jsonString(run.source);
   if (!run.note.empty()) out += ",\"note\":" + jsonString(run.note);
@@ -94,44 +44,29 @@ void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long 
   for (const auto& [name, value] : commandOnly)
     out += std::string(",\"") + name + "\":" + (run.hasCommand ? jsonNumber(value) : "null");
   out += "},\"summary\":{";
-  out += "\"runs\":" + std::to_string(table.runs);
-  out += ",\"records\":" + std::to_string(s.records);
-  out += ",\"revolutions\":" + std::to_string(s.revolutions);
-  out += ",\"years\":" + jsonNumber(s.years);
-  out += ",\"angle\":" + jsonString(kAngleName);
-  out += ",\"definition\":" + jsonString(kAngleDefinition);
-  out += ",\"rate_arcsec_per_century\":" + jsonNumber(s.rate.slope);
-  out += ",\"rate_stderr_arcsec_per_century\":" + jsonNumber(s.rate.standardError);
-  out += ",\"rate_since_first_arcsec_per_century\":" + jsonNumber(s.rateSinceFirst);
-  out += ",\"fit_rate_arcsec_per_century\":" + jsonNumber(s.fitRate);
-  out += ",\"varpi_rate_arcsec_per_century\":" + jsonNumber(s.varpiRate.slope);
-  out += ",\"varpi_rate_stderr_arcsec_per_century\":" + jsonNumber(s.varpiRate.standardError);
-  out += ",\"rate_stderr_method\":" + jsonString(kRateErrorMethod);
-  out += ",\"rate_stderr_ols_arcsec_per_century\":" + jsonNumber(s.rate.olsStandardError);
-  out +=
-      ",\"varpi_rate_stderr_ols_arcsec_per_century\":" + jsonNumber(s.varpiRate.olsStandardError);
-  out += std::string(",\"short_run\":") + (s.shortRun ? "true" : "false");
-  out += ",\"span_years\":" + jsonNumber(s.spanYears);
-  out += ",\"slowest_period_years\":" + jsonNumber(s.slowestPeriodYears);
-  out += ",\"origin_node_rate_arcsec_per_century\":" + jsonNumber(s.originNodeRate.slope);
-  out += ",\"origin_node_rate_stderr_arcsec_per_century\":" +
-         jsonNumber(s.originNodeRate.standardError);
-  out += ",\"origin_node_rate_stderr_ols_arcsec_per_century\":" +
-         jsonNumber(s.originNodeRate.olsStandardError);
-  out += ",\"origin_node_rate_since_first_arcsec_per_century\":" +
-         jsonNumber(s.originNodeRateSinceFirst);
+  bool firstSummary = true;
+  for (const SummaryField& field : apsidesSummaryFields(table)) {
+    out += firstSummary ? "\"" : ",\"";
+    firstSummary = false;
+    out += std::string(field.name) + "\":";
+    switch (field.kind) {
+      case SummaryField::Kind::text: out += jsonString(field.text); break;
+      case SummaryField::Kind::flag: out += field.value != 0 ? "true" : "false"; break;
+      case SummaryField::Kind::number: out += jsonNumber(field.value); break;
+    }
+  }
   out += "},\"rows\":[";
   bool firstRow = true;
   for (const ApsidesRow& r : table.rows) {
     out += firstRow ? "{" : ",{";
     firstRow = false;
     bool firstField = true;
-    for (const Column& c : kColumns) {
+    for (const ApsidesColumn& c : apsidesColumns()) {
       out += firstField ? "\"" : ",\"";
       firstField = false;
-      out += c.name ? c.name : kDateColumn;
+      out += c.name;
       out += "\":";
-      out += c.value ? jsonNumber(c.value(r)) : "\"" + dateText(r) + "\"";
+      out += c.value ? jsonNumber(c.value(r)) : "\"" + apsidesDateText(r) + "\"";
     }
     out += "}";
   }
@@ -160,7 +95,7 @@ void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long
   for (const ApsidesRow& r : table.rows)
     std::printf("%6ld %4d %5ld %12s %9s %19s %14s %9s %12s %12s %12s %12s %12s %12s\n", r.record,
                 r.run, r.revolution, readable(r.steps).c_str(), readable(r.years, "%.4f").c_str(),
-                dateText(r).c_str(), readable(r.aphelion, "%.1f").c_str(),
+                apsidesDateText(r).c_str(), readable(r.aphelion, "%.1f").c_str(),
                 readable(r.eccentricity, "%.6f").c_str(), readable(r.apsidalAngle, "%.6f").c_str(),
                 readable(r.turn, "%.4f").c_str(), readable(r.lsqRate, "%.4f").c_str(),
                 readable(r.varpi, "%.6f").c_str(), readable(r.varpiTurn, "%.4f").c_str(),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupt.h"
 #include "platform/toolkit.h"
 #include "state/program.h"
 
@@ -64,12 +65,6 @@ class HeadlessToolkit : public Toolkit {
   double lastProgress_ = -1e300;  // steady-clock seconds of the last progress line
   bool progressOpen_ = false;     // a progress line without its line end is on the terminal
 };
-
-// Installs the Ctrl-C handler: the first Ctrl-C asks the run to stop at the end of the current
-// step (seen at the next yield); a second one ends the process at once.
-void installInterruptHandler();
-bool interruptRequested();
-void clearInterrupt();
 
 // A program set up for one subcommand: STARTUP with the database choice (--database 0|1), the
 // working directory from --dir (default: the standard folder, created and given the shipped

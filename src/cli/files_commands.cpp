@@ -19,6 +19,7 @@
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
+#include "ui/headless.h"
 #include "ui/ui.h"
 
 namespace travek5::cli {
@@ -164,9 +165,7 @@ int execMain(const std::vector<std::string>& args) {
   Program& p = session.program();
   HeadlessToolkit& tk = session.toolkit();
   tk.program = &p;
-  chooseSubtest(p, subtest);
-  chooseMenuLine(p, 11);
-  if (p.fileerr > 0) {
+  if (chooseCommandExecution(p, subtest) > 0) {
     // The form would still offer Start with whatever command was in memory; a fresh program
     // holds none, so there is nothing sensible to run.
     std::fprintf(stderr,
@@ -218,18 +217,13 @@ int recordsMain(const std::vector<std::string>& args) {
   Program& p = session.program();
   chooseSubtest(p, subtest);
   const std::string path = trimmedPath(p.oupath);
-  // Reading would create a missing file; a missing file is reported instead.
-  std::error_code ec;
-  const auto length = std::filesystem::file_size(path, ec);
-  if (ec) {
+  const RecordListing listing = readRecordListing(p);
+  if (listing.missing) {
     std::fprintf(stderr, "travek5-cli records: sub test %ld has no revolution record file %s\n",
                  subtest, path.c_str());
     return kExitRunError;
   }
 
-  // The records as the results view reads them: from the first one on, until none is left.
-  p.files.closeAll();
-  p.recno = 0;
   if (csv) {
     std::printf("record");
     // Body and revolution count are the first two columns; the number of the record before them.
@@ -241,46 +235,43 @@ int recordsMain(const std::vector<std::string>& args) {
                 "revolutions", "steps", "tdelta_s", "c_kms", "tsim_s", "body_x_km", "body_y_km",
                 "body_z_km", "sun_x_km", "sun_y_km", "sun_z_km");
   }
-  long damaged = 0;
-  long count = 0;
-  for (;;) {
-    READOU(p);
-    if (p.fileerr == errInputPastEnd) break;
-    if (p.fileerr == errSubscript) {
-      ++damaged;
+  const long damaged = static_cast<long>(listing.damaged.size());
+  const long count = static_cast<long>(listing.records.size());
+  size_t nextDamaged = 0;
+  for (size_t k = 0; k < listing.records.size(); ++k) {
+    const double recno = listing.recordNumbers[k];
+    const RevolutionRecord& r = listing.records[k];
+    if (nextDamaged < listing.damaged.size() && listing.damaged[nextDamaged] == recno) {
+      ++nextDamaged;
       std::fprintf(stderr, "travek5-cli records: record %s holds the body number %d, outside %s\n",
-                   plain(p.recno).c_str(), static_cast<int>(p.ourec.pl),
+                   plain(recno).c_str(), static_cast<int>(r.pl),
                    rangeText(kFirstBody, kLastBody).c_str());
-    } else if (p.fileerr > 0) {
-      std::fprintf(stderr, "travek5-cli records: cannot read %s (%s)\n", path.c_str(),
-                   fileErrorText(p.fileerr).c_str());
-      p.files.closeAll();
-      return kExitRunError;
     }
-    ++count;
-    const RevolutionRecord& r = p.ourec;
     if (csv) {
-      std::printf("%s", plain(p.recno).c_str());
+      std::printf("%s", plain(recno).c_str());
       for (const RecordField& field : kRecordFields)
         std::printf(",%s", exact(field.get(r)).c_str());
       std::printf("\n");
     } else {
       std::printf("%7s %5d %11ld %12s %8s %8s %22s %18s %18s %18s %18s %18s %18s\n",
-                  plain(p.recno).c_str(), static_cast<int>(r.pl), static_cast<long>(r.endc),
+                  plain(recno).c_str(), static_cast<int>(r.pl), static_cast<long>(r.endc),
                   readable(r.tcnt).c_str(), readable(r.tdelta).c_str(), readable(r.c).c_str(),
                   readable(r.tsim).c_str(), readable(r.xt0p).c_str(), readable(r.yt0p).c_str(),
                   readable(r.zt0p).c_str(), readable(r.xt0s).c_str(), readable(r.yt0s).c_str(),
                   readable(r.zt0s).c_str());
     }
   }
-  p.files.closeAll();
-  p.recno = 0;
+  if (listing.error > 0) {
+    std::fprintf(stderr, "travek5-cli records: cannot read %s (%s)\n", path.c_str(),
+                 fileErrorText(listing.error).c_str());
+    return kExitRunError;
+  }
   if (!csv) std::printf("%ld record%s\n", count, count == 1 ? "" : "s");
-  if (length % kRecordBytes != 0)
+  if (listing.trailingBytes != 0)
     std::fprintf(stderr,
                  "travek5-cli records: the file ends with %lld bytes that do not form a whole "
                  "record; they are ignored\n",
-                 static_cast<long long>(length % kRecordBytes));
+                 static_cast<long long>(listing.trailingBytes));
   if (damaged > 0) {
     std::fprintf(stderr, "travek5-cli records: %ld damaged record%s in %s\n", damaged,
                  damaged == 1 ? "" : "s", path.c_str());

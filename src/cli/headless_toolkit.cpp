@@ -3,9 +3,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
 
 #include "cli/cli.h"
 #include "platform/convert.h"
@@ -14,19 +12,6 @@
 namespace travek5::cli {
 
 namespace {
-
-// Set by the signal handler; the process has one run at a time, so one flag serves it.
-volatile std::sig_atomic_t interruptFlag = 0;
-
-extern "C" void onInterrupt(int) {
-  if (interruptFlag) {
-    // Second Ctrl-C: end the process at once, as the default action does.
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    return;
-  }
-  interruptFlag = 1;
-}
 
 double steadySeconds() {
   using namespace std::chrono;
@@ -40,18 +25,6 @@ bool inRunView(const Program& p) {
 }
 
 }  // namespace
-
-void installInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-}
-
-bool interruptRequested() { return interruptFlag != 0; }
-
-void clearInterrupt() { interruptFlag = 0; }
 
 void HeadlessToolkit::yield() {
   if (!program) return;
@@ -110,15 +83,6 @@ void HeadlessToolkit::endProgram() {
   }
 }
 
-double HeadlessToolkit::secondsSinceMidnight() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const double epoch = duration<double>(now.time_since_epoch()).count();
-  const double fraction = epoch - std::floor(epoch);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
-}
+double HeadlessToolkit::secondsSinceMidnight() { return localSecondsSinceMidnight(); }
 
 }  // namespace travek5::cli

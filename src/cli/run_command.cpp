@@ -56,13 +56,6 @@ void describeRun(Program& p, long test) {
   p.cmdtag = 14;
 }
 
-// Equal as the command file stores them (numbers in the plain form, 15 significant digits).
-bool sameCommand(const Command& a, double star2a, const Command& b, double star2b) {
-  for (const RunParameter& row : runParameters())
-    if (row.commandField && plain(a.*row.commandField) != plain(b.*row.commandField)) return false;
-  return plain(a.spec) == plain(b.spec) && plain(star2a) == plain(star2b);
-}
-
 // Before a run that stores revolution records in sub test K: the sub test holds no records yet,
 // and its command file describes this run (written when missing). Throws UsageError when the
 // sub test holds records or a command of another run.

@@ -19,9 +19,8 @@ namespace {
 // every subcommand); a stored command holds neither its sub test (its own option) nor the
 // number of print lines.
 bool takes(const RunParameter& row, RunOptionUse use) {
-  if (!*row.option || row.menuMember.isText()) return false;
-  if (use == RunOptionUse::StoredCommand) return row.commandField != nullptr || row.menuSetsRun;
-  return true;
+  if (use == RunOptionUse::StoredCommand) return storedCommandOption(row);
+  return *row.option && !row.menuMember.isText();
 }
 
 constexpr size_t kHelpIndent = 20;  // column of the meanings
@@ -106,42 +105,14 @@ void printWarnings(const char* subcommand, const RunOptionValues& values, bool r
 }
 
 void applyRunOptions(Program& p, const RunOptionValues& values) {
-  bool subtestChanged = false;
-  for (const RunOptionValue& v : values.values) {
-    storeMenuValue(p, *v.row, v.value);
-    if (v.row->menuMember.refersTo(&RunParameters::subtest)) subtestChanged = true;
-  }
-  if (subtestChanged) FILENAMES(p);
-}
-
-std::string startRefusal(double test, double planet) {
-  // As the main menu decides whether Start is offered.
-  if (test == 1 && planet == 0)
-    return "test 1 needs a planet: give --planet 1 to " + std::to_string(kLastBody);
-  if (test == 2 && planet <= 1)
-    return "test 2 needs a second planet: give --planet 2 to " + std::to_string(kLastBody);
-  return "";
+  applyParameterValues(p, values.values);
 }
 
 bool createStoredCommand(Program& p, long subtest, const RunOptionValues& values,
                          std::string& error) {
-  p.subtest = static_cast<Integer>(subtest);
-  FILENAMES(p);
-  if (!presetCommand(p)) {
-    error = "sub test " + std::to_string(subtest) +
-            " has no preset command (presets exist for sub tests " +
-            rangeText(kFirstPreset, kLastPreset) + ")";
-    return false;
-  }
-  applyRunOptions(p, values);
-  const std::string why = startRefusal(p.cmd.Test, p.star2);
-  if (!why.empty()) throw UsageError(why);
-  const std::string refusal = writeCommandLocked(p);
-  if (!refusal.empty()) {
-    error = "the command file " + trimmedPath(p.cmpath) + " was not written (" + refusal + ")";
-    return false;
-  }
-  return true;
+  const CreatedCommand created = travek5::createStoredCommand(p, subtest, values.values, error);
+  if (created == CreatedCommand::CannotStart) throw UsageError(error);
+  return created == CreatedCommand::Written;
 }
 
 std::string runOptionsHelp(RunOptionUse use) {

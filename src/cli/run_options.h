@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "setup/parameters.h"
+#include "ui/headless.h"
 
 namespace travek5::cli {
 
@@ -19,10 +20,7 @@ enum class RunOptionUse { Run, StoredCommand };
 std::vector<std::string> runOptionNames(RunOptionUse use);
 
 // One checked value of a run option.
-struct RunOptionValue {
-  const RunParameter* row = nullptr;
-  double value = 0;
-};
+using RunOptionValue = ParameterValue;
 
 // The checked values of the run options given, in the order of the parameter table, and the
 // warnings about them (a value a file stores changed), to be shown before the run: those about
@@ -50,10 +48,6 @@ void printWarnings(const char* subcommand, const RunOptionValues& values, bool r
 // Sets the values as typed into the parameter menu: the menu values, the stored command's
 // fields and the planet; a sub test also rebuilds the file names.
 void applyRunOptions(Program& p, const RunOptionValues& values);
-
-// Why a simulation test cannot start with that planet (the main menu's rule: test 1 needs a
-// planet, test 2 a planet from 2 on), or "".
-std::string startRefusal(double test, double planet);
 
 // Creates the stored command of sub test `subtest` (kFirstPreset to kLastPreset) from its
 // preset with the values applied, and writes the sub test's command file. The values must

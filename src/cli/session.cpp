@@ -5,7 +5,7 @@
 
 #include "cli/cli.h"
 #include "setup/setup.h"
-#include "ui/ui.h"
+#include "ui/headless.h"
 
 namespace travek5::cli {
 
@@ -30,35 +30,22 @@ Session::Session(const Options& options) : program_(std::make_unique<Program>(to
   const long database = options.whole("database", 0, 0, 1);
   const bool standard = !options.has("dir");
   std::string dir;
-  if (standard) {
-    dir = standardDirectory();
-  } else {
+  if (!standard) {
     dir = options.text("dir");
     if (dir.empty()) throw UsageError("option --dir needs a folder");
     if (dir.back() != '/') dir += '/';
   }
 
-  // Program start: the control form's load handler runs STARTUP with the database button's
-  // caption "DataBase 0"; database 1 is one click on that button.
-  p.standardDirectory = standardDirectory();
-  ControlFormLoad(p);
-  if (database == 1) ControlCommandDBClick(p);
-
-  // The working folder, standard or given, is created when missing (as the desktop program
-  // does with --dir) and receives the shipped ephemerides when they are absent. A folder that
-  // cannot be created is reported here and once more by the run as its own error (path not
-  // found).
-  // A shipped ephemeris that could not be copied is reported at once (the run reports the
-  // missing file again by name when it needs it).
-  std::string error;
-  if (!prepareWorkingDirectory(dir, error)) {
-    if (standard) throw std::runtime_error(error);
-    std::fprintf(stderr, "travek5-cli: %s\n", error.c_str());
-  } else if (!error.empty()) {
-    std::fprintf(stderr, "travek5-cli: warning: %s\n", error.c_str());
+  // A folder that cannot be created is reported here and once more by the run as its own error
+  // (path not found). A shipped ephemeris that could not be copied is reported at once (the
+  // run reports the missing file again by name when it needs it).
+  const HeadlessStart start = startHeadless(p, database, standard ? std::string() : dir);
+  if (!start.folderReady) {
+    if (standard) throw std::runtime_error(start.problem);
+    std::fprintf(stderr, "travek5-cli: %s\n", start.problem.c_str());
+  } else if (!start.problem.empty()) {
+    std::fprintf(stderr, "travek5-cli: warning: %s\n", start.problem.c_str());
   }
-  p.dirname = dir;
-  FILENAMES(p);
 }
 
 }  // namespace travek5::cli

@@ -1,6 +1,21 @@
 #include "platform/toolkit.h"
 
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
 namespace travek5 {
+
+double localSecondsSinceMidnight() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const double epoch = duration<double>(now.time_since_epoch()).count();
+  const double fraction = epoch - std::floor(epoch);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
 
 void ScriptedToolkit::yield() {
   ++yields;

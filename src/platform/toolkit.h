@@ -24,6 +24,10 @@ class Toolkit {
   virtual double secondsSinceMidnight() = 0;
 };
 
+// The local wall clock in seconds since midnight, with the fraction of the second: the clock of
+// the headless toolkits.
+double localSecondsSinceMidnight();
+
 // A toolkit for tests: prompts are answered from a queue (empty text when it runs dry), yields
 // are counted and may run an action (a scripted click), the clock is set by hand.
 class ScriptedToolkit : public Toolkit {

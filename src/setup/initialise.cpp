@@ -180,7 +180,7 @@ void PAIRORBIT(Program& p, double mi, double mj, double a, int i, int j, double 
 }
 
 void INITIALISE(Program& p) {
-  p.gconst = 6.672E-20;
+  p.gconst = kGravitationalConstant;
 
   // While a command executes, `test` holds the command's test; it is 11 again on the way out,
   // also when a run-time error ends the set-up.

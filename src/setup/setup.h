@@ -7,6 +7,9 @@
 
 namespace travek5 {
 
+// The gravitational constant INITIALISE sets (gconst), km^3 kg^-1 s^-2.
+inline constexpr double kGravitationalConstant = 6.672E-20;
+
 // Standard values and start-up.
 void STARTUP(Program& p);
 void SETSTANDARD(Program& p);
