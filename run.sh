@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --target travek5 travek5-cli
+# travek5-installable: the programs and what cmake --install copies besides them (manual pages).
+cmake --build build --target travek5-installable
 exec build/travek5 "$@"

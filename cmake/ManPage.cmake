@@ -1,9 +1,11 @@
-# cmake -DHELP2MAN=... -DPROGRAM=... -DNAME=... -DDESCRIPTION=... [-DSUBCOMMANDS=a,b,...]
-#       [-DSEE_ALSO=x,y] -DOUTPUT=page.1 -P ManPage.cmake
+# cmake -DHELP2MAN=... -DGZIP=... -DPROGRAM=... -DNAME=... -DDESCRIPTION=... [-DSUBCOMMANDS=ON]
+#       [-DSEE_ALSO=x,y] -DOUTPUT=page.1.gz -P ManPage.cmake
 #
-# Makes the manual page of PROGRAM with help2man from its --help and --version. The program
-# runs with no display and no Qt platform set, as on a build machine. With SUBCOMMANDS, a
-# SUBCOMMANDS section holds each subcommand's --help text as it prints it.
+# Makes the manual page of PROGRAM with help2man from its --help and --version, compressed
+# with gzip -9n (as Debian installs manual pages: no name or time stamp inside, so the same
+# page gives the same bytes). The program runs with no display and no Qt platform set, as on a
+# build machine. With SUBCOMMANDS, a SUBCOMMANDS section holds the --help text of each
+# subcommand that PROGRAM --subcommand-names lists, as it prints it.
 
 # No display: the programs must answer --help and --version without one.
 unset(ENV{DISPLAY})
@@ -24,7 +26,14 @@ set(include_text "")
 
 if(SUBCOMMANDS)
   string(APPEND include_text "[SUBCOMMANDS]\n")
-  string(REPLACE "," ";" subcommands "${SUBCOMMANDS}")
+  execute_process(COMMAND "${PROGRAM}" --subcommand-names
+                  OUTPUT_VARIABLE subcommands RESULT_VARIABLE status)
+  string(STRIP "${subcommands}" subcommands)
+  if(NOT status EQUAL 0 OR subcommands STREQUAL "")
+    message(FATAL_ERROR "${NAME} --subcommand-names ended with ${status} and listed "
+                        "'${subcommands}'")
+  endif()
+  string(REPLACE "\n" ";" subcommands "${subcommands}")
   foreach(subcommand IN LISTS subcommands)
     execute_process(COMMAND "${PROGRAM}" ${subcommand} --help
                     OUTPUT_VARIABLE help RESULT_VARIABLE status)
@@ -54,12 +63,19 @@ if(SEE_ALSO)
 endif()
 
 file(WRITE "${include_file}" "${include_text}")
+string(REGEX REPLACE "\\.gz$" "" page "${OUTPUT}")
 execute_process(
   COMMAND "${HELP2MAN}" --no-info --section=1 "--name=${DESCRIPTION}" "--include=${include_file}"
-          "--output=${OUTPUT}.new" "${PROGRAM}"
+          "--output=${page}" "${PROGRAM}"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  file(REMOVE "${OUTPUT}.new")
+  file(REMOVE "${page}")
   message(FATAL_ERROR "help2man could not make the manual page of ${NAME} (status ${status})")
+endif()
+execute_process(COMMAND "${GZIP}" -9n -c "${page}" OUTPUT_FILE "${OUTPUT}.new"
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(REMOVE "${OUTPUT}.new")
+  message(FATAL_ERROR "gzip could not compress ${page} (status ${status})")
 endif()
 file(RENAME "${OUTPUT}.new" "${OUTPUT}")

@@ -5,15 +5,17 @@ set -euo pipefail
 # chart window and travek5-cli plot.
 packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev qt6-charts-dev
   qt6-svg-dev libpng-dev help2man)
+# The README's recipes read the programs' JSON outputs with python3.
+packages+=(python3)
 # The Python module (pybind11), its tables and charts, its tests and the example notebook.
 packages+=(pybind11-dev python3-dev python3-numpy python3-pandas python3-matplotlib python3-pytest
   jupyter-nbconvert python3-ipykernel)
 if [ "${TRAVEK5_GUI_TEST_TOOLS:-0}" = 1 ]; then packages+=(xvfb xauth); fi
-# The formatting check of .ci/run.
-if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format); fi
-# The tests of the desktop files and of the Debian package (cpack -G DEB) need these.
+# The formatting check and the static analysis of .ci/run.
+if [ "${TRAVEK5_FORMAT_TOOLS:-0}" = 1 ]; then packages+=(clang-format clang-tidy); fi
+# The tests of the desktop files and of the Debian package (cpack -G DEB, lintian) need these.
 if [ "${TRAVEK5_PACKAGE_TOOLS:-0}" = 1 ]; then
-  packages+=(desktop-file-utils appstream dpkg-dev file)
+  packages+=(desktop-file-utils appstream dpkg-dev file lintian)
 fi
 missing=()
 for pkg in "${packages[@]}"; do

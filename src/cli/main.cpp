@@ -123,6 +123,12 @@ int main(int argc, char** argv) {
     std::fputs("travek5-cli " TRAVEK5_VERSION "\n", stdout);
     return kExitOk;
   }
+  // Not in the help: the subcommands' names, one a line, from which the build makes the manual
+  // page (each subcommand's --help), so that no subcommand is left out of it.
+  if (name == "--subcommand-names") {
+    for (const Subcommand& sub : kSubcommands) std::printf("%s\n", sub.name);
+    return kExitOk;
+  }
   if (name == "--help" || name == "-h" || name == "help") {
     if (name == "help" && !args.empty() && find(args.front())) {
       // "help run" is "run --help".

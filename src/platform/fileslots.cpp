@@ -4,13 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <random>
 
 #include "platform/errors.h"
 
@@ -115,18 +113,10 @@ FileSlots::~FileSlots() {
 // Closes a slot without reporting anything; a replacement's fresh file is removed.
 void FileSlots::discard(Slot& s) {
   if (s.file) std::fclose(s.file);
-  if (!s.temporary.empty()) {
-    struct stat st;
-    if (::lstat(s.temporary.c_str(), &st) == 0 &&
-        static_cast<uint64_t>(st.st_dev) == s.temporaryDevice &&
-        static_cast<uint64_t>(st.st_ino) == s.temporaryInode)
-      ::unlink(s.temporary.c_str());
-  }
+  s.replacement.abandon();
   s.file = nullptr;
   s.mode = FileMode::Closed;
   s.path.clear();
-  s.temporary.clear();
-  s.temporaryDevice = s.temporaryInode = 0;
   s.recordLength = 0;
   s.readOnly = false;
   s.writeFailed = false;
@@ -291,21 +281,11 @@ std::string replacementTarget(const std::string& name) {
   if (S_ISREG(st.st_mode)) return name;
   if (!S_ISLNK(st.st_mode) || st.st_uid != ::geteuid()) raiseError(errPathFileAccess, name);
   std::error_code ec;
-  const std::string resolved = std::filesystem::weakly_canonical(name, ec).string();
+  std::string resolved = std::filesystem::weakly_canonical(name, ec).string();
   if (ec || resolved.empty()) raiseError(errPathFileAccess, name);
   if (::lstat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     raiseError(errPathFileAccess, name);
   return resolved;
-}
-
-// A name for a fresh file beside `target` that no one else is likely to choose.
-std::string temporaryName(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  static const uint64_t salt = std::random_device{}();
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%04llx", static_cast<long>(::getpid()),
-                counter.fetch_add(1), static_cast<unsigned long long>((salt >> 7) & 0xFFFF));
-  return target + suffix;
 }
 
 }  // namespace
@@ -318,27 +298,20 @@ void FileSlots::openReplacement(int slot, std::string_view path, FileMode mode) 
     raiseError(errBadFileNameOrNumber, name);
   const std::string target = replacementTarget(name);
   checkNotOpenElsewhere(target, FileMode::Output);
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = temporaryName(target);
-    fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) raiseFromErrno(errno, target, true, false);
-  }
-  if (fd < 0) raiseError(errFileAlreadyExists, temporary);
-  struct stat st;
-  std::FILE* f = nullptr;
-  if (::fstat(fd, &st) != 0 || !(f = ::fdopen(fd, "w+b"))) {
+  const int created = s.replacement.create(target, 0666);
+  if (created != 0) raiseFromErrno(created, target, true, false);
+  // The stream writes through a duplicate of the fresh file's descriptor, which the replacement
+  // keeps for the sync and the rename.
+  const int fd = ::fcntl(s.replacement.fd(), F_DUPFD_CLOEXEC, 0);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
+  if (!f) {
     const int err = errno ? errno : EIO;
-    ::close(fd);
-    ::unlink(temporary.c_str());
+    if (fd >= 0) ::close(fd);
+    s.replacement.abandon();
     raiseFromErrno(err, target, false, false);
   }
   s.file = f;
   s.path = target;
-  s.temporary = temporary;
-  s.temporaryDevice = static_cast<uint64_t>(st.st_dev);
-  s.temporaryInode = static_cast<uint64_t>(st.st_ino);
   s.recordLength = 0;
   s.writeFailed = false;
   s.readOnly = false;
@@ -348,36 +321,22 @@ void FileSlots::openReplacement(int slot, std::string_view path, FileMode mode) 
 
 void FileSlots::commit(int slot) {
   Slot& s = openSlot(slot, FileMode::Closed);
-  if (s.temporary.empty()) raiseError(errBadFileMode, s.path);
+  if (!s.replacement.active()) raiseError(errBadFileMode, s.path);
   try {
     // A write of this file failed already: the new contents are incomplete.
     if (s.writeFailed) raiseError(errDeviceIO, s.path);
     if (!flushFile(s.file)) raiseFromErrno(errno, s.path, false, false);
-    const int fd = ::fileno(s.file);
-    if (::fsync(fd) != 0) raiseFromErrno(errno, s.path, false, false);
     struct stat old;
     if (::stat(s.path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-      ::fchmod(fd, old.st_mode & 07777);
+      ::fchmod(s.replacement.fd(), old.st_mode & 07777);
     if (beforeReplace) beforeReplace(s.path);
-    // The fresh file must still be the one this slot created.
-    struct stat now;
-    if (::lstat(s.temporary.c_str(), &now) != 0 ||
-        static_cast<uint64_t>(now.st_dev) != s.temporaryDevice ||
-        static_cast<uint64_t>(now.st_ino) != s.temporaryInode)
-      raiseError(errPathFileAccess, s.path);
-    if (::rename(s.temporary.c_str(), s.path.c_str()) != 0)
-      raiseFromErrno(errno, s.path, false, false);
+    const int committed = s.replacement.commit();
+    if (committed == FileReplacement::kNotTheFileMade) raiseError(errPathFileAccess, s.path);
+    if (committed != 0) raiseFromErrno(committed, s.path, false, false);
   } catch (const RuntimeError&) {
     discard(s);
     throw;
   }
-  // The rename itself is made durable; a folder that cannot be synced is not an error.
-  const int folder = ::open(parentFolder(s.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  s.temporary.clear();  // renamed: nothing to remove any more
   discard(s);
 }
 
@@ -385,7 +344,7 @@ void FileSlots::close(int slot) {
   if (slot < 1 || slot > kSlots) raiseError(errBadFileNameOrNumber);
   Slot& s = slots_[slot - 1];
   if (s.mode == FileMode::Closed) return;
-  if (!s.temporary.empty()) {  // a replacement closed without commit: the old file stays
+  if (s.replacement.active()) {  // a replacement closed without commit: the old file stays
     discard(s);
     return;
   }

@@ -16,9 +16,10 @@
 // Random and binary files opened ReadOnly are never created or written (54 on a write), so a
 // reader works on a read-only file or folder.
 // A replacement (openReplacement) writes the new contents of a file into a fresh file with a
-// unique name beside it, created with O_CREAT | O_EXCL | O_NOFOLLOW (never through a symbolic
-// link, never over another file); commit() flushes it to the disk and renames it over the old
-// file, so the old contents stay whole until the new ones are complete. Closing a replacement
+// unique name beside it (a FileReplacement, see wholefile.h: created with O_CREAT | O_EXCL |
+// O_NOFOLLOW, never through a symbolic link, never over another file); commit() flushes it to
+// the disk and renames it over the old file, so the old contents stay whole until the new ones
+// are complete. Closing a replacement
 // without commit removes the fresh file (and only it: a name that no longer refers to the file
 // this slot created is left alone).
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include <string_view>
 
 #include "platform/textio.h"
+#include "platform/wholefile.h"
 
 namespace travek5 {
 
@@ -109,10 +111,9 @@ class FileSlots {
     std::FILE* file = nullptr;
     std::string path;
     int recordLength = 0;
-    bool writeFailed = false;  // a write error was reported; closing does not report it again
-    bool readOnly = false;     // opened with Access::ReadOnly: writes are refused (54)
-    std::string temporary;     // a replacement: the fresh file written in place of `path`
-    uint64_t temporaryDevice = 0, temporaryInode = 0;  // identity of that fresh file
+    bool writeFailed = false;     // a write error was reported; closing does not report it again
+    bool readOnly = false;        // opened with Access::ReadOnly: writes are refused (54)
+    FileReplacement replacement;  // a replacement: the fresh file written in place of `path`
     ItemReader reader;
   };
   template <class Op>

@@ -1,5 +1,6 @@
 #include "platform/numtext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace {
 size_t format(char* out, double v, int digits, int fixedLimit, bool strForm) {
   size_t len = 0;
   if (std::isnan(v)) {
-    std::memcpy(out, "-1.#IND", 7);
+    std::copy_n("-1.#IND", 7, out);  // no terminating zero: the length is returned
     return 7;
   }
   const bool negative = std::signbit(v) && v != 0.0;
@@ -23,7 +24,7 @@ size_t format(char* out, double v, int digits, int fixedLimit, bool strForm) {
     out[len++] = ' ';
   }
   if (std::isinf(v)) {
-    std::memcpy(out + len, "1.#INF", 6);
+    std::copy_n("1.#INF", 6, out + len);
     return len + 6;
   }
   if (v == 0.0) {

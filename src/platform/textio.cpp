@@ -104,12 +104,10 @@ std::string ItemReader::nextItem() {
   }
   // The separator: a comma, or one line end (CR LF, LF or CR).
   if (pos_ < n) {
-    if (data_[pos_] == ',') {
-      ++pos_;
-    } else if (data_[pos_] == '\r') {
+    if (data_[pos_] == '\r') {
       ++pos_;
       if (pos_ < n && data_[pos_] == '\n') ++pos_;
-    } else if (data_[pos_] == '\n') {
+    } else if (data_[pos_] == ',' || data_[pos_] == '\n') {
       ++pos_;
     }
   }

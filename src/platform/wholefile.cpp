@@ -1,12 +1,14 @@
 #include "platform/wholefile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace travek5 {
 
@@ -25,38 +27,110 @@ bool writeAll(int fd, const unsigned char* bytes, size_t size) {
   return true;
 }
 
+// A name for a fresh file beside `target` that no one else is likely to choose.
+std::string temporaryName(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  static const uint64_t salt = std::random_device{}();
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u-%04llx", static_cast<long>(::getpid()),
+                counter.fetch_add(1), static_cast<unsigned long long>((salt >> 7) & 0xFFFF));
+  return target + suffix;
+}
+
+// The folder a path names its file in ("." for a bare name).
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 }  // namespace
 
-bool replaceWholeFile(const std::string& path, const void* data, size_t size, unsigned mode,
-                      std::string& error) {
-  static std::atomic<unsigned> attemptCounter{0};
+int FileReplacement::create(const std::string& target, unsigned mode) {
+  abandon();
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attemptCounter++);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) break;
+    temporary = temporaryName(target);
+    fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) return errno;
   }
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+  if (fd < 0) return EEXIST;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return err;
+  }
+  fd_ = fd;
+  target_ = target;
+  temporary_ = temporary;
+  device_ = static_cast<uint64_t>(st.st_dev);
+  inode_ = static_cast<uint64_t>(st.st_ino);
+  return 0;
+}
+
+int FileReplacement::commit() {
+  if (fd_ < 0) return EBADF;
+  int result = 0;
+  if (::fsync(fd_) != 0) result = errno;
+  if (result == 0) {
+    struct stat now;
+    if (::lstat(temporary_.c_str(), &now) != 0 || static_cast<uint64_t>(now.st_dev) != device_ ||
+        static_cast<uint64_t>(now.st_ino) != inode_)
+      result = kNotTheFileMade;
+  }
+  if (result == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) result = errno;
+  if (result != 0) {
+    abandon();
+    return result;
+  }
+  ::close(fd_);
+  fd_ = -1;
+  // The rename itself is made durable; a folder that cannot be synced is not an error (the
+  // new contents are in place either way).
+  const int folder = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  temporary_.clear();
+  return 0;
+}
+
+void FileReplacement::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) {
+    struct stat st;
+    if (::lstat(temporary_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == device_ &&
+        static_cast<uint64_t>(st.st_ino) == inode_)
+      ::unlink(temporary_.c_str());
+  }
+  temporary_.clear();
+  device_ = inode_ = 0;
+}
+
+bool replaceWholeFile(const std::string& path, const void* data, size_t size, unsigned mode,
+                      std::string& error) {
+  FileReplacement replacement;
+  int failure = replacement.create(path, mode);
+  if (failure == 0 && !writeAll(replacement.fd(), static_cast<const unsigned char*>(data), size))
+    failure = errno;
+  if (failure == 0) failure = replacement.commit();
+  if (failure == FileReplacement::kNotTheFileMade) {
+    error = path +
+            ": its new contents were moved away by another program before they were "
+            "complete";
     return false;
   }
-  bool ok = writeAll(fd, static_cast<const unsigned char*>(data), size);
-  int failure = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    failure = errno;
-  }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (!ok) {
+  if (failure != 0) {
     error = path + ": " + std::strerror(failure);
-    std::remove(temporary.c_str());
+    return false;
   }
-  return ok;
+  return true;
 }
 
 }  // namespace travek5

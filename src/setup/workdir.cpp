@@ -46,7 +46,7 @@ std::vector<fs::path> dataFolders() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec && exe.has_parent_path())
     folders.push_back((exe.parent_path() / TRAVEK5_DATA_FROM_BIN).lexically_normal());
-  if (std::string(TRAVEK5_DATA_DIR).size() > 0) folders.emplace_back(TRAVEK5_DATA_DIR);
+  if (!std::string(TRAVEK5_DATA_DIR).empty()) folders.emplace_back(TRAVEK5_DATA_DIR);
   return folders;
 }
 

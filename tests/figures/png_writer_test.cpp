@@ -151,12 +151,12 @@ TEST(PngWriter, FileIsWrittenWholeOrNotAtAll) {
   const Image image = pictureImage(pictureWithPoints(), 1);
   std::string error;
   const std::string path = (dir / "figure.png").string();
+  { std::ofstream(path) << "an older picture, longer than nothing"; }
   ASSERT_TRUE(writePng(image, path, error)) << error;
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};
-  EXPECT_EQ(bytes, encodePng(image));
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(bytes, encodePng(image)) << "the older picture is replaced whole";
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
       << "no temporary file is left beside the picture";
 

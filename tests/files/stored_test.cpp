@@ -20,6 +20,7 @@
 #include "files/files_support.h"
 #include "platform/errors.h"
 #include "platform/fileslots.h"
+#include "support/as_nobody.h"
 #include "ui/ui.h"
 
 namespace travek5 {
@@ -28,7 +29,6 @@ namespace {
 using namespace travek5::testing;
 
 constexpr int kSubtest = 7;  // Sun and Mercury
-constexpr uid_t kNobody = 65534;
 
 // The command of sub test 7: Sun and Mercury, `end` revolutions of `tdelta` s steps, a record
 // and a snapshot at every aphelion, a display refresh every `dispcond` steps (-1: at every
@@ -128,20 +128,6 @@ Child inChild(const std::function<int(const std::function<void(const std::string
   if (WIFEXITED(status)) c.code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) c.signal = WTERMSIG(status);
   return c;
-}
-
-// Permissions do not bind root: a test of a read-only file runs its process as nobody then,
-// on a folder given to nobody.
-bool asRoot() { return ::geteuid() == 0; }
-void giveToNobody(const fs::path& folder) {
-  if (!asRoot()) return;
-  [[maybe_unused]] int rc = ::chown(folder.c_str(), kNobody, kNobody);
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    rc = ::lchown(entry.path().c_str(), kNobody, kNobody);
-}
-void becomeNobody() {
-  if (!asRoot()) return;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
 }
 
 // Executes the command in a child process that first applies `setUp` (privileges, limits).
@@ -531,7 +517,7 @@ class SecondProcess : public ::testing::Test {
       ::waitpid(holder, &status, 0);
     }
   }
-  const Command c;
+  const Command c{};
   TempFolder dir;
   Paths paths;
   pid_t holder = -1;
@@ -947,11 +933,17 @@ class ReadOnlyFolder : public ::testing::Test {
   }
   void TearDown() override { fs::permissions(dir.path(), fs::perms::owner_all); }
 
-  // The command line tool as a user who may not write into the folder.
+  // The command line tool as a user who may not write into the folder (as root: a copy that
+  // nobody can reach, see ProgramForNobody).
   Child cli(const std::string& args) {
+    static const ProgramForNobody program(TRAVEK5_CLI, TRAVEK5_DATA_DIR);
+    if (program.path().empty()) {
+      ADD_FAILURE() << program.why();
+      return {};
+    }
     return inChild([&](const auto& say) {
       becomeNobody();
-      const std::string command = std::string(TRAVEK5_CLI) + " " + args + " 2>&1 </dev/null";
+      const std::string command = program.path() + " " + args + " 2>&1 </dev/null";
       std::FILE* pipe = popen(command.c_str(), "r");
       if (!pipe) return 98;
       char buffer[4096];
@@ -963,7 +955,7 @@ class ReadOnlyFolder : public ::testing::Test {
       return WIFEXITED(raw) ? WEXITSTATUS(raw) : 97;
     });
   }
-  const Command c;
+  const Command c{};
   TempFolder dir, scratch;
 };
 

@@ -1,8 +1,8 @@
 # cpack -G DEB makes a Debian package whose control data name the libraries' packages as
 # dependencies and whose contents are the installed tree under /usr; unpacked, its
-# travek5-cli runs and finds its ephemerides.
+# travek5-cli runs and finds its ephemerides; lintian finds no error in it.
 #   cmake -DBUILD=... -DSOURCE=... -DVERSION=... -DGUI=ON|OFF -DMAN=ON|OFF -DCPACK=cpack
-#         -DDPKG_DEB=dpkg-deb -DWORK=folder -P debian_package_test.cmake
+#         -DDPKG_DEB=dpkg-deb -DLINTIAN=lintian -DWORK=folder -P debian_package_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/support.cmake)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -33,16 +33,17 @@ foreach(library IN LISTS libraries)
 endforeach()
 
 run(EXIT 0 OUT contents COMMAND ${DPKG_DEB} -c "${packages}")
-set(files ./usr/bin/travek5-cli ./usr/share/travek5/EPHEM7.DB ./usr/share/travek5/EPHEM1.DB)
+set(files ./usr/bin/travek5-cli ./usr/share/travek5/EPHEM7.DB ./usr/share/travek5/EPHEM1.DB
+    ./usr/share/doc/travek5/copyright ./usr/share/doc/travek5/changelog.gz)
 if(GUI)
   list(APPEND files ./usr/bin/travek5 ./usr/share/applications/org.travek5.Travek5.desktop
        ./usr/share/metainfo/org.travek5.Travek5.metainfo.xml
        ./usr/share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg)
 endif()
 if(MAN)
-  list(APPEND files ./usr/share/man/man1/travek5-cli.1)
+  list(APPEND files ./usr/share/man/man1/travek5-cli.1.gz)
   if(GUI)
-    list(APPEND files ./usr/share/man/man1/travek5.1)
+    list(APPEND files ./usr/share/man/man1/travek5.1.gz)
   endif()
 endif()
 foreach(file IN LISTS files)
@@ -51,6 +52,13 @@ foreach(file IN LISTS files)
   expect_match("${contents}" " ${pattern}\n" "the package holds ${file}")
 endforeach()
 expect_match("${contents}" "-rwxr-xr-x [^\n]* \\./usr/bin/travek5-cli\n" "travek5-cli is executable")
+
+# Debian's package checker finds no error (its warnings and notes are shown when it has any).
+run(EXIT 0 OUT lint ERR lint_err COMMAND ${LINTIAN} --fail-on error --tag-display-limit 0
+    "${packages}")
+if(NOT lint STREQUAL "")
+  message(STATUS "lintian ${name}:\n${lint}")
+endif()
 
 # Unpacked anywhere, the packaged program finds the packaged ephemerides.
 run(EXIT 0 COMMAND ${DPKG_DEB} -x "${packages}" "${WORK}/root")

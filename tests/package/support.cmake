@@ -55,6 +55,15 @@ function(expect_same_file a b what)
   endif()
 endfunction()
 
+# read_man_page(page.1.gz var): the roff text of a compressed manual page.
+function(read_man_page path var)
+  execute_process(COMMAND gzip -dc "${path}" OUTPUT_VARIABLE text RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("cannot uncompress ${path} (gzip -dc ended with ${status})")
+  endif()
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
 # Removes the test's folder when every check passed (it stays for a look otherwise), and ends
 # the script with a failure when any check failed.
 function(finish work)

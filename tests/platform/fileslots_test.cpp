@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -17,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/fileslots.h"
 #include "platform/textio.h"
+#include "support/as_nobody.h"
 #include "support/error_of.h"
 
 namespace travek5 {
@@ -24,7 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::becomeNobody;
 using testing::errorOf;
+using testing::giveToNobody;
 
 class PlatformFileSlotsTest : public ::testing::Test {
  protected:
@@ -252,14 +256,35 @@ TEST_F(PlatformFileSlotsTest, RecordAndByteLimits) {
   EXPECT_EQ(slots_.length(2), 0);
 }
 
+// Run by a child process; as root (to whom permissions do not apply) the child becomes nobody,
+// the owner of the folder and the file.
 TEST_F(PlatformFileSlotsTest, UnreadableFileIsError75) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
   make("locked.txt", "1");
   fs::permissions(file("locked.txt"), fs::perms::none);
-  EXPECT_EQ(errorOf([&] { slots_.openInput(1, file("locked.txt")); }), errPathFileAccess);
-  EXPECT_EQ(errorOf([&] { slots_.openRandom(1, file("locked.txt"), 4); }), errPathFileAccess);
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(errorOf([&] { slots_.openOutput(1, file("new.txt")); }), errPathFileAccess);
+  giveToNobody(dir_);
+  const struct {
+    const char* what;
+    std::function<void(FileSlots&)> open;
+  } cases[] = {
+      {"input from an unreadable file", [&](FileSlots& s) { s.openInput(1, file("locked.txt")); }},
+      {"random access to an unreadable file",
+       [&](FileSlots& s) { s.openRandom(1, file("locked.txt"), 4); }},
+      {"output into a read-only folder", [&](FileSlots& s) { s.openOutput(1, file("new.txt")); }},
+  };
+  for (const auto& c : cases) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      becomeNobody();
+      FileSlots slots;
+      ::_exit(errorOf([&] { c.open(slots); }));
+    }
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(raw), errPathFileAccess) << c.what << " (99: cannot become nobody)";
+  }
+  EXPECT_FALSE(fs::exists(file("new.txt")));
 }
 
 // A file-size limit makes writes fail as on a full disk (EFBIG), portably and harmlessly.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "platform/errors.h"
@@ -88,7 +89,10 @@ TEST(PolarAngle, QuadrantsAndTheYAxis) {
     EXPECT_EQ(POLARANGLE(p, c.x, c.y), c.angle) << c.x << " " << c.y;
     EXPECT_EQ(p.lastangle, c.angle);
   }
-  EXPECT_EQ(3.14159265358979 / 2, 1.570796326794895);
+  // On the y axis the angle is half the program's pi, the 15-digit 3.14159265358979, not half
+  // the double nearest to pi (they differ by about 7 units in the last place).
+  EXPECT_EQ(POLARANGLE(p, 0, 2.5), 3.14159265358979 / 2);
+  EXPECT_NE(POLARANGLE(p, 0, 2.5), std::numbers::pi / 2);
 }
 
 TEST(Polar, IgnoresZ) {

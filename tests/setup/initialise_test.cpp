@@ -267,7 +267,7 @@ TEST_F(Initialise, DamagedEphemerisGivesAClearErrorAndFreesTheSlot) {
   };
   for (const auto& c : cases) {
     fs::remove(dir + "EPHEM7.DB");
-    if (c.contents != "") writeEphemeris(c.contents == "-" ? std::string() : c.contents);
+    if (!c.contents.empty()) writeEphemeris(c.contents == "-" ? std::string() : c.contents);
     p.menutdelta = c.tdelta;
     EXPECT_EQ(run(3, 0), c.error) << c.name;
     EXPECT_NE(lastError.find(c.detail), std::string::npos) << c.name << ": " << lastError;
