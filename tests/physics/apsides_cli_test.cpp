@@ -60,12 +60,14 @@ TEST_F(ApsidesCommand, WritesCsvWithUnitsInTheHeader) {
        {"body,record,run,revolution,steps,time_s,time_years,aphelion_time_s,date,aphelion_km,",
         ",apsidal_angle_deg,turn_arcsec,rate_arcsec_per_century,",
         ",lsq_rate_arcsec_per_century,lsq_rate_stderr_arcsec_per_century,varpi_deg,",
-        ",varpi_lsq_rate_stderr_arcsec_per_century",
-        // The old program's origin-node angle, appended after the columns it had before.
-        ",varpi_lsq_rate_stderr_arcsec_per_century,origin_node_apsidal_angle_deg,"
-        "origin_node_turn_arcsec,origin_node_rate_arcsec_per_century,"
-        "origin_node_lsq_rate_arcsec_per_century,origin_node_lsq_rate_stderr_arcsec_per_century"})
+        ",varpi_lsq_rate_stderr_arcsec_per_century"})
     EXPECT_NE(header.find(column), std::string::npos) << column << " in " << header;
+  // The old program's origin-node angle, appended after the columns it had before.
+  const std::string originNode =
+      ",varpi_lsq_rate_stderr_arcsec_per_century,origin_node_apsidal_angle_deg,"
+      "origin_node_turn_arcsec,origin_node_rate_arcsec_per_century,"
+      "origin_node_lsq_rate_arcsec_per_century,origin_node_lsq_rate_stderr_arcsec_per_century";
+  EXPECT_NE(header.find(originNode), std::string::npos) << header;
   EXPECT_EQ(header.substr(header.rfind(',') + 1), "origin_node_lsq_rate_stderr_arcsec_per_century");
   EXPECT_EQ(lineCount(o.out), 1u + 4u);                             // revolutions 0 to 3
   EXPECT_NE(o.out.find("\n1,4,1,3,"), std::string::npos) << o.out;  // body 1, record 4, run 1
