@@ -166,14 +166,32 @@ struct DividerLanes {
   alignas(32) double r2[64];
   alignas(32) double gm[64];
   alignas(32) double out[64];
+  alignas(32) double cube[64];  // r2 d
   DividerLanes() {
     for (int k = 0; k < 64; ++k) {
       r2[k] = 3.3e15 * (1 + k * 37 % 64);
       gm[k] = 1.3e11 * (1 + k % 7);
       out[k] = 0;
+      cube[k] = r2[k] * std::sqrt(r2[k]);
     }
   }
 };
+
+// 7 vectors of r2 sqrt(r2), then 16 vectors of gm divided by the cubes.
+[[gnu::target("avx2")]] void dividerLimitSharedRoots(benchmark::State& state) {
+  DividerLanes lanes;
+  for (auto _ : state) {
+    for (int k = 0; k < 28; k += 4) {
+      const __m256d r2 = _mm256_load_pd(lanes.r2 + k);
+      _mm256_store_pd(lanes.cube + k, _mm256_mul_pd(r2, _mm256_sqrt_pd(r2)));
+    }
+    for (int k = 0; k < 64; k += 4)
+      _mm256_store_pd(lanes.out + k,
+                      _mm256_div_pd(_mm256_load_pd(lanes.gm + k), _mm256_load_pd(lanes.cube + k)));
+    asm volatile("" : : "r"(&lanes) : "memory");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
 
 template <bool kTwoDivisions>
 [[gnu::target("avx2")]] void dividerLimit(benchmark::State& state) {
@@ -197,6 +215,7 @@ const bool dividerRegistered = [] {
   if (!__builtin_cpu_supports("avx2")) return false;
   benchmark::RegisterBenchmark("DividerLimit/sqrt_2div/64", dividerLimit<true>);
   benchmark::RegisterBenchmark("DividerLimit/sqrt_div/64", dividerLimit<false>);
+  benchmark::RegisterBenchmark("DividerLimit/sqrt28_div/64", dividerLimitSharedRoots);
   return true;
 }();
 #endif

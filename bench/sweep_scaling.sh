@@ -39,11 +39,18 @@ timed_sweep() {
 echo "machine: $(nproc) processors; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 serial=$(timed_sweep "$work/serial" 1)
 parallel=$(timed_sweep "$work/parallel" "$jobs")
-# Both sweeps computed the same points.
+# Both sweeps computed the same points: the same records (written with SAVE > 0) and the same
+# final snapshot (written always); a file one sweep wrote and the other did not differs too.
 for point in "$work"/serial/p*/; do
   name=$(basename "$point")
-  cmp -s "$point/TRAVEK5X.OU7" "$work/parallel/$name/TRAVEK5X.OU7" ||
-    { echo "sweep_scaling: $name differs between the two sweeps" >&2; exit 1; }
+  compared=0
+  for file in TRAVEK5X.OU7 TRAVEK5X.DB7; do
+    [[ -e $point/$file || -e $work/parallel/$name/$file ]] || continue
+    cmp -s "$point/$file" "$work/parallel/$name/$file" ||
+      { echo "sweep_scaling: $name/$file differs between the two sweeps" >&2; exit 1; }
+    compared=$((compared + 1))
+  done
+  ((compared > 0)) || { echo "sweep_scaling: $name wrote neither records nor a snapshot" >&2; exit 1; }
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '12 points, %s revolutions each (save %s): --jobs 1 %.2f s, --jobs %s %.2f s, throughput ratio %.2f\n' \

@@ -1,11 +1,14 @@
 # The programs' version, the installed layout, the manual pages and the Debian package.
 #
-#   bin/travek5, bin/travek5-cli                      the two programs
+#   bin/travek5, bin/travek5-cli, bin/travek5-plot    the programs (travek5-plot, the chart
+#                                                     program that travek5-cli plot runs, with
+#                                                     the desktop program only)
 #   share/travek5/EPHEM7.DB, EPHEM1.DB                the shipped start ephemerides
 #   share/applications/org.travek5.Travek5.desktop    desktop entry        (with the desktop
 #   share/metainfo/org.travek5.Travek5.metainfo.xml   AppStream metadata    program only)
 #   share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg
-#   share/man/man1/travek5.1.gz, travek5-cli.1.gz     manual pages, made from the programs' --help
+#   share/man/man1/travek5.1.gz, travek5-cli.1.gz,    manual pages, made from the programs' --help
+#                  travek5-plot.1.gz
 #   share/doc/travek5/README.md, docs/*.png          the guide and its pictures
 #   share/doc/travek5/copyright, changelog.gz        licence (Debian's form) and changelog
 #
@@ -15,19 +18,25 @@ include(GNUInstallDirs)
 
 add_custom_target(travek5-installable)
 add_dependencies(travek5-installable travek5-cli)
-if(TARGET travek5)
-  add_dependencies(travek5-installable travek5)
-endif()
+foreach(program travek5 travek5-plot)
+  if(TARGET ${program})
+    add_dependencies(travek5-installable ${program})
+  endif()
+endforeach()
 
 set(TRAVEK5_APP_ID org.travek5.Travek5)
 set(TRAVEK5_PACKAGE_CONTACT "Travek5 developers <travek5@example.org>" CACHE STRING
     "Maintainer field of the Debian package and of its changelog")
 
-# Both programs report the CMake project version with --version.
+# Every program reports the CMake project version with --version.
 target_compile_definitions(travek5-cli PRIVATE TRAVEK5_VERSION="${PROJECT_VERSION}")
-if(TARGET travek5)
-  target_compile_definitions(travek5 PRIVATE TRAVEK5_VERSION="${PROJECT_VERSION}")
-endif()
+foreach(program travek5 travek5-plot)
+  if(TARGET ${program})
+    target_compile_definitions(${program} PRIVATE TRAVEK5_VERSION="${PROJECT_VERSION}")
+  endif()
+endforeach()
+# travek5-cli plot runs the travek5-plot beside it, else the one in the install folder.
+target_compile_definitions(travek5cli PRIVATE TRAVEK5_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
 
 # An installed program finds the shipped ephemerides through its own location
 # (/proc/self/exe): the data folder relative to the program folder, so that the installed tree
@@ -46,6 +55,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOT
 install(FILES ${CMAKE_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/travek5)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/travek5/docs
         FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")
+if(TARGET travek5-plot)
+  install(TARGETS travek5-plot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(TARGET travek5)
   install(TARGETS travek5 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/data/${TRAVEK5_APP_ID}.desktop
@@ -81,6 +93,12 @@ endfunction()
 if(TRAVEK5_HELP2MAN)
   travek5_man_page(travek5-cli "numerical experiments with the Sun and planets, without windows"
     SUBCOMMANDS SEE_ALSO travek5)
+  if(TARGET travek5-plot)
+    # travek5-cli plot --help, on the page of travek5-cli, is the chart program's help.
+    add_dependencies(travek5-cli-man travek5-plot)
+    travek5_man_page(travek5-plot "charts of a sub test's apsides or of a sweep's rates, as PNG or SVG"
+      SEE_ALSO travek5-cli travek5)
+  endif()
   if(TARGET travek5)
     travek5_man_page(travek5 "numerical experiments with the Sun and planets under gravity of finite speed"
       SEE_ALSO travek5-cli)

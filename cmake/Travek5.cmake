@@ -1,12 +1,10 @@
 # The layers from the lowest up. A source may include headers of its own layer and of the
 # layers below it only; cli and qt are two front ends on the same core and do not see each
-# other, app is the desktop program on qt; python (the Python module) is a third front end beside
-# them and sees neither. check_layers.cmake tests the sources against this
+# other; app holds the programs on qt: the desktop program, and the chart program travek5-plot,
+# which reads its options as travek5-cli's subcommands do; python (the Python module) is a third
+# front end beside cli and qt and sees neither. check_layers.cmake tests the sources against this
 # order (the layering test); the include roots below make the compiler hold it as well.
 set(TRAVEK5_LAYERS platform state setup files sim figures ui cli qt python app)
-# The one exception: the chart code lives in qt/ and travek5-cli's plot subcommand draws with it
-# on the offscreen platform, so cli may include these headers of qt/ (and no other).
-set(TRAVEK5_CLI_SHARED_QT_HEADERS qt/chart_view.h)
 
 # travek5_layer_rank(LAYER OUT): the position of LAYER in the order (cli, qt and python share one).
 function(travek5_layer_rank layer out)

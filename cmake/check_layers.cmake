@@ -1,8 +1,8 @@
 # The layering test: cmake -DSOURCE_DIR=<repository> -P check_layers.cmake
 # Fails when a file under src/LAYER/ includes a header of a layer that is not below LAYER (see
 # TRAVEK5_LAYERS in Travek5.cmake: platform < state < setup < files < sim < figures < ui <
-# cli, qt, python < app; cli, qt and python do not include each other, but for the chart headers that cli may
-# include, TRAVEK5_CLI_SHARED_QT_HEADERS). Each offending line is listed.
+# cli, qt, python < app; cli, qt and python do not include each other). Each offending line is
+# listed.
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/Travek5.cmake)
 if(NOT SOURCE_DIR)
@@ -38,10 +38,6 @@ foreach(layer IN LISTS layer_dirs)
         continue()  # a system header (sys/stat.h, gtest/gtest.h) or the layer's own
       endif()
       travek5_layer_rank(${target} rank)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" header "${line}")
-      if(layer STREQUAL "cli" AND header IN_LIST TRAVEK5_CLI_SHARED_QT_HEADERS)
-        continue()  # the chart code both front ends draw with
-      endif()
       if(NOT rank LESS own)
         string(STRIP "${line}" line)
         string(APPEND violations "\n  ${shown}: ${line} (${target} is not below ${layer})")

@@ -60,11 +60,23 @@ class HeadlessToolkit : public Toolkit {
   bool endRequested = false;
   // Ends the progress line of a run (printed on standard error during the run view).
   void finishProgress();
+  bool quiet = false;  // --quiet: no progress lines
 
  private:
   double lastProgress_ = -1e300;  // steady-clock seconds of the last progress line
   bool progressOpen_ = false;     // a progress line without its line end is on the terminal
+  // The run's first refresh: steady-clock seconds, simulated seconds and revolutions of body
+  // 1 then, the reference of the speed factor and the ETA (cli/progress_line.cpp).
+  bool progressStarted_ = false;
+  double startWall_ = 0, startSim_ = 0, startRevolutions_ = 0;
+  void printProgress(const Program& p, double now);
 };
+
+// "00:01:23" for a number of seconds (hours grow beyond 99).
+std::string clockText(double seconds);
+// The ETA of work that has gone from `start` to `now` (of `target`) in `elapsed` seconds:
+// "ETA 00:01:23", or "" when nothing has been measured yet.
+std::string etaText(double start, double now, double target, double elapsed);
 
 // A program set up for one subcommand: STARTUP with the database choice (--database 0|1), the
 // working directory from --dir (default: the standard folder, created and given the shipped
@@ -98,7 +110,7 @@ int recordsSubcommand(const std::vector<std::string>& args);
 int figureSubcommand(const std::vector<std::string>& args);
 int apsidesSubcommand(const std::vector<std::string>& args);
 int sweepSubcommand(const std::vector<std::string>& args);
-int plotSubcommand(const std::vector<std::string>& args);  // the only one that starts Qt
+int plotSubcommand(const std::vector<std::string>& args);  // runs the chart program travek5-plot
 // Their help texts, each starting with its "Usage:" lines and a blank line.
 std::string runHelp();
 std::string createHelp();

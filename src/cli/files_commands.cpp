@@ -159,12 +159,13 @@ int showMain(const std::vector<std::string>& args) {
 }
 
 int execMain(const std::vector<std::string>& args) {
-  const Options options(args, optionNames({"subtest"}));
+  const Options options(args, optionNames({"subtest"}), {"quiet"});
   const long subtest = requiredSubtest(options, kLastStored);
   Session session(options);
   Program& p = session.program();
   HeadlessToolkit& tk = session.toolkit();
   tk.program = &p;
+  tk.quiet = options.has("quiet");
   if (chooseCommandExecution(p, subtest) > 0) {
     // The form would still offer Start with whatever command was in memory; a fresh program
     // holds none, so there is nothing sensible to run.
@@ -329,7 +330,7 @@ std::string showHelp() {
 }
 
 std::string execHelp() {
-  return "Usage: travek5-cli exec --subtest K [--dir DIR] [--database 0|1]\n"
+  return "Usage: travek5-cli exec --subtest K [--quiet] [--dir DIR] [--database 0|1]\n"
          "\n"
          "Executes the stored command of sub test K (main-menu choice 11, then Start). A command\n"
          "whose values no run can use (a time step that is not positive, an end condition below\n"
@@ -345,10 +346,15 @@ std::string execHelp() {
          "record file and written again, bit for bit the same: a kill or a power cut costs at\n"
          "most about the last second of computing. A sub test runs in one process at a time: a\n"
          "second exec of it stops at once and names the other process.\n"
+         "Progress (as 'run' gives it, with an ETA) goes to standard error. The sub test's\n"
+         "status file (TRAVEK5X.ST7.json for sub test 7: state running, done, stopped or\n"
+         "failed, error number and message, revolutions, steps, simulated and wall time, the\n"
+         "program version) is replaced when the run starts, at each snapshot and at its end.\n"
          "\n"
          "Options:\n"
          "  --subtest K       sub test, " +
-         kSubtestRange + "\n" + commonOptionsHelp() + kExitText;
+         kSubtestRange + "\n" + "  --quiet           no progress lines\n" + commonOptionsHelp() +
+         kExitText;
 }
 
 std::string recordsHelp() {

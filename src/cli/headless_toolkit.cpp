@@ -36,20 +36,8 @@ void HeadlessToolkit::yield() {
     std::fputs("travek5-cli: stopping at the end of the current step (Ctrl-C again ends at once)\n",
                stderr);
   }
-  if (!inRunView(p)) return;
-  const double now = steadySeconds();
-  if (now - lastProgress_ < 0.5) return;
-  lastProgress_ = now;
-  char revs[64];
-  if (p.endmax >= 0)
-    std::snprintf(revs, sizeof revs, "rev %.0f/%d", p.endc[1], static_cast<int>(p.endmax));
-  else
-    std::snprintf(revs, sizeof revs, "rev %.0f", p.endc[1]);
-  const bool terminal = isatty(STDERR_FILENO) != 0;
-  std::fprintf(stderr, "%s%s  years %.3f  factor %.6g%s", terminal ? "\r" : "", revs,
-               p.tsim / 31557600, static_cast<double>(p.factor), terminal ? "\033[K" : "\n");
-  progressOpen_ = terminal;
-  std::fflush(stderr);
+  if (!inRunView(p) || quiet) return;
+  printProgress(p, steadySeconds());
 }
 
 void HeadlessToolkit::finishProgress() {

@@ -21,7 +21,9 @@ const std::string kRunAbout =
     "\n"
     "Runs simulation test N of the main menu headless, as a click on its menu line and on\n"
     "Start does. The run writes its logs into the working folder; progress (revolutions of\n"
-    "body 1, simulated years, speed factor) goes to standard error at each display refresh.\n"
+    "body 1, simulated years, the speed factor and, with an end condition, the ETA, both\n"
+    "measured from the first refresh) goes to standard error at the first display refresh\n"
+    "and then at most once a second; --quiet leaves it out.\n"
     "Ctrl-C stops the run at the end of the current step (seen at the next refresh, so not at\n"
     "all with --disp 0); a second Ctrl-C ends at once.\n"
     "\n"
@@ -42,6 +44,7 @@ const std::string kRunAbout =
     "Options (each sets a parameter-menu value; the standard value otherwise):\n";
 
 const char* const kRunExit =
+    "  --quiet           no progress lines\n"
     "\n"
     "Exit status: 0 when the run ends (end condition or Ctrl-C), 1 on a run-time error (a\n"
     "file that could not be written, the sub test in use by another process, ...), 2 on a\n"
@@ -111,7 +114,7 @@ std::string runHelp() {
 int runSubcommand(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = kCommonOptions;
   for (const std::string& name : runOptionNames(RunOptionUse::Run)) valueOptions.push_back(name);
-  const Options options(args, valueOptions);
+  const Options options(args, valueOptions, {"quiet"});
 
   // Every argument is checked before anything is touched.
   if (!options.has("test"))
@@ -122,6 +125,7 @@ int runSubcommand(const std::vector<std::string>& args) {
 
   Session session(options);
   Program& p = session.program();
+  session.toolkit().quiet = options.has("quiet");
   // The parameter menu values, then main-menu line N, then Start when the test can run.
   applyRunOptions(p, values);
   printWarnings("run", values, p.menusavecond > 0);

@@ -25,6 +25,8 @@
 #include "cli/cli.h"
 #include "cli/run_options.h"
 #include "cli/sweep.h"
+#include "cli/sweep_extrapolate.h"
+#include "cli/sweep_points.h"
 #include "files/files.h"
 #include "platform/errors.h"
 #include "platform/fileslots.h"
@@ -47,9 +49,16 @@ const char* const kSweepHelp =
     "Usage: travek5-cli sweep --out DIR [--jobs N] [--emit local|slurm|parallel] [--body B]\n"
     "                         [--subtest K] [--database 0|1] [run options]\n"
     "       travek5-cli sweep collect DIR [--body B] [--baseline OPTION=VALUE[,...]]\n"
+    "                                     [--extrapolate dt [--order P]]\n"
     "\n"
     "A parameter study. Each run option takes one value or a comma-separated list, and the\n"
     "points of the sweep are the product of the lists (the first option varies slowest).\n"
+    "--zip A,B pairs the lists of options A and B elementwise (they must be equally long)\n"
+    "and multiplies the pairs with the other lists. --points FILE.csv gives points one per\n"
+    "row: a header line of run option names (test,planet), then one line of values per point\n"
+    "(1,1 / 2,2 / 2,3 ...; '#' lines are comments); its rows vary slowest, and options not in\n"
+    "the file take the sweep's other options or the preset. Before it starts, the sweep says\n"
+    "which values every point shares and which vary.\n"
     "Every point is a stored command of sub test K in a folder of its own, DIR/p001,\n"
     "DIR/p002, ..., with its own copy of the ephemerides, so points share no file and each\n"
     "resumes from its own snapshot. Options not given keep the value of sub test K's preset\n"
@@ -59,6 +68,8 @@ const char* const kSweepHelp =
 const char* const kSweepOptionsHelp =
     "Sweep options:\n"
     "  --out DIR         the sweep folder (created when missing)\n"
+    "  --points FILE     the points as rows of a CSV file (see above)\n"
+    "  --zip A,B[,...]   these options' lists paired elementwise, not multiplied\n"
     "  --subtest K       the sub test of every point, 1 to 14: the preset the points start\n"
     "                    from and the suffix of their files (standard 7: test 1, Mercury)\n"
     "  --database 0|1    EPHEM7.DB with TRAVEK5X files (0, standard) or EPHEM1.DB with\n"
@@ -74,13 +85,16 @@ const char* const kSweepOptionsHelp =
     "  --emit parallel   write DIR/jobs.txt, one command line per point, for GNU parallel:\n"
     "                    'parallel < DIR/jobs.txt' (add --sshlogin to use other machines)\n"
     "  --body B          the body whose apsides the summary gives (standard 1)\n"
+    "  --quiet           no progress line (--emit local)\n"
     "\n"
-    "Giving the same sweep again (same lists, sub test and database) reuses DIR; a different\n"
-    "one is refused.\n"
+    "Giving the same sweep again (same lists, zip, points, sub test and database) reuses DIR;\n"
+    "a different one is refused.\n"
     "\n"
     "collect: gathers the points into DIR/summary.csv and DIR/summary.json, one row per point:\n"
-    "the point, its folder, its status (done, running, stopped, pending, or failed with its\n"
-    "message), every run value (columns test, planet, c, dt, ecc, v, phi, disp, save, end),\n"
+    "the point, its folder, its status (done, running, stopped, pending, killed or failed\n"
+    "with its message, from the status file TRAVEK5X.ST7.json that each exec writes beside\n"
+    "the point's other files; killed: it says running, yet no process holds the point),\n"
+    "every run value (columns test, planet, c, dt, ecc, v, phi, disp, save, end),\n"
     "the revolutions recorded, and the least-squares rates with their batch-means errors of\n"
     "the Sun-frame apsidal angle (rate_arcsec_per_century, rate_stderr_arcsec_per_century)\n"
     "and of the longitude of perihelion varpi = Omega + omega (varpi_rate_...); after these\n"
@@ -94,6 +108,15 @@ const char* const kSweepOptionsHelp =
     "from the difference of the two runs' turns record by record where the records pair up\n"
     "(the same revolutions: the shared periodic residuals cancel), else from\n"
     "sqrt(se^2 + se_baseline^2); rate_diff_stderr_method says which (paired, quadrature).\n"
+    "With --extrapolate dt the points that differ only in dt form a group, and each rate and\n"
+    "difference is extrapolated to dt -> 0 by Richardson extrapolation, R(dt) = R0 + K dt^P:\n"
+    "the order P fitted (exactly through three time steps, by weighted least squares over\n"
+    "more) or given with --order P, R0 by least squares over every step, its standard error\n"
+    "propagated from the points' errors as if they were independent (an upper bound: points\n"
+    "of one system at several steps share much of their scatter),\n"
+    "and with three or more steps the change from the two-point estimate of the two smallest\n"
+    "steps (whole order) as a check of the model; printed, and written to\n"
+    "DIR/extrapolation.csv.\n"
     "\n"
     "Exit status: 0 when every point is done (or the sweep was stopped with Ctrl-C, or the\n"
     "files were emitted), 1 when a point failed or a file cannot be written, 2 on a usage\n"
@@ -280,9 +303,10 @@ int processorCount() {
 }
 
 int sweepMain(const std::vector<std::string>& args) {
-  std::vector<std::string> valueOptions = {"out", "jobs", "emit", "body", "subtest", "database"};
+  std::vector<std::string> valueOptions = {"out",     "jobs",     "emit",   "body",
+                                           "subtest", "database", "points", "zip"};
   for (const char* name : kRunOptionNames) valueOptions.emplace_back(name);
-  const Options options(args, valueOptions);
+  const Options options(args, valueOptions, {"quiet"});
 
   if (!options.has("out")) throw UsageError("--out DIR is required");
   Sweep s;
@@ -304,7 +328,6 @@ int sweepMain(const std::vector<std::string>& args) {
   std::string definition = "# travek5-cli sweep: the points are the product of these lists\n";
   definition +=
       "subtest " + std::to_string(s.subtest) + "\ndatabase " + std::to_string(s.database) + "\n";
-  size_t count = 1;
   for (int k = 0; k < kRunOptionCount; ++k) {
     if (!options.has(kRunOptionNames[k])) continue;
     given.push_back(k);
@@ -313,19 +336,19 @@ int sweepMain(const std::vector<std::string>& args) {
     for (size_t j = 0; j < lists.back().size(); ++j)
       definition += (j ? "," : "") + numberText(lists.back()[j]);
     definition += "\n";
-    count *= lists.back().size();
-    if (count > 100000) throw UsageError("the sweep has more than 100000 points");
   }
+  // The points: the product of the lists (the first option varying slowest), of the zipped
+  // lists and of the points file's rows. Every point is checked before anything is written.
+  const PointSet set =
+      expandPoints(given, lists, options.text("zip"), options.text("points"), warnings);
+  definition += set.definitionExtra;
+  given = set.options;
+  const std::vector<std::vector<double>>& pointValues = set.values;
+  const size_t count = pointValues.size();
 
   printWarnings("sweep", warnings, true);
 
-  // The points: the product of the lists, the first option varying slowest. Every point is
-  // checked before anything is written.
-  std::vector<std::vector<double>> pointValues;
-  std::vector<size_t> index(given.size(), 0);
-  for (size_t n = 0; n < count; ++n) {
-    std::vector<double> values(given.size());
-    for (size_t k = 0; k < given.size(); ++k) values[k] = lists[k][index[k]];
+  for (const std::vector<double>& values : pointValues) {
     const std::string why = pointRefusal(s.subtest, pointOptions(given, values));
     if (!why.empty()) {
       std::string point;
@@ -333,11 +356,6 @@ int sweepMain(const std::vector<std::string>& args) {
         point +=
             std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " + numberText(values[k]);
       throw UsageError("the point with " + point + " cannot run: " + why);
-    }
-    pointValues.push_back(values);
-    for (size_t k = given.size(); k-- > 0;) {
-      if (++index[k] < lists[k].size()) break;
-      index[k] = 0;
     }
   }
 
@@ -382,8 +400,8 @@ int sweepMain(const std::vector<std::string>& args) {
     s.points.push_back(point);
   }
   replaceFile(s.dir + "/manifest.csv", manifestText(s));
-  std::printf("sweep of %zu point%s in %s (manifest.csv)\n", count, count == 1 ? "" : "s",
-              s.dir.c_str());
+  std::printf("sweep of %zu point%s in %s (manifest.csv)\n%s", count, count == 1 ? "" : "s",
+              s.dir.c_str(), describePoints(s.points).c_str());
 
   if (emit == "slurm") {
     writeSlurmScript(s, ownExecutable());
@@ -398,7 +416,7 @@ int sweepMain(const std::vector<std::string>& args) {
     return kExitOk;
   }
   std::fflush(stdout);
-  return runLocal(s, static_cast<int>(jobs), static_cast<int>(body));
+  return runLocal(s, static_cast<int>(jobs), static_cast<int>(body), options.has("quiet"));
 }
 
 int collectMain(const std::vector<std::string>& args) {
@@ -406,12 +424,14 @@ int collectMain(const std::vector<std::string>& args) {
     throw UsageError("collect needs the sweep folder: travek5-cli sweep collect DIR");
   const std::string dir = absoluteFolder(args.front());
   const Options options(std::vector<std::string>(args.begin() + 1, args.end()),
-                        {"body", "baseline"});
+                        {"body", "baseline", "extrapolate", "order"});
   const long body = options.whole("body", 1, 1, 10);
+  const double order = extrapolationOrder(options);
   const Sweep s = readManifest(dir);
   const int open = writeSummary(s, static_cast<int>(body), options.text("baseline"));
   std::printf("%s/summary.csv and summary.json: %zu point%s, %d not done\n", s.dir.c_str(),
               s.points.size(), s.points.size() == 1 ? "" : "s", open);
+  if (options.has("extrapolate")) writeExtrapolation(s, order);
   return kExitOk;
 }
 
@@ -591,6 +611,15 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
       return {"failed",
               "the results database " + dbpath + " cannot be restored (" + fileError(p) + ")"};
     if (end >= 0 && p.endc[1] >= end) return {"done", ""};
+  }
+
+  // What the status file of the latest exec says; the exec log only for older folders.
+  PointStatus fromFile;
+  if (statusFromFile(p, false, fromFile)) {
+    if (fromFile.status == "done")
+      return {"failed", "its status file says done, but its results database " + dbpath +
+                            (hasSnapshot ? " does not reach the end condition" : " is missing")};
+    return fromFile;
   }
 
   // Otherwise what the latest exec of the point said last.

@@ -74,10 +74,15 @@ std::string shellQuoted(const std::string& text);
 
 // The state of one point as its folder shows it.
 struct PointStatus {
-  std::string status;   // "done", "running", "stopped", "pending" or "failed"
-  std::string message;  // for "failed": what went wrong; otherwise empty
+  std::string status;   // "done", "running", "stopped", "pending", "killed" or "failed"
+  std::string message;  // for "failed" and "killed": what went wrong; otherwise empty
 };
 PointStatus pointStatus(const Sweep& sweep, const Point& point);
+
+// The state of a point from the status file of its sub test in p's folder, with whether a
+// process holds the sub test's lock. False when there is no status file (a folder of an older
+// version): pointStatus then reads the exec log.
+bool statusFromFile(const Program& p, bool lockIsHeld, PointStatus& status);
 
 // Writes DIR/summary.csv and DIR/summary.json for the given body (1 to 10) and baseline
 // ("c=0", "c=0,v=0" or empty). Returns the number of points that are not done; throws
@@ -85,10 +90,11 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point);
 int writeSummary(const Sweep& sweep, int body, const std::string& baseline);
 
 // Runs the points that are not done on `jobs` processes (each `travek5-cli exec` of its
-// point, started from this program's own executable), with one progress line. Ctrl-C (or
-// SIGTERM, SIGHUP) asks every running point to stop at the end of its current step and starts
+// point, started from this program's own executable), with one progress line (none when
+// quiet) giving the points done, running, pending and failed, the revolutions and an ETA. Ctrl-C
+// (or SIGTERM, SIGHUP) asks every running point to stop at the end of its current step and starts
 // no more; a second one ends them at once. Returns the exit status of the sweep.
-int runLocal(const Sweep& sweep, int jobs, int body);
+int runLocal(const Sweep& sweep, int jobs, int body, bool quiet = false);
 
 // Writes DIR/sweep.sbatch and DIR/jobs.txt.
 void writeSlurmScript(const Sweep& sweep, const std::string& executable);

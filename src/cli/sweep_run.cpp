@@ -158,16 +158,9 @@ bool drain(RunningPoint& r) {
   return true;
 }
 
-std::string clock(double seconds) {
-  const long s = static_cast<long>(seconds);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  return buffer;
-}
-
 }  // namespace
 
-int runLocal(const Sweep& s, int jobs, int body) {
+int runLocal(const Sweep& s, int jobs, int body, bool quiet) {
   std::vector<size_t> todo;
   size_t done = 0, failed = 0, stopped = 0;
   double target = 0, finishedRevolutions = 0;
@@ -202,18 +195,21 @@ int runLocal(const Sweep& s, int jobs, int body) {
   std::vector<std::string> failures;
   size_t next = 0;
 
+  const double startRevolutions = finishedRevolutions;  // of the points done before this start
   const auto progress = [&](bool force) {
     const double now = steadySeconds();
-    if (!force && now - lastProgress < (terminal ? 0.5 : 10.0)) return;
+    if (quiet || (!force && now - lastProgress < (terminal ? 1.0 : 10.0))) return;
     lastProgress = now;
     double revolutions = finishedRevolutions;
     for (const RunningPoint& r : running) revolutions += r.revolutions;
-    char line[256];
+    const std::string eta = etaText(startRevolutions, revolutions, target, now - started);
+    char line[320];
     std::snprintf(line, sizeof line,
-                  "sweep: %zu/%zu done, %zu running, %zu failed  revolutions %.0f/%.0f (%.1f%%)  "
-                  "%s",
-                  done, s.points.size(), running.size(), failed, revolutions, target,
-                  target > 0 ? 100 * revolutions / target : 100.0, clock(now - started).c_str());
+                  "sweep: %zu/%zu done, %zu running, %zu pending, %zu failed  revolutions "
+                  "%.0f/%.0f (%.1f%%)  %s%s%s",
+                  done, s.points.size(), running.size(), todo.size() - next, failed, revolutions,
+                  target, target > 0 ? 100 * revolutions / target : 100.0,
+                  clockText(now - started).c_str(), eta.empty() ? "" : "  ", eta.c_str());
     if (!terminal && line == lastLine) return;
     lastLine = line;
     std::fprintf(stderr, terminal ? "\r%s\033[K" : "%s\n", line);
@@ -276,7 +272,11 @@ int runLocal(const Sweep& s, int jobs, int body) {
       }
       ::close(r.output);
       ::close(r.log);
-      const PointStatus status = pointStatus(s, point);
+      PointStatus status = pointStatus(s, point);
+      // Ended at once by the sweep's second stop request: it resumes from its snapshot.
+      if (WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT && stopRequests > 0 &&
+          status.status == "killed")
+        status = {"stopped", ""};
       if (status.status == "done") {
         ++done;
         finishedRevolutions += point.values[kEndOption];

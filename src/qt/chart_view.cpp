@@ -3,6 +3,7 @@
 #include "qt/png_image.h"
 
 #include <QApplication>
+#include <QAreaSeries>
 #include <QChart>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -24,6 +25,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
 namespace travek5::qt {
 
@@ -128,6 +130,18 @@ struct Range {
   }
 };
 
+// An axis from lo to hi with its margins and ticks: the span, and twice it, must be numbers.
+bool drawableSpan(double lo, double hi) {
+  return !(lo <= hi) || std::isfinite((hi - lo) * 2);  // no values at all: the standard axis
+}
+
+std::string plainNumber(double v) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << v;
+  return out.str();
+}
+
 QValueAxis* makeAxis(const QString& title) {
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
@@ -161,6 +175,29 @@ QScatterSeries* points(const QString& name, const QColor& colour, double size = 
   series->setName(name);
   series->setColor(colour);
   series->setBorderColor(colour.darker(130));
+  series->setMarkerSize(size);
+  return series;
+}
+
+// Round markers at many points: a line series that draws no line, only an image at each point
+// (a scatter series makes an item of its own for every point, which does not scale to the
+// points of a large sweep).
+QLineSeries* markers(const QString& name, const QColor& colour, int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour.darker(130), 1));
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
+  }
+  auto* series = new QLineSeries;
+  series->setName(name);
+  QPen none(colour);  // the legend takes the pen's colour
+  none.setStyle(Qt::NoPen);
+  series->setPen(none);
+  series->setLightMarker(image);
   series->setMarkerSize(size);
   return series;
 }
@@ -310,7 +347,9 @@ bool readSweepSummary(const std::string& path, const std::string& option, SweepC
   input = SweepChartInput{};
   input.option = option;
   std::string line;
+  int rows = 1;  // the line number in the file
   while (std::getline(in, line)) {
+    ++rows;
     if (line.empty() || line == "\r") continue;
     const std::vector<std::string> fields = splitCsv(line);
     // Only finished points: a stopped or running one has the rate of part of its run.
@@ -329,6 +368,18 @@ bool readSweepSummary(const std::string& path, const std::string& option, SweepC
     point.rateError = fieldNumber(fields, rateError);
     point.varpiRate = fieldNumber(fields, varpi);
     point.varpiError = fieldNumber(fields, varpiError);
+    // An error bar must end at numbers an axis can show (1e308 +- 1e308 does not).
+    for (const auto& [value, spread, name] :
+         {std::tuple{point.rate, point.rateError, "rate"},
+          std::tuple{point.varpiRate, point.varpiError, "varpi rate"}}) {
+      if (std::isfinite(value) && std::isfinite(spread) &&
+          !(std::isfinite(value - spread) && std::isfinite(value + spread))) {
+        error = path + ", row " + std::to_string(rows) + ": the " + name + " " +
+                plainNumber(value) + " with its standard error " + plainNumber(spread) +
+                " cannot be drawn (its error bar ends beyond the largest number)";
+        return false;
+      }
+    }
     input.points.push_back(point);
   }
   if (input.points.empty()) {
@@ -337,6 +388,26 @@ bool readSweepSummary(const std::string& path, const std::string& option, SweepC
   }
   std::sort(input.points.begin(), input.points.end(),
             [](const SweepPoint& a, const SweepPoint& b) { return a.x < b.x; });
+  // Each axis spans its values with a margin and ticks: the span must stay a number.
+  Range xs, ys;
+  for (const SweepPoint& point : input.points) {
+    xs.add(point.x);
+    for (const auto& [value, spread] :
+         {std::pair{point.rate, point.rateError}, std::pair{point.varpiRate, point.varpiError}}) {
+      ys.add(value);
+      if (std::isfinite(spread)) {
+        ys.add(value - spread);
+        ys.add(value + spread);
+      }
+    }
+  }
+  for (const auto& [range, name] : {std::pair{xs, option}, std::pair{ys, std::string("rate")}}) {
+    if (!drawableSpan(range.lo, range.hi)) {
+      error = path + ": the values of " + name + " (from " + plainNumber(range.lo) + " to " +
+              plainNumber(range.hi) + ") span more than a chart axis can show";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -587,6 +658,165 @@ class ApsidesPanel : public ChartPanel {
   }
 };
 
+// Error bars of one colour as one series: a QAreaSeries filled without an outline. Its upper
+// line runs round each rectangle of the bars from the rectangle's lower left corner back to it
+// and then on to the next rectangle's; its lower line joins those corners alone. A way back
+// over a line encloses nothing, so only the rectangles are filled. The rectangles lie on the
+// pixels of the plot area: a stem 1 pixel wide, caps 9 pixels wide and 1 high. Where bars
+// meet, their rectangles are merged first, since the filling counts overlaps in pairs (two
+// bars over one another would cancel). The outline is built again whenever the plot area or
+// an axis range changes; its cost and size grow linearly with the bars, and the rectangles
+// are at most as many as the plot area's pixels.
+class ErrorBarSeries : public QObject {
+ public:
+  struct Bar {
+    double x, lo, hi;
+  };
+
+  ErrorBarSeries(QChart* chart, QValueAxis* x, QValueAxis* y, const QColor& colour,
+                 std::vector<Bar> bars)
+      : QObject(chart), chart_(chart), x_(x), y_(y), bars_(std::move(bars)) {
+    upper_ = new QLineSeries(this);
+    lower_ = new QLineSeries(this);
+    area_ = new QAreaSeries(upper_, lower_);
+    area_->setPen(Qt::NoPen);
+    area_->setBrush(colour);
+    chart->addSeries(area_);
+    area_->attachAxis(x);
+    area_->attachAxis(y);
+    // The chart deletes its series before its axes and itself.
+    connect(area_, &QObject::destroyed, this, [this] { area_ = nullptr; });
+    connect(chart, &QChart::plotAreaChanged, this, [this] { rebuild(); });
+    connect(x, &QValueAxis::rangeChanged, this, [this] { rebuild(); });
+    connect(y, &QValueAxis::rangeChanged, this, [this] { rebuild(); });
+  }
+
+ private:
+  static constexpr int kCapHalfWidth = 4;  // pixels either side of the stem
+
+  // A rectangle of pixels: columns [c0, c1), rows [r0, r1), row 0 at the bottom.
+  struct Pixels {
+    int c0, c1, r0, r1;
+  };
+  // The pixels of the plot area in the axes' values: column c from x0 + c dx, row r from
+  // y0 + r dy.
+  struct Grid {
+    double x0, y0, dx, dy;
+    int columns, rows;
+  };
+
+  void rebuild() {
+    if (rebuilding_ || !area_) return;
+    rebuilding_ = true;
+    const double x0 = x_->min(), x1 = x_->max(), y0 = y_->min(), y1 = y_->max();
+    const QRectF plot = chart_->plotArea();
+    QList<QPointF> outline, spine;
+    if (plot.width() >= 1 && plot.height() >= 1 && x1 > x0 && y1 > y0) {
+      const int columns = static_cast<int>(std::ceil(plot.width()));
+      const int rows = static_cast<int>(std::ceil(plot.height()));
+      const double dx = (x1 - x0) / plot.width(), dy = (y1 - y0) / plot.height();
+      // Column and row boundaries on whole pixels of the picture, so that a stem covers one
+      // pixel rather than half of two: fx and fy are where the plot area's left and bottom
+      // edges lie within their pixels.
+      const double fx = plot.left() - std::floor(plot.left());
+      const double fy = std::ceil(plot.bottom()) - plot.bottom();
+      const Grid grid{x0 - fx * dx, y0 - fy * dy, dx, dy, columns + 1, rows + 1};
+      const std::vector<Pixels> rectangles = mergedRectangles(grid);
+      // Each rectangle from its lower left corner round and back to it, then on to the next
+      // one's; the lower line goes back over those corners.
+      outline.reserve(static_cast<qsizetype>(rectangles.size()) * 5);
+      spine.reserve(static_cast<qsizetype>(rectangles.size()));
+      for (const Pixels& r : rectangles) {
+        const double left = grid.x0 + r.c0 * dx, right = grid.x0 + r.c1 * dx;
+        const double bottom = grid.y0 + r.r0 * dy, top = grid.y0 + r.r1 * dy;
+        outline << QPointF(left, bottom) << QPointF(right, bottom) << QPointF(right, top)
+                << QPointF(left, top) << QPointF(left, bottom);
+        spine << QPointF(left, bottom);
+      }
+    }
+    upper_->replace(outline);
+    lower_->replace(spine);
+    // The axes keep the range they were given, whatever the new points span.
+    if (x_->min() != x0 || x_->max() != x1) x_->setRange(x0, x1);
+    if (y_->min() != y0 || y_->max() != y1) y_->setRange(y0, y1);
+    rebuilding_ = false;
+  }
+
+  // The bars as pixel rectangles, merged where they meet: first within each column (sorted,
+  // touching or overlapping runs of rows joined), then runs of columns with the same rows.
+  std::vector<Pixels> mergedRectangles(const Grid& grid) const {
+    const double x0 = grid.x0, y0 = grid.y0, dx = grid.dx, dy = grid.dy;
+    const int columns = grid.columns, rows = grid.rows;
+    // Rows are kept within a band round the plot, so that every number stays small.
+    auto row = [&](double v) {
+      const double r = std::floor((v - y0) / dy);
+      return static_cast<int>(std::clamp(r, -2.0, rows + 2.0));
+    };
+    std::vector<Pixels> pieces;  // one column each
+    pieces.reserve(bars_.size() * 3);
+    for (const Bar& bar : bars_) {
+      const double px = std::floor((bar.x - x0) / dx);
+      if (!(px >= -kCapHalfWidth - 1 && px <= columns + kCapHalfWidth)) continue;
+      const int c = static_cast<int>(px);
+      const int lo = row(bar.lo), hi = std::max(row(bar.hi), lo) + 1;
+      if (c >= 0 && c < columns) pieces.push_back({c, c + 1, lo, hi});
+      for (int cap : {lo, hi - 1})
+        pieces.push_back({std::max(c - kCapHalfWidth, 0), std::min(c + kCapHalfWidth + 1, columns),
+                          cap, cap + 1});
+    }
+    // The caps span columns: one piece per column.
+    std::vector<Pixels> cells;
+    cells.reserve(pieces.size() * 2);
+    for (const Pixels& p : pieces)
+      for (int c = p.c0; c < p.c1; ++c) cells.push_back({c, c + 1, p.r0, p.r1});
+    pieces.clear();
+    pieces.shrink_to_fit();
+    std::sort(cells.begin(), cells.end(), [](const Pixels& a, const Pixels& b) {
+      return a.c0 != b.c0 ? a.c0 < b.c0 : a.r0 < b.r0;
+    });
+    std::vector<Pixels> column;  // the merged runs of one column
+    std::vector<Pixels> open;    // runs of the columns before, still growing to the right
+    std::vector<Pixels> next, done;
+    for (size_t k = 0; k < cells.size();) {
+      const int c = cells[k].c0;
+      column.clear();
+      for (; k < cells.size() && cells[k].c0 == c; ++k) {
+        if (!column.empty() && cells[k].r0 <= column.back().r1)
+          column.back().r1 = std::max(column.back().r1, cells[k].r1);
+        else
+          column.push_back(cells[k]);
+      }
+      // A run of the column before with the same rows grows by this column; the others end.
+      next.clear();
+      size_t o = 0;
+      for (const Pixels& run : column) {
+        while (o < open.size() && open[o].r0 < run.r0) done.push_back(open[o++]);
+        if (o < open.size() && open[o].r0 == run.r0 && open[o].r1 == run.r1 && open[o].c1 == c) {
+          next.push_back(open[o++]);
+          next.back().c1 = c + 1;
+        } else {
+          next.push_back(run);
+        }
+      }
+      while (o < open.size()) done.push_back(open[o++]);
+      open.swap(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    // In the order of the columns, so that the lines between rectangles stay short.
+    std::sort(done.begin(), done.end(), [](const Pixels& a, const Pixels& b) {
+      return a.c0 != b.c0 ? a.c0 < b.c0 : a.r0 < b.r0;
+    });
+    return done;
+  }
+
+  QChart* chart_;
+  QValueAxis *x_, *y_;
+  std::vector<Bar> bars_;
+  QLineSeries *upper_ = nullptr, *lower_ = nullptr;
+  QAreaSeries* area_ = nullptr;
+  bool rebuilding_ = false;
+};
+
 class SweepPanel : public ChartPanel {
  public:
   SweepPanel(const SweepChartInput& input, QWidget* parent) : ChartPanel(parent) {
@@ -607,47 +837,44 @@ class SweepPanel : public ChartPanel {
     chart->addAxis(y, Qt::AlignLeft);
     Range xr, yr;
     // The apsidal angle's marker is larger, so that it shows round varpi's when they agree.
-    QScatterSeries* apsidal =
-        points(QStringLiteral("apsidal angle (Sun-frame node)"), QColor(200, 0, 0), 13);
-    QScatterSeries* varpi = points(QStringLiteral("\u03d6"), QColor(0, 140, 0), 6);
-    Range spread;
-    for (const SweepPoint& point : input.points) spread.add(point.x);
-    const double cap = spread.hi > spread.lo ? (spread.hi - spread.lo) * 0.01
-                                             : std::max(std::abs(spread.hi) * 0.01, 0.01);
-    std::vector<QLineSeries*> bars;
-    // An error bar with its caps, drawn as one line: bottom cap, the bar, top cap.
-    auto bar = [&](double px, double value, double error, const QColor& colour) {
+    QLineSeries* apsidal =
+        markers(QStringLiteral("apsidal angle (Sun-frame node)"), QColor(200, 0, 0), 13);
+    QLineSeries* varpi = markers(QStringLiteral("\u03d6"), QColor(0, 140, 0), 6);
+    // The error bars: one series per colour, whatever the number of points.
+    std::vector<ErrorBarSeries::Bar> apsidalBars, varpiBars;
+    auto bar = [&](std::vector<ErrorBarSeries::Bar>& bars, double px, double value, double error) {
       if (!std::isfinite(error) || error <= 0) return;
-      QLineSeries* series = line(QString(), colour, 1.2);
-      for (const QPointF& corner :
-           {QPointF(px - cap, value - error), QPointF(px + cap, value - error),
-            QPointF(px, value - error), QPointF(px, value + error),
-            QPointF(px - cap, value + error), QPointF(px + cap, value + error)})
-        series->append(corner);
+      bars.push_back({px, value - error, value + error});
       yr.add(value - error);
       yr.add(value + error);
-      bars.push_back(series);
     };
     for (const SweepPoint& point : input.points) {
       apsidal->append(point.x, point.rate);
       xr.add(point.x);
       yr.add(point.rate);
-      bar(point.x, point.rate, point.rateError, QColor(200, 0, 0));
+      bar(apsidalBars, point.x, point.rate, point.rateError);
       if (std::isfinite(point.varpiRate)) {
         varpi->append(point.x, point.varpiRate);
         yr.add(point.varpiRate);
-        bar(point.x, point.varpiRate, point.varpiError, QColor(0, 140, 0));
+        bar(varpiBars, point.x, point.varpiRate, point.varpiError);
       }
     }
-    for (QLineSeries* series : bars) attach(chart, series, x, y);
+    new ErrorBarSeries(chart, x, y, QColor(200, 0, 0), std::move(apsidalBars));
+    new ErrorBarSeries(chart, x, y, QColor(0, 140, 0), std::move(varpiBars));
     attach(chart, apsidal, x, y);
-    if (varpi->count() > 0)
+    if (varpi->count() > 0) {
       attach(chart, varpi, x, y);
-    else
+    } else {
       delete varpi;
-    // The error bars carry no legend entry of their own.
+      varpi = nullptr;
+    }
+    // The error bars carry no legend entry of their own; the markers' entries are round.
     for (QLegendMarker* marker : chart->legend()->markers())
       if (marker->label().isEmpty()) marker->setVisible(false);
+    for (QLineSeries* series : {apsidal, varpi})
+      if (series)
+        for (QLegendMarker* marker : chart->legend()->markers(series))
+          marker->setShape(QLegend::MarkerShapeCircle);
     fitAxis(x, xr.lo, xr.hi, 0.04);
     fitAxis(y, yr.lo, yr.hi, 0.04);
     addChart(chart, 0, 0);

@@ -275,6 +275,106 @@ bool stepAvx2(IntegratorState& g, const double c) {
     }
   }
 
+  // With c = 0 the pull of j on i and that of i on j have one distance: dx(j, i) = -dx(i, j)
+  // exactly, so r2 and r2 d of the pair are the same bits in either order. The cubes r2 d of
+  // the pairs are computed first, one square root per unordered pair, into a transposed table
+  // (row j, lane i: pair (i, j)); the force blocks divide by them. Lanes that hold no pair get
+  // 1, which divides without a floating-point flag. As for the terms above, the table is
+  // reached through a base register other than the stack pointer.
+  alignas(32) double cubeTable[kRetarded ? 1 : kPadded * kPadded];
+  double* cubes = cubeTable;
+  asm("" : "+r"(cubes));
+  if constexpr (!kRetarded) {
+    auto r2At = [&](int at) {
+      const V dx = load(g.dxT + at), dy = load(g.dyT + at), dz = load(g.dzT + at);
+      return add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz));
+    };
+    auto cube = [&](V r2) { return mul(r2, sqrt(r2)); };
+    // Blocks off the diagonal: rows j of block rb, lanes i of block lb < rb, all of them pairs
+    // (i < j); their transpose is the pairs (j, i) in rows of block lb, lanes of block rb.
+    TRAVEK5_UNROLL
+    for (int rb = 1; rb < NB; ++rb) {
+      TRAVEK5_UNROLL
+      for (int lb = 0; lb < rb; ++lb) {
+        V c[W];
+        TRAVEK5_UNROLL
+        for (int k = 0; k < W; ++k) {
+          const int j = rb * W + k;
+          c[k] = j < N ? cube(r2At(j * kPadded + lb * W)) : one;
+          if (j < N) store(cubes + j * kPadded + lb * W, c[k]);
+        }
+        transpose(c);
+        TRAVEK5_UNROLL
+        for (int k = 0; k < W; ++k) store(cubes + (lb * W + k) * kPadded + rb * W, c[k]);
+      }
+    }
+    // Blocks on the diagonal. A full block holds 6 pairs: (0, 3), (1, 3), (2, 3) from row 3
+    // with (0, 1) from row 1 in its diagonal lane give one vector; (0, 2), (1, 2) from row 2
+    // fill half of another, shared with the next full block. A block of fewer bodies computes
+    // each row, on stand-ins in the lanes without a pair.
+    constexpr int kFullBlocks = N / W;
+    TRAVEK5_UNROLL
+    for (int b = 0; b < kFullBlocks; b += 2) {
+      const bool second = b + 1 < kFullBlocks;
+      // The packed vector of block b + h: [c03, c13, c23, c01].
+      auto packedCubes = [&](int h) {
+        const int base = (b + h) * W;
+        auto packed = [&](const double* table) {
+          return blendLanes(load(table + (base + 3) * kPadded + base),
+                            bcast(table + (base + 1) * kPadded + base), 8);
+        };
+        const V ax = packed(g.dxT), ay = packed(g.dyT), az = packed(g.dzT);
+        return cube(add(add(mul(ax, ax), mul(ay, ay)), mul(az, az)));
+      };
+      const V cA[2] = {packedCubes(0), second ? packedCubes(1) : one};
+      // [c02, c12] of block b, then those of block b + 1 (or stand-ins).
+      const int at = (b * W + 2) * kPadded + b * W;
+      const int next = second ? ((b + 1) * W + 2) * kPadded + (b + 1) * W : 0;
+      auto halves = [&](const double* table) {
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(table + at)),
+                                    second ? _mm_load_pd(table + next) : _mm_set1_pd(1.0), 1);
+      };
+      const V bx = halves(g.dxT), by = halves(g.dyT), bz = halves(g.dzT);
+      const V cB = cube(add(add(mul(bx, bx), mul(by, by)), mul(bz, bz)));
+      // Rows of block b + h: row 0 [1, c01, c02, c03], row 1 [c01, 1, c12, c13],
+      // row 2 [c02, c12, 1, c23], row 3 [c03, c13, c23, 1]; cB holds c02, c12 in lanes 2h and
+      // 2h + 1.
+      auto storeRows = [&](int h) {
+        const V a = cA[h];
+        const V b02 = h == 0 ? _mm256_permute4x64_pd(cB, 0x00) : _mm256_permute4x64_pd(cB, 0xAA);
+        const V b12 = h == 0 ? _mm256_permute4x64_pd(cB, 0x55) : _mm256_permute4x64_pd(cB, 0xFF);
+        const V rows[W] = {
+            blendLanes(blendLanes(_mm256_permute4x64_pd(a, 0x0F), b02, 4), one, 1),
+            blendLanes(blendLanes(_mm256_permute4x64_pd(a, 0x5F), b12, 4), one, 2),
+            blendLanes(blendLanes(blendLanes(b02, b12, 2), _mm256_permute4x64_pd(a, 0x80), 8), one,
+                       4),
+            blendLanes(a, one, 8)};
+        const int base = (b + h) * W;
+        TRAVEK5_UNROLL
+        for (int k = 0; k < W; ++k) store(cubes + (base + k) * kPadded + base, rows[k]);
+      };
+      storeRows(0);
+      if (second) storeRows(1);
+    }
+    if constexpr (kFullBlocks < NB) {
+      constexpr int b = NB - 1;
+      TRAVEK5_UNROLL
+      for (int k = 0; k < kLast; ++k) {
+        const int j = b * W + k;
+        const int pairs = bodyLanes(b) & ~(1 << k);
+        V c = one;
+        if (pairs != 0) {
+          const int at = j * kPadded + b * W;
+          const V dx = blendLanes(one, load(g.dxT + at), pairs);
+          const V dy = blendLanes(one, load(g.dyT + at), pairs);
+          const V dz = blendLanes(one, load(g.dzT + at), pairs);
+          c = blendLanes(one, cube(add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz))), pairs);
+        }
+        store(cubes + j * kPadded + b * W, c);
+      }
+    }
+  }
+
   // The blocks of pulled bodies one after the other: all pulls on block b in ascending j, then
   // section 2 (sums and position history) of the bodies of block b, which no later block reads.
   V bad = zero;
@@ -303,9 +403,14 @@ bool stepAvx2(IntegratorState& g, const double c) {
         ry = add(mul(add(bcast(&r0[1][j]), mul(bcast(&r1[1][j]), tau)), h), dy);
         rz = add(mul(add(bcast(&r0[2][j]), mul(bcast(&r1[2][j]), tau)), h), dz);
       }
-      const V r2 = add(add(mul(rx, rx), mul(ry, ry)), mul(rz, rz));
-      const V d = sqrt(r2);
-      V f = div(bcast(&g.gm[j]), mul(r2, d));
+      V f, d = zero;
+      if constexpr (kRetarded) {
+        const V r2 = add(add(mul(rx, rx), mul(ry, ry)), mul(rz, rz));
+        d = sqrt(r2);
+        f = div(bcast(&g.gm[j]), mul(r2, d));
+      } else {
+        f = div(bcast(&g.gm[j]), load(cubes + at));
+      }
       if (!plain) f = blendLanes(zero, f, pairs);
       acc[0] = add(mul(f, rx), acc[0]);
       acc[1] = add(mul(f, ry), acc[1]);

@@ -34,6 +34,7 @@
 #include "setup/parameters.h"
 #include "setup/setup.h"
 #include "sim/run_loop.h"
+#include "sim/run_status.h"
 
 namespace travek5 {
 
@@ -304,7 +305,10 @@ void MAIN(Program& p) {
     else
       checkMenuRun(p);
     lockSubtest(p, lock);
+    rs.writesStatus = p.test == p.choiceexec;
+    rs.statusWallStart = runStatusClock();
     if (runStart(p, rs)) {
+      noteRunStatus(p, rs, RunStatusState::Running);
       stepping = true;
       while (runStep(p, rs)) {
       }
@@ -314,6 +318,9 @@ void MAIN(Program& p) {
     }
     stepping = false;
     p.files.closeAll();
+    noteRunStatus(
+        p, rs,
+        p.endmax >= 0 && p.endc[1] >= p.endmax ? RunStatusState::Done : RunStatusState::Stopped);
   } catch (const RuntimeError& error) {
     // An error at the end of a complete step (a display pass) leaves a state that a resumed run
     // can go on from: command execution stores it. Never after a record or a snapshot that was
@@ -339,6 +346,7 @@ void MAIN(Program& p) {
       p.runErrorMessage += where;
     }
     p.tk->message(p.runErrorMessage);
+    noteRunStatus(p, rs, RunStatusState::Failed, p.runErrorNumber, p.runErrorMessage);
   }
   p.storeerr = 0;
   p.storewhat.clear();

@@ -66,6 +66,11 @@ struct RunState {
   double eventDispcond = 0;
   // The next ordinary step that samples the planets beyond planet 1 (a multiple of 10; 0: none).
   double nextSampleStep = 0;
+  // Command execution's status file (sim/run_status.h): written while this run holds the
+  // lock, from the steady-clock second the run started; a failed write is told once.
+  bool writesStatus = false;
+  bool statusWarned = false;
+  double statusWallStart = 0;
   DisplayCache shown;
 };
 

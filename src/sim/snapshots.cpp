@@ -13,6 +13,7 @@
 
 #include "files/files.h"
 #include "sim/run_loop.h"
+#include "sim/run_status.h"
 
 namespace travek5 {
 
@@ -35,6 +36,7 @@ void takeSnapshot(Program& p, RunState& rs) {
   }
   rs.snapshotStep = p.tcnt;
   rs.lastSnapshot = SteadyClock::now();
+  noteRunStatus(p, rs, RunStatusState::Running);
 }
 
 }  // namespace

@@ -36,14 +36,15 @@ run(EXIT 0 OUT contents COMMAND ${DPKG_DEB} -c "${packages}")
 set(files ./usr/bin/travek5-cli ./usr/share/travek5/EPHEM7.DB ./usr/share/travek5/EPHEM1.DB
     ./usr/share/doc/travek5/copyright ./usr/share/doc/travek5/changelog.gz)
 if(GUI)
-  list(APPEND files ./usr/bin/travek5 ./usr/share/applications/org.travek5.Travek5.desktop
+  list(APPEND files ./usr/bin/travek5 ./usr/bin/travek5-plot
+       ./usr/share/applications/org.travek5.Travek5.desktop
        ./usr/share/metainfo/org.travek5.Travek5.metainfo.xml
        ./usr/share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg)
 endif()
 if(MAN)
   list(APPEND files ./usr/share/man/man1/travek5-cli.1.gz)
   if(GUI)
-    list(APPEND files ./usr/share/man/man1/travek5.1.gz)
+    list(APPEND files ./usr/share/man/man1/travek5.1.gz ./usr/share/man/man1/travek5-plot.1.gz)
   endif()
 endif()
 foreach(file IN LISTS files)

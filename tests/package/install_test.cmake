@@ -16,11 +16,11 @@ if(MAN)
   list(APPEND installed share/man/man1/travek5-cli.1.gz)
 endif()
 if(GUI)
-  list(APPEND installed bin/travek5 share/applications/org.travek5.Travek5.desktop
+  list(APPEND installed bin/travek5 bin/travek5-plot share/applications/org.travek5.Travek5.desktop
        share/metainfo/org.travek5.Travek5.metainfo.xml
        share/icons/hicolor/scalable/apps/org.travek5.Travek5.svg)
   if(MAN)
-    list(APPEND installed share/man/man1/travek5.1.gz)
+    list(APPEND installed share/man/man1/travek5.1.gz share/man/man1/travek5-plot.1.gz)
   endif()
 endif()
 foreach(file IN LISTS installed)
@@ -52,6 +52,9 @@ if(MAN)
     read_man_page("${prefix}/share/man/man1/travek5.1.gz" page)
     expect_match("${page}" "\n\\.TH TRAVEK5 \"1\"" "travek5.1 header")
     expect_match("${page}" "screenshots" "travek5.1 documents --screenshots")
+    read_man_page("${prefix}/share/man/man1/travek5-plot.1.gz" page)
+    expect_match("${page}" "\n\\.TH TRAVEK5-PLOT \"1\"" "travek5-plot.1 header")
+    expect_match("${page}" "a sweep's folder" "travek5-plot.1 documents --sweep")
   endif()
 endif()
 
@@ -80,6 +83,10 @@ foreach(tree prefix moved)
   if(GUI)
     run(EXIT 0 NO_DISPLAY OUT out COMMAND "${WORK}/${tree}/bin/travek5" --version)
     expect_match("${out}" "^travek5 " "installed travek5 --version")
+    # travek5-cli plot runs the travek5-plot beside it, in the moved tree as well.
+    run(EXIT 0 NO_DISPLAY DIR "${WORK}/elsewhere" OUT out
+        COMMAND "${WORK}/${tree}/bin/travek5-cli" plot --help)
+    expect_match("${out}" "^Usage: travek5-plot " "installed travek5-cli plot --help in ${tree}")
   endif()
 endforeach()
 

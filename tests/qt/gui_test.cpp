@@ -7,11 +7,13 @@
 #include <unistd.h>
 #include <QAction>
 #include <QApplication>
+#include <QAreaSeries>
 #include <QChart>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/errors.h"
@@ -800,6 +803,94 @@ TEST(SweepSummary, ReadByHeaderNamesWithFinishedPointsOnly) {
   EXPECT_EQ(error, path + " has no column named ecc");
   EXPECT_FALSE(qt::readSweepSummary(folder + "/none.csv", "dt", input, error));
   EXPECT_EQ(error, "cannot read " + folder + "/none.csv");
+  fs::remove_all(folder);
+}
+
+// Values whose axis cannot be drawn are refused with the file, the row and the values: an error
+// bar that ends beyond the largest number, or values that span more than a number.
+TEST(SweepSummary, ValuesNoAxisCanShowAreRefused) {
+  const std::string folder = freshFolder();
+  const std::string path = folder + "/summary.csv";
+  const struct {
+    const char* rows;
+    const char* error;  // after the path
+  } cases[] = {
+      {"100,1,0.5,,\n200,1e308,1e308,,\n",
+       ", row 3: the rate 1e+308 with its standard error 1e+308 cannot be drawn (its error bar "
+       "ends beyond the largest number)"},
+      {"100,1,0.5,-1e308,1e308\n",
+       ", row 2: the varpi rate -1e+308 with its standard error 1e+308 cannot be drawn (its "
+       "error bar ends beyond the largest number)"},
+      {"-1.5e308,1,0.5,,\n1.5e308,2,0.5,,\n",
+       ": the values of c (from -1.5e+308 to 1.5e+308) span more than a chart axis can show"},
+      {"1,-1.2e308,1e307,,\n2,1.2e308,1e307,,\n",
+       ": the values of rate (from -1.3e+308 to 1.3e+308) span more than a chart axis can show"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path) << "c,rate_arcsec_per_century,rate_stderr_arcsec_per_century,"
+                           "varpi_rate_arcsec_per_century,varpi_rate_stderr_arcsec_per_century\n"
+                        << c.rows;
+    qt::SweepChartInput input;
+    std::string error;
+    EXPECT_FALSE(qt::readSweepSummary(path, "c", input, error)) << c.rows;
+    EXPECT_EQ(error, path + c.error) << c.rows;
+  }
+  fs::remove_all(folder);
+}
+
+// The error bars of a sweep chart are one series per colour, whatever the number of points (a
+// series per bar made the chart's cost grow with the cube of the points), and they are drawn:
+// the stem of a bar is coloured between its marker and its end, also where two bars at one x
+// overlap.
+TEST(SweepChart, ErrorBarsAreOneSeriesPerColourAndDrawn) {
+  const std::string folder = freshFolder();
+  const QSize size(900, 600);
+  for (const int n : {2, 300, 3000}) {
+    SCOPED_TRACE(::testing::Message() << n << " points");
+    qt::SweepChartInput input;
+    input.option = "c";
+    input.folder = folder;
+    // Two points at x = 0 whose bars overlap from 20 to 60, then points far below the bars.
+    input.points.push_back({0, 0, 60, std::nan(""), std::nan("")});
+    input.points.push_back({0, 80, 60, std::nan(""), std::nan("")});
+    for (int k = 2; k < n; ++k) input.points.push_back({1.0 + k, -100, 1, -100.5, 1});
+    std::unique_ptr<qt::ChartPanel> panel(qt::makeSweepPanel(input));
+    panel->resize(size);
+    const std::string png = folder + "/bars.png";
+    std::string error;
+    ASSERT_TRUE(qt::exportChart(*panel, png, size, error)) << error;
+    QChart* chart = panel->views().at(0)->chart();
+    int areas = 0, others = 0;
+    QAreaSeries* bars = nullptr;
+    for (QAbstractSeries* series : chart->series()) {
+      if (auto* area = qobject_cast<QAreaSeries*>(series)) {
+        ++areas;
+        if (area->upperSeries()->count() > 0 && !bars) bars = area;
+      } else {
+        ++others;
+      }
+    }
+    EXPECT_EQ(areas, 2) << "one series of error bars per colour";
+    EXPECT_EQ(others, n > 2 ? 2 : 1) << "one series of markers per colour";
+    ASSERT_NE(bars, nullptr);
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(png)));
+    ASSERT_EQ(image.size(), size);
+    // A pixel of the picture at a point of the chart's values.
+    QChartView* view = panel->views().at(0);
+    auto pixel = [&](double x, double y) {
+      const QPointF scene = chart->mapToPosition(QPointF(x, y), bars);
+      const QPoint at = view->mapTo(panel.get(), view->mapFromScene(scene));
+      return image.pixelColor(at);
+    };
+    for (const double y : {-50.0, 30.0, 45.0, 110.0}) {  // stems: below, in the overlap, above
+      const QColor colour = pixel(0, y);
+      EXPECT_GT(colour.red(), 120) << "y " << y << ": " << colour.name().toStdString();
+      EXPECT_LT(colour.green(), 100) << "y " << y << ": " << colour.name().toStdString();
+    }
+    const QColor below = pixel(0, -70.0);  // white, or the grey of a grid line
+    EXPECT_EQ(below.red(), below.green()) << "below the bars: " << below.name().toStdString();
+  }
   fs::remove_all(folder);
 }
 

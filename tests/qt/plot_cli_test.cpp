@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,13 +36,14 @@ Result shell(const std::string& command) {
   return result;
 }
 
-// Runs travek5-cli with the words (none of which holds a quote) in an environment without a
-// display or a chosen Qt platform, or with the given one.
-Result cli(const std::string& words, const std::string& platform = "") {
+// Runs travek5-cli (or another program) with the words (none of which holds a quote) in an
+// environment without a display or a chosen Qt platform, or with the given one.
+Result cli(const std::string& words, const std::string& platform = "",
+           const std::string& program = TRAVEK5_CLI_PATH) {
   const std::string environment =
       platform.empty() ? "env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY"
                        : "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + platform;
-  return shell(environment + " '" + std::string(TRAVEK5_CLI_PATH) + "' " + words);
+  return shell(environment + " '" + program + "' " + words);
 }
 
 std::string readText(const fs::path& path) {
@@ -140,14 +142,88 @@ TEST_F(PlotCli, SweepSummaryAgainstAnOption) {
   const std::string svg = readText(out);
   EXPECT_NE(svg.find("viewBox=\"0 0 800 600\""), std::string::npos);
   EXPECT_NE(svg.find("<text"), std::string::npos);
-  EXPECT_NE(svg.find("speed of gravity (km/s)"), std::string::npos);
+  EXPECT_NE(svg.find("speed of gravity c (km/s)"), std::string::npos);
 
   const fs::path png = sweep / "rates.png";
-  ASSERT_EQ(cli("plot --sweep '" + sweep.string() + "' --x dt --out '" + png.string() + "'").status,
-            0);
+  // Every point has dt 500: against dt they differ in c, so c makes the series.
+  ASSERT_EQ(
+      cli("plot --sweep '" + sweep.string() + "' --x dt --series c --out '" + png.string() + "'")
+          .status,
+      0);
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(png.string())));
   EXPECT_EQ(image.size(), QSize(1200, 900));
+}
+
+// One chart of a sub test by itself, for a paper: the run in words as its title.
+TEST_F(PlotCli, OnePanelWithTheRunInWords) {
+  const fs::path out = fs::path(dir()) / "turn.svg";
+  const Result r = cli("plot --subtest 7 --panel turn --out '" + out.string() + "' --dir '" +
+                       dir() + "' --width 800 --height 500");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string svg = readText(out);
+  EXPECT_NE(svg.find("Mercury, test 1: c = 100 km/s, no drift, dt 500 s, 12 revolutions"),
+            std::string::npos)
+      << "the title in words";
+  EXPECT_NE(svg.find("Apsidal turn since the first aphelion"), std::string::npos);
+  EXPECT_EQ(svg.find("Eccentricity and apsidal distances"), std::string::npos)
+      << "only the chart asked for";
+}
+
+// A v x phi scan against its c = 0 baseline: one line and legend entry per phi, in colours of
+// the colour-blind-safe palette, the baseline points (0 against themselves) left out; without
+// --series, one line.
+TEST_F(PlotCli, StudyPlotDrawsOneSeriesPerValue) {
+  const fs::path sweep = fs::path(dir()) / "scan";
+  fs::create_directories(sweep);
+  std::ofstream csv(sweep / "summary.csv");
+  csv << "point,folder,status,message,test,planet,c,dt,ecc,v,phi,disp,save,end,baseline_point,"
+         "revolutions,rate_arcsec_per_century,rate_stderr_arcsec_per_century,"
+         "rate_diff_arcsec_per_century,rate_diff_stderr_arcsec_per_century\n";
+  int n = 0;
+  const double phis[] = {0, 45, 77.4, 90, 135};
+  for (double c : {0.0, 300000.0})
+    for (double v : {5.0, 10.0, 20.0})
+      for (double phi : phis) {
+        ++n;
+        const int base = n > 15 ? n - 15 : n;
+        const double effect = c > 0 ? 47 * v * std::cos((phi - 77.4) * M_PI / 180) : 0;
+        csv << "p" << n << ",p" << n << ",done,,1,1," << c << ",100,0.2," << v << "," << phi
+            << ",-1,1,20,p" << base << ",20," << effect - 1 << ",0.001," << effect << ",0.002\n";
+      }
+  csv.close();
+  const fs::path out = sweep / "scan.svg";
+  const Result r = cli("plot --sweep '" + sweep.string() + "' --x v --series phi --out '" +
+                       out.string() + "' --width 900 --height 600");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string svg = readText(out);
+  for (const char* label : {"phi = 0\u00b0", "phi = 45\u00b0", "phi = 77.4\u00b0", "phi = 90\u00b0",
+                            "phi = 135\u00b0"}) {
+    size_t count = 0;
+    for (size_t at = svg.find(label); at != std::string::npos; at = svg.find(label, at + 1))
+      ++count;
+    EXPECT_EQ(count, 1u) << label << ": one legend entry each";
+  }
+  // The lines' colours: the first five of the palette, and no sixth.
+  const char* const palette[] = {"#0072b2", "#d55e00", "#009e73", "#cc79a7", "#e69f00", "#56b4e9"};
+  for (int k = 0; k < 6; ++k)
+    EXPECT_EQ(svg.find(std::string("stroke=\"") + palette[k] + "\"") != std::string::npos, k < 5)
+        << palette[k];
+  EXPECT_NE(svg.find("Mercury, test 1: c = 300000 km/s, dt 100 s, 20 revolutions"),
+            std::string::npos)
+      << "the title says in words what every point shares";
+  EXPECT_NE(svg.find("drift speed v (km/s)"), std::string::npos);
+
+  // One line without --series: a plot of the phi scan at v = 10 alone would need a sweep of its
+  // own; across v the rows would be drawn at one place, and that is refused.
+  const Result one =
+      cli("plot --sweep '" + sweep.string() + "' --x phi --out '" + out.string() + "'");
+  EXPECT_EQ(one.status, 1) << one.output;
+  EXPECT_NE(one.output.find("would be drawn at one place: they differ in v"), std::string::npos)
+      << one.output;
+  const Result logs = cli("plot --sweep '" + sweep.string() +
+                          "' --x v --series phi --logx --out '" + out.string() + "'");
+  EXPECT_EQ(logs.status, 0) << logs.output;
 }
 
 // Bad input: a message naming what is wrong, exit status 1 or 2, no file left behind.
@@ -167,10 +243,25 @@ TEST_F(PlotCli, BadInputIsNamedAndWritesNothing) {
        "no revolution record file"},
       {"plot --sweep '" + dir() + "/missing' --x c --out '" + out.string() + "'", 1, "cannot read"},
       {"plot --sweep '" + dir() + "/sweep' --x speed --out '" + out.string() + "'", 1,
-       "no column named speed"},
+       "no run option column named speed for --x; its run options: "},
+      {"plot --sweep '" + dir() + "/sweep' --x c --y speed --out '" + out.string() + "'", 1,
+       "no rate or difference column named speed for --y; its columns: rate_arcsec_per_century"},
+      {"plot --subtest 7 --y rate --out '" + out.string() + "' --dir '" + dir() + "'", 2,
+       "--y belongs to --sweep"},
+      {"plot --subtest 7 --panel orbit --out '" + out.string() + "' --dir '" + dir() + "'", 2,
+       "choose turn, rates, elements or varpi"},
       {"plot --subtest 7 --out '" + dir() + "/no-such-folder/x.png' --dir '" + dir() + "'", 1,
        "cannot write"},
+      // A PNG picture beyond the stated bound of memory; an axis that could not be drawn.
+      {"plot --subtest 7 --width 10000 --height 10000 --out '" + out.string() + "' --dir '" +
+           dir() + "'",
+       2, "a PNG picture of 10000 x 10000 pixels would need about 1144 MB"},
+      {"plot --sweep '" + dir() + "/huge' --x c --out '" + out.string() + "'", 1,
+       "huge/summary.csv, row 3: the rate 1e+308 with its standard error 1e+308 cannot be drawn"},
   };
+  fs::create_directories(fs::path(dir()) / "huge");
+  std::ofstream(fs::path(dir()) / "huge" / "summary.csv")
+      << "c,rate_arcsec_per_century,rate_stderr_arcsec_per_century\n100,1,0.5\n200,1e308,1e308\n";
   fs::create_directories(fs::path(dir()) / "sweep");
   if (!fs::exists(fs::path(dir()) / "sweep" / "summary.csv"))
     std::ofstream(fs::path(dir()) / "sweep" / "summary.csv")
@@ -181,6 +272,45 @@ TEST_F(PlotCli, BadInputIsNamedAndWritesNothing) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.words << "\n" << r.output;
   }
   EXPECT_FALSE(fs::exists(out));
+}
+
+// travek5-cli plot runs the chart program travek5-plot with the same options; run by itself,
+// the chart program names itself in its messages, and travek5-cli plot --help is its help.
+TEST_F(PlotCli, TheChartProgramRunsAloneAndThroughTravek5Cli) {
+  const fs::path out = fs::path(dir()) / "alone.png";
+  const Result alone =
+      cli("--subtest 7 --out '" + out.string() + "' --dir '" + dir() + "'", "", TRAVEK5_PLOT_PATH);
+  ASSERT_EQ(alone.status, 0) << alone.output;
+  EXPECT_TRUE(fs::exists(out));
+  const Result usage = cli("--subtest 7 --dir '" + dir() + "'", "", TRAVEK5_PLOT_PATH);
+  EXPECT_EQ(usage.status, 2) << usage.output;
+  EXPECT_EQ(usage.output.rfind("travek5-plot: --out FILE is required", 0), 0) << usage.output;
+  const Result through = cli("plot --subtest 7 --dir '" + dir() + "'");
+  EXPECT_EQ(through.status, 2) << through.output;
+  EXPECT_EQ(through.output.rfind("travek5-cli plot: --out FILE is required", 0), 0)
+      << through.output;
+  const Result help = cli("plot --help"), ownHelp = cli("--help", "", TRAVEK5_PLOT_PATH);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output, ownHelp.output);
+  EXPECT_NE(help.output.find("Usage: travek5-plot --subtest K"), std::string::npos) << help.output;
+}
+
+// A travek5-cli without the chart program beside it (nor installed) says so, exit status 1.
+TEST_F(PlotCli, WithoutTheChartProgramPlotSaysItIsMissing) {
+  const fs::path lone = fs::path(dir()) / "lone";
+  fs::create_directories(lone);
+  fs::copy_file(TRAVEK5_CLI_PATH, lone / "travek5-cli", fs::copy_options::overwrite_existing);
+  const std::string program = (lone / "travek5-cli").string();
+  const Result r =
+      cli("plot --subtest 7 --out '" + dir() + "/lone.png' --dir '" + dir() + "'", "", program);
+  if (r.status == 0) GTEST_SKIP() << "travek5-plot is installed on this machine";
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("the chart program travek5-plot is not installed"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find((lone / "travek5-plot").string()), std::string::npos) << r.output;
+  const Result help = cli("plot --help", "", program);
+  EXPECT_EQ(help.status, 0) << help.output;
+  EXPECT_NE(help.output.find("Not available"), std::string::npos) << help.output;
 }
 
 // Only plot starts Qt, and always on the offscreen platform: with a Qt platform that cannot

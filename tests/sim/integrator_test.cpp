@@ -93,10 +93,14 @@ TEST(Integrator, FastStepGivesTheBitsOfThePlainDoubleLoop) {
     int steps;
   };
   // Sun and seven planets with and without retardation, Sun and one planet, Sun and two
-  // planets, and every other body count for a shorter stretch (each has its own lane layout).
+  // planets, and every other body count for a shorter stretch (each has its own lane layout,
+  // and with c = 0 its own packing of the pairs that share a square root).
   std::vector<Case> cases = {{7, 300000, 5000}, {7, 0, 5000},      {1, 300000, 5000},
                              {1, 0, 3000},      {2, 300000, 5000}, {2, 0, 3000}};
-  for (int n : {0, 3, 4, 5, 6, 8, 9, 10}) cases.push_back({n, 300000, 400});
+  for (int n : {0, 3, 4, 5, 6, 8, 9, 10}) {
+    cases.push_back({n, 300000, 400});
+    cases.push_back({n, 0, 400});
+  }
   for (Path path : availablePaths()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message()

@@ -54,6 +54,15 @@ class SweepCli : public ::testing::Test {
 
 TEST_F(SweepCli, UsageErrorsNameTheValueAndTouchNothing) {
   const std::string out = folder("never");
+  const auto pointsFile = [&](const std::string& name, const std::string& text) {
+    const std::string path = (scratch.path() / name).string();
+    writeText(path, text);
+    return path;
+  };
+  const std::string badColumn = pointsFile("bad-column.csv", "test,speed\n1,1\n");
+  const std::string twice = pointsFile("twice.csv", "c\n0\n300000\n0\n");
+  const std::string short_ = pointsFile("short.csv", "test,planet\n1\n");
+  const std::string refused = pointsFile("refused.csv", "test,planet\n2,1\n");
   const struct {
     std::vector<std::string> args;
     const char* message;
@@ -74,7 +83,20 @@ TEST_F(SweepCli, UsageErrorsNameTheValueAndTouchNothing) {
       {{"--out", out, "--jobs", "0"}, "--jobs"},
       {{"--out", out, "--speed", "1"}, "unknown option --speed"},
       {{"--out", out + "\nrm -rf x"}, "control character"},
+      {{"--out", out, "--c", "0,1", "--v", "0", "--zip", "c,v"}, "differ in length"},
+      {{"--out", out, "--c", "0,1", "--zip", "c"}, "name two options or more"},
+      {{"--out", out, "--c", "0,1", "--zip", "c,speed"}, "'speed' is not a run option"},
+      {{"--out", out, "--c", "0,1", "--zip", "c,v"}, "--v is not given"},
+      {{"--out", out, "--points", folder("missing.csv")}, "the file cannot be read"},
+      {{"--out", out, "--points", badColumn}, "the column 'speed' is not a run option"},
+      {{"--out", out, "--points", twice}, "line 4: the point is listed twice"},
+      {{"--out", out, "--points", short_}, "line 2: 1 values for 2 columns"},
+      {{"--out", out, "--points", short_, "--test", "1"}, "give it in one place"},
+      {{"--out", out, "--points", refused}, "test 2 needs a second planet"},
       {{"collect"}, "collect needs the sweep folder"},
+      {{"collect", out, "--extrapolate", "c"}, "only the time step can be extrapolated"},
+      {{"collect", out, "--order", "1"}, "--order belongs to --extrapolate dt"},
+      {{"collect", out, "--extrapolate", "dt", "--order", "-1"}, "--order: give a number"},
       {{"collect", out, "--body", "11"}, "not a whole number from 1 to 10"},
   };
   for (const auto& c : cases) {
@@ -121,6 +143,20 @@ TEST_F(SweepCli, ManifestHoldsTheProductAndAnotherSweepIsRefused) {
   EXPECT_NE(other.err.find("holds a different sweep"), std::string::npos) << other.err;
   EXPECT_EQ(readText(dir + "/definition.txt"), definition);
   EXPECT_FALSE(fs::exists(dir + "/p005"));
+
+  // A points file is part of the definition: the same rows resume, other rows are refused.
+  const std::string points = folder("points");
+  const std::string file = (scratch.path() / "points.csv").string();
+  writeText(file, "c,v\n0,0\n300000,10\n");
+  ASSERT_EQ(sweep({"--out", points, "--points", file, "--end", "2", "--emit", "parallel"}).status,
+            0);
+  EXPECT_EQ(sweep({"--out", points, "--points", file, "--end", "2", "--emit", "parallel"}).status,
+            0);
+  writeText(file, "c,v\n0,0\n300000,20\n");
+  const CliResult changed =
+      sweep({"--out", points, "--points", file, "--end", "2", "--emit", "parallel"});
+  EXPECT_EQ(changed.status, 2);
+  EXPECT_NE(changed.err.find("holds a different sweep"), std::string::npos) << changed.err;
 }
 
 // The job lines and the job array keep a folder name with quotes, blanks and shell syntax a
@@ -254,6 +290,9 @@ TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
                 number(base.at("origin_node_rate_arcsec_per_century")));
   EXPECT_EQ(base.at("rate_diff_arcsec_per_century"), "0");
   EXPECT_NE(readText(dir + "/summary.json").find("\"baseline\": {\"c\": 0}"), std::string::npos);
+
+  // Folders of a version that wrote no status file: their state comes from the exec log.
+  for (const char* point : {"p001", "p002"}) fs::remove(dir + "/" + point + "/TRAVEK5X.ST7.json");
 
   // A damaged snapshot, and a point whose exec ended with an error: failed, with the message;
   // the collector changes no point file.

@@ -1,0 +1,69 @@
+// The progress line of a run on standard error: revolutions of body 1, simulated years, the
+// speed factor (simulated years per two minutes, as on the display form) and the ETA, both measured
+// from the run's first refresh, so a resumed run counts from its snapshot. One line at the first
+// refresh, then at most one a second.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "cli/cli.h"
+
+namespace travek5::cli {
+
+namespace {
+constexpr double kSecondsPerYear = 31557600;  // Julian year
+constexpr double kLineInterval = 1.0;         // s between progress lines
+}  // namespace
+
+std::string clockText(double seconds) {
+  if (!(seconds >= 0)) seconds = 0;
+  const long s = seconds < 3.6e9 ? std::lround(seconds) : 3600000000L;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return buffer;
+}
+
+std::string etaText(double start, double now, double target, double elapsed) {
+  if (!(elapsed > 0) || !(now > start)) return std::string();
+  const double rate = (now - start) / elapsed;
+  return "ETA " + clockText(target > now ? (target - now) / rate : 0);
+}
+
+void HeadlessToolkit::printProgress(const Program& p, double now) {
+  // Simulated time from the step count: a resumed run's clock starts at its snapshot.
+  const double simulated = p.tcnt * p.tdelta;
+  if (!progressStarted_) {
+    progressStarted_ = true;
+    startWall_ = now;
+    startSim_ = simulated;
+    startRevolutions_ = p.endc[1];
+  } else if (now - lastProgress_ < kLineInterval) {
+    return;
+  }
+  lastProgress_ = now;
+  const double elapsed = now - startWall_;
+  char revs[64];
+  if (p.endmax >= 0)
+    std::snprintf(revs, sizeof revs, "rev %.0f/%d", p.endc[1], static_cast<int>(p.endmax));
+  else
+    std::snprintf(revs, sizeof revs, "rev %.0f", p.endc[1]);
+  std::string speed;
+  if (elapsed > 0 && simulated > startSim_) {
+    char text[48];
+    // The display form's speed factor: simulated years per two minutes of wall time.
+    std::snprintf(text, sizeof text, "  factor %.4g",
+                  (simulated - startSim_) / elapsed * 120 / kSecondsPerYear);
+    speed = text;
+  }
+  const std::string eta =
+      p.endmax >= 0 ? etaText(startRevolutions_, p.endc[1], p.endmax, elapsed) : std::string();
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  std::fprintf(stderr, "%s%s  years %.3f%s%s%s%s", terminal ? "\r" : "", revs,
+               simulated / kSecondsPerYear, speed.c_str(), eta.empty() ? "" : "  ", eta.c_str(),
+               terminal ? "\033[K" : "\n");
+  progressOpen_ = terminal;
+  std::fflush(stderr);
+}
+
+}  // namespace travek5::cli
