@@ -558,7 +558,6 @@ void Workbench::execute(bool create) {
   yields_ = 0;
   wall_.start();
   sinceProgress_.invalidate();
-  sinceChart_.invalidate();
   chartBytes_ = -1;
   startRevolutions_ = -1;
   setState(ExperimentState::Running, "Running sub test " + std::to_string(subtest_));
@@ -596,10 +595,9 @@ void Workbench::runYielded() {
     startYears_ = p_->tsim / kSecondsPerYear;
   }
   updateProgress(false);
-  if (!sinceChart_.isValid() || sinceChart_.elapsed() >= chartInterval) {
-    sinceChart_.restart();
-    reloadResults(true);
-  }
+  // The chart takes each record as it is written: the file is looked at on every yield (its
+  // size), and read only when it has grown by whole records.
+  reloadResults(true);
   if (onYield) onYield(yields_);
 }
 
@@ -656,11 +654,18 @@ void Workbench::reloadResults(bool duringRun) {
            rateText(sum.varpiRate) + "<br/>" + std::to_string(sum.revolutions) + " revolutions, " +
            trimmed(plain(std::round(sum.years * 1000) / 1000)) + " years" +
            (sum.shortRun ? "<br/><small>" + shortRunText(sum) + "</small>" : std::string())));
-  ChartPanel* panel = makeApsidesPanel(input, chartHolder_);
-  panel->setObjectName(QStringLiteral("LiveChart"));
-  if (chart_) delete chart_;
-  chart_ = panel;
-  chartColumn_->addWidget(panel);
+  // The records that arrived are appended to the chart; another run (a resume restarts the
+  // history) or another sub test gets a chart of its own.
+  if (!chart_ || chartSubtest_ != subtest_ || !growApsidesPanel(*chart_, input)) {
+    ChartPanel* panel = makeApsidesPanel(input, chartHolder_);
+    panel->setObjectName(QStringLiteral("LiveChart"));
+    if (chart_) delete chart_;
+    chart_ = panel;
+    chartSubtest_ = subtest_;
+    chartColumn_->addWidget(panel);
+    ++chartBuilds_;
+  }
+  chartRecords_ = static_cast<long>(size / kRecordBytes);
   ++chartUpdates_;
 }
 

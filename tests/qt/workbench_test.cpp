@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QValueAxis>
+#include <QXYSeries>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -166,14 +169,60 @@ TEST_F(WorkbenchTest, FormComesFromTheTableAndRefusesWhatTheTableRefuses) {
 TEST_F(WorkbenchTest, RunToTheEndShowsTheApsidesResult) {
   // Enough revolutions for the batch-means error (5 windows of at least 3 aphelia).
   setUpFiniteC("16");
-  wb().chartInterval = 0;
+  // The live chart takes each record as it is written.
+  std::vector<long> recordsSeen;  // records the chart showed, at every yield that added some
+  wb().onYield = [&](long) {
+    if (recordsSeen.empty() || recordsSeen.back() != wb().chartRecords())
+      recordsSeen.push_back(wb().chartRecords());
+  };
   QTest::mouseClick(wb().runButton(), Qt::LeftButton);
+  wb().onYield = nullptr;
   ASSERT_EQ(wb().state(), ExperimentState::Finished)
       << (wb().messages.empty() ? "" : wb().messages[0]);
   EXPECT_EQ(wb().progressBar()->value(), 1000);
   EXPECT_TRUE(wb().progressText().startsWith(QStringLiteral("Revolution 16 of 16")))
       << wb().progressText().toStdString();
-  EXPECT_GE(wb().chartUpdates(), 3) << "the chart did not grow during the run";
+  // One chart, grown by every record: no record skipped, its points those of the file.
+  const long records = static_cast<long>(fs::file_size(dir_ + "TRAVEK5X.OU7") / 188);
+  EXPECT_EQ(wb().chartRecords(), records);
+  EXPECT_EQ(wb().chartBuilds(), 1) << "the chart was drawn anew instead of grown";
+  ASSERT_FALSE(recordsSeen.empty());
+  for (size_t k = 1; k < recordsSeen.size(); ++k)
+    EXPECT_EQ(recordsSeen[k], recordsSeen[k - 1] + 1) << "the chart skipped a record at " << k;
+  EXPECT_EQ(recordsSeen.back(), records);
+  ASSERT_NE(wb().chart(), nullptr);
+  const auto series = wb().chart()->views().at(0)->chart()->series();
+  const auto* aphelia = series.empty() ? nullptr : qobject_cast<QXYSeries*>(series.at(0));
+  ASSERT_NE(aphelia, nullptr);
+  EXPECT_EQ(aphelia->count(), records) << "points of the apsidal turn against the records";
+  // Grown record by record, the chart is the one drawn at once from the whole file.
+  qt::ApsidesChartInput whole;
+  std::string loadError;
+  ASSERT_TRUE(qt::loadSubtestChart(dir_, dir_, 0, 7, 1, whole, loadError)) << loadError;
+  std::unique_ptr<qt::ChartPanel> fresh(qt::makeApsidesPanel(whole));
+  EXPECT_EQ(wb().chart()->title(), fresh->title());
+  ASSERT_EQ(wb().chart()->views().size(), fresh->views().size());
+  for (size_t v = 0; v < fresh->views().size(); ++v) {
+    const auto grown = wb().chart()->views()[v]->chart()->series();
+    const auto drawn = fresh->views()[v]->chart()->series();
+    ASSERT_EQ(grown.size(), drawn.size()) << "chart " << v;
+    for (qsizetype k = 0; k < drawn.size(); ++k) {
+      EXPECT_EQ(grown[k]->name(), drawn[k]->name()) << "chart " << v << ", series " << k;
+      const auto* a = qobject_cast<QXYSeries*>(grown[k]);
+      const auto* b = qobject_cast<QXYSeries*>(drawn[k]);
+      if (a && b) EXPECT_EQ(a->points(), b->points()) << "chart " << v << ", series " << k;
+    }
+    for (QAbstractAxis* axis : drawn.empty() ? QList<QAbstractAxis*>() : drawn[0]->attachedAxes()) {
+      const auto* shownAxis = qobject_cast<QValueAxis*>(
+          grown[0]->attachedAxes().at(drawn[0]->attachedAxes().indexOf(axis)));
+      const auto* freshAxis = qobject_cast<QValueAxis*>(axis);
+      if (shownAxis && freshAxis) {
+        EXPECT_EQ(shownAxis->min(), freshAxis->min()) << "chart " << v;
+        EXPECT_EQ(shownAxis->max(), freshAxis->max()) << "chart " << v;
+        EXPECT_EQ(shownAxis->titleText(), freshAxis->titleText()) << "chart " << v;
+      }
+    }
+  }
 
   const std::string json =
       cli({"apsides", "--subtest", "7", "--json", "--dir", QString::fromStdString(dir_)});
@@ -230,6 +279,11 @@ TEST_F(WorkbenchTest, StopAndResumeGiveTheRecordsOfOneRun) {
   EXPECT_TRUE(wb().resumeButton()->isEnabled());
   QTest::mouseClick(wb().resumeButton(), Qt::LeftButton);
   ASSERT_EQ(wb().state(), ExperimentState::Finished);
+  // Six revolutions are too few for an honest error: the page says so.
+  ASSERT_TRUE(wb().summary().has_value());
+  EXPECT_TRUE(wb().summary()->shortRun);
+  EXPECT_TRUE(wb().resultText().contains(QString::fromStdString(shortRunText(*wb().summary()))))
+      << wb().resultText().toStdString();
 
   const std::string other = freshFolder();
   const QString folder = QString::fromStdString(other);
@@ -248,6 +302,14 @@ TEST_F(WorkbenchTest, HelpShowsTheReadmeSections) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("#"))) << section;
     EXPECT_GT(text.size(), 400) << section;
   }
+  // One section on the model, with what it says of the angles and the errors.
+  QFile readme(QStringLiteral(":/travek5/README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(readme.readAll()).count(QStringLiteral("\n## The model\n")), 1);
+  const QString model = Workbench::helpText(QStringLiteral("The model"));
+  for (const char* part : {"### Frames and angles", "### Errors that can be trusted", "short_run",
+                           "**The start.**", "### What is measured"})
+    EXPECT_TRUE(model.contains(QString::fromUtf8(part))) << part;
   wb().showAbout();
   ASSERT_FALSE(wb().messages.empty());
   EXPECT_NE(wb().messages.back().find("GPL-3.0-or-later"), std::string::npos);
