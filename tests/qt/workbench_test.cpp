@@ -447,4 +447,141 @@ TEST_F(WorkbenchTest, SweepPointsFromACsvFile) {
   }
 }
 
+// The points table edited in the window: columns and points added and removed, each cell
+// checked as it is typed with the parameter table's rules, and Run here with it runs
+// travek5-cli sweep --points with the table written as a CSV file.
+TEST_F(WorkbenchTest, SweepPointsTableEditedInTheWindow) {
+  travek5::qt::SweepPage& s = *wb().sweepPage();
+  wb().showPage(1);
+  QTableWidget& table = *s.pointsTable();
+  const std::string folder = dir_ + "edited/";
+  s.setSweepFolder(folder);
+  s.typeValues("dt", "500");
+  s.typeValues("end", "2");
+  s.setBaseline("");  // no point has c = 0
+  // Types into a cell through its editor, as a user does.
+  const auto typeCell = [&](int row, int column, const QString& typed) {
+    table.setCurrentCell(row, column);
+    table.editItem(table.item(row, column));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : table.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr) << "no editor for cell " << row << "," << column;
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits the value and closes the editor in a queued call.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(table.item(row, column)->text(), typed);
+  };
+  EXPECT_FALSE(s.addPointsColumn("nonsense"));
+  ASSERT_TRUE(s.addPointsColumn("c"));
+  EXPECT_FALSE(s.addPointsColumn("c")) << "a column given twice";
+  ASSERT_TRUE(s.addPointsColumn("dt"));
+  ASSERT_TRUE(s.addPointsColumn("v"));
+  s.addPoint();
+  EXPECT_NE(s.refusal().find("is empty"), std::string::npos) << s.refusal();
+  EXPECT_FALSE(s.runButton()->isEnabled());
+  typeCell(0, 0, QStringLiteral("0"));
+  typeCell(0, 2, QStringLiteral("10"));
+  // dt is a list and a column: refused until it is in one place.
+  s.removePointsColumn(1);
+  ASSERT_EQ(table.columnCount(), 2);
+  EXPECT_EQ(table.horizontalHeaderItem(1)->text(), QStringLiteral("v"));
+  EXPECT_TRUE(s.refusal().empty()) << s.refusal();
+  s.addPoint();  // a copy of the first
+  EXPECT_EQ(table.item(1, 1)->text(), QStringLiteral("10"));
+  EXPECT_NE(s.refusal().find("point 2 is point 1 again"), std::string::npos) << s.refusal();
+  const struct {
+    const char* typed;
+    std::string why;
+  } refused[] = {
+      {"", "is empty"},
+      {"1,5", "is not a plain decimal number"},
+      {"3e5x", "is not a plain decimal number"},
+  };
+  for (const auto& r : refused) {
+    typeCell(1, 0, QString::fromLatin1(r.typed));
+    EXPECT_NE(s.refusal().find("point 2, c: "), std::string::npos)
+        << r.typed << ": " << s.refusal();
+    EXPECT_NE(s.refusal().find(r.why), std::string::npos) << r.typed << ": " << s.refusal();
+    EXPECT_FALSE(s.runButton()->isEnabled()) << r.typed;
+    EXPECT_NE(table.item(1, 0)->background(), QBrush()) << "cell not marked: " << r.typed;
+    s.runHere();
+    EXPECT_FALSE(s.busy()) << r.typed;
+    EXPECT_FALSE(fs::exists(s.pointsFilePath())) << r.typed;
+  }
+  typeCell(1, 0, QStringLiteral("300000"));
+  EXPECT_TRUE(s.refusal().empty()) << s.refusal();
+  EXPECT_EQ(table.item(1, 0)->background(), QBrush());
+  s.addPoint();
+  typeCell(2, 1, QStringLiteral("0"));
+  s.removePoint(0);
+  ASSERT_EQ(table.rowCount(), 2);
+  EXPECT_TRUE(s.runButton()->isEnabled());
+
+  QTest::mouseClick(s.runButton(), Qt::LeftButton);
+  ASSERT_TRUE(s.waitUntilDone(120000)) << (s.messages.empty() ? "" : s.messages.back());
+  EXPECT_EQ(s.pointsFilePath(), dir_ + "edited-points.csv");
+  EXPECT_EQ(readFile(s.pointsFilePath()), "c,v\n300000,10\n300000,0\n");
+  // The points are the table's rows, as travek5-cli sweep --points runs that file.
+  ASSERT_EQ(s.points()->rowCount(), 2);
+  const std::string other = dir_ + "by-cli/";
+  cli({"sweep", "--out", QString::fromStdString(other), "--points",
+       QString::fromStdString(s.pointsFilePath()), "--dt", "500", "--end", "2", "--quiet"});
+  const char* expected[][2] = {{"300000", "10"}, {"300000", "0"}};
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(s.cell(row, "c").toStdString(), expected[row][0]);
+    EXPECT_EQ(s.cell(row, "v").toStdString(), expected[row][1]);
+    EXPECT_EQ(s.cell(row, "status").toStdString(), "done");
+    EXPECT_EQ(readFile(folder + s.cell(row, "point").toStdString() + "/TRAVEK5X.OU7"),
+              readFile(other + s.cell(row, "point").toStdString() + "/TRAVEK5X.OU7"))
+        << "records of point " << row + 1;
+  }
+}
+
+// Imported CSV files: a good one fills the table; a damaged one is refused, naming the file and
+// the line, and the table stays as it was.
+TEST_F(WorkbenchTest, SweepPointsImportRefusesDamagedFiles) {
+  travek5::qt::SweepPage& s = *wb().sweepPage();
+  QTableWidget& table = *s.pointsTable();
+  const std::string good = dir_ + "good.csv";
+  std::ofstream(good) << "# shares\ntest, planet\r\n\n1,1\n2,2\n2,3\n";
+  ASSERT_TRUE(s.importPoints(good)) << s.messages.back();
+  ASSERT_EQ(table.columnCount(), 2);
+  ASSERT_EQ(table.rowCount(), 3);
+  EXPECT_EQ(table.horizontalHeaderItem(1)->text(), QStringLiteral("planet"));
+  EXPECT_EQ(table.item(2, 1)->text(), QStringLiteral("3"));
+  EXPECT_TRUE(s.refusal().empty()) << s.refusal();
+  const struct {
+    const char* content;
+    const char* why;
+  } damaged[] = {
+      {"test,colour\n1,1\n", "line 1: the column 'colour' is not a run option"},
+      {"c,c\n1,1\n", "line 1: the column c is given twice"},
+      {"c,v\n0,1\n0\n", "line 3: 1 values for 2 columns"},
+      {"# nothing\n", "no header line"},
+      {"c\n", "no point"},
+  };
+  for (const auto& d : damaged) {
+    const std::string path = dir_ + "damaged.csv";
+    std::ofstream(path) << d.content;
+    EXPECT_FALSE(s.importPoints(path)) << d.content;
+    EXPECT_NE(s.messages.back().find(path), std::string::npos) << s.messages.back();
+    EXPECT_NE(s.messages.back().find(d.why), std::string::npos) << s.messages.back();
+    EXPECT_EQ(table.rowCount(), 3) << d.content;
+    EXPECT_EQ(table.item(2, 1)->text(), QStringLiteral("3")) << d.content;
+  }
+  EXPECT_FALSE(s.importPoints(dir_ + "missing.csv"));
+  EXPECT_NE(s.messages.back().find("missing.csv: the file cannot be read"), std::string::npos)
+      << s.messages.back();
+  // Imported values are checked as typed ones are.
+  std::ofstream(dir_ + "bad-value.csv") << "c\n0\nfast\n";
+  ASSERT_TRUE(s.importPoints(dir_ + "bad-value.csv"));
+  EXPECT_NE(s.refusal().find("point 2, c: "), std::string::npos) << s.refusal();
+  EXPECT_FALSE(s.runButton()->isEnabled());
+}
+
 }  // namespace
