@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <cmath>
@@ -122,7 +123,8 @@ bool Session::saveChart(const QString& file) {
 bool Session::saveWorkbench(const QString& page, const QString& sweepPage, const QString& help) {
   Workbench& w = desktop_->openWorkbench();
   w.quiet = true;
-  w.resize(1280, 860);
+  // Wide enough for the legends of the four live charts side by side.
+  w.resize(1600, 900);
   w.choosePreset(14);
   const struct {
     const char* option;
@@ -133,7 +135,7 @@ bool Session::saveWorkbench(const QString& page, const QString& sweepPage, const
   w.runExperiment();
   if (w.state() != ExperimentState::Finished) return false;
   bool ok = saveWithTitleBar(&w, page);
-  // A sweep of c and the drift speed, 10 revolutions of Mercury each, against c = 0.
+  // A sweep of c and the drift speed, 20 revolutions of Mercury each, against c = 0.
   SweepPage& s = *w.sweepPage();
   w.showPage(1);
   s.setSweepFolder(desktop_->program().dirname + "study/");
@@ -141,8 +143,14 @@ bool Session::saveWorkbench(const QString& page, const QString& sweepPage, const
   const struct {
     const char* option;
     const char* values;
-  } lists[] = {{"c", "0,300000"}, {"v", "0,5,10"}, {"phi", "77.4"}, {"dt", "200"}, {"end", "10"}};
+  } lists[] = {{"v", "0,5,10"}, {"phi", "77.4"}, {"dt", "200"}, {"end", "20"}};
   for (const auto& l : lists) s.typeValues(l.option, l.values);
+  // The speeds of gravity as the points table, the drift speeds as a list within each.
+  s.addPointsColumn("c");
+  for (const char* c : {"0", "300000"}) {
+    s.addPoint();
+    s.setPointValue(s.pointsTable()->rowCount() - 1, "c", c);
+  }
   s.runHere();
   ok &= s.waitUntilDone(600000);
   s.setBaseline("c=0");

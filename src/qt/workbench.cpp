@@ -70,6 +70,15 @@ std::string trimmed(const std::string& name) {
 // A field's label: the parameter-menu caption without its line number, and the unit.
 QString fieldLabel(const RunParameter& row) {
   std::string caption = trimmed(row.caption);
+  // A row without a parameter-menu line is named by its meaning's first words.
+  if (caption.empty()) {
+    caption = row.meaning;
+    caption = caption.substr(0, caption.find_first_of(":,("));
+    if (!caption.empty())
+      caption[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[0])));
+    else
+      caption = row.option;
+  }
   const size_t blank = caption.find(' ');
   if (blank != std::string::npos && std::isdigit(static_cast<unsigned char>(caption[0])))
     caption = trimmed(caption.substr(blank + 1));
@@ -359,6 +368,13 @@ void Workbench::buildForm(QVBoxLayout* column) {
       }
       connect(combo, &QComboBox::currentIndexChanged, this, [this] { checkValues(); });
       field.widget = combo;
+    } else if (!row->choices.empty()) {
+      // A row of named choices ("euler", "wh"): chosen by name, its value the choice's index.
+      auto* combo = new QComboBox(box);
+      for (size_t k = 0; k < row->choices.size(); ++k)
+        combo->addItem(text(row->choices[k]), static_cast<int>(k));
+      connect(combo, &QComboBox::currentIndexChanged, this, [this] { checkValues(); });
+      field.widget = combo;
     } else {
       auto* edit = new QLineEdit(box);
       connect(edit, &QLineEdit::textChanged, this, [this] { checkValues(); });
@@ -388,7 +404,10 @@ void Workbench::typeValue(const std::string& option, const std::string& value) {
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
     double v = 0;
     std::string why;
-    if (parsePlainDecimal(value, v, why)) combo->setCurrentIndex(combo->findData(CInt(v)));
+    if (parsePlainDecimal(value, v, why))
+      combo->setCurrentIndex(combo->findData(CInt(v)));
+    else if (combo->findText(text(value)) >= 0)
+      combo->setCurrentIndex(combo->findText(text(value)));  // a choice by its name
   }
 }
 

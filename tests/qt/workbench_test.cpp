@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QValueAxis>
@@ -123,6 +124,9 @@ TEST_F(WorkbenchTest, FormComesFromTheTableAndRefusesWhatTheTableRefuses) {
     if (*rows[k]->unit) {
       EXPECT_TRUE(f.label->text().contains(QString::fromUtf8(rows[k]->unit))) << rows[k]->option;
     }
+    // Every field is labelled, also a row without a parameter-menu line.
+    EXPECT_TRUE(f.label->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))))
+        << rows[k]->option << ": '" << f.label->text().toStdString() << "'";
   }
   // Test and planet by name.
   auto* planet = qobject_cast<QComboBox*>(wb().fieldFor("planet"));
@@ -131,6 +135,13 @@ TEST_F(WorkbenchTest, FormComesFromTheTableAndRefusesWhatTheTableRefuses) {
   auto* test = qobject_cast<QComboBox*>(wb().fieldFor("test"));
   ASSERT_NE(test, nullptr);
   EXPECT_GE(test->findText(QStringLiteral("3 Sun, Mercury, Venus and Earth")), 0);
+  // A row of named choices is chosen by name.
+  auto* method = qobject_cast<QComboBox*>(wb().fieldFor("method"));
+  ASSERT_NE(method, nullptr);
+  EXPECT_EQ(method->itemText(1), QStringLiteral("wh"));
+  double wh = -1;
+  EXPECT_EQ(typedValueRefusal(*parameterOfOption("method"), "wh", wh), "");
+  EXPECT_EQ(wh, 1);
 
   wb().choosePreset(7);
   EXPECT_TRUE(wb().refusal().empty()) << wb().refusal();
