@@ -65,21 +65,25 @@ bool Session::saveWithTooltip(const Form& form, const Control& box, const QStrin
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
   if (!tip) return false;
-  // The tooltip where it stands relative to the window, below the title bar grabWindow adds.
-  const int bar = image.height() - window->height();
-  QPoint at = window->mapFromGlobal(tip->pos()) + QPoint(0, bar);
-  at.setX(std::clamp(at.x(), 0, std::max(0, image.width() - tip->width())));
+  // The tooltip where it stands relative to the window, below the title bar grabWindow adds;
+  // on a scaled screen (QT_SCALE_FACTOR) the picture holds `ratio` pixels per logical one.
+  const double ratio = window->width() > 0 ? double(image.width()) / window->width() : 1.0;
+  const auto scaled = [ratio](QPoint p) {
+    return QPoint(static_cast<int>(std::lround(p.x() * ratio)),
+                  static_cast<int>(std::lround(p.y() * ratio)));
+  };
+  const int bar = image.height() - static_cast<int>(std::lround(window->height() * ratio));
+  QImage tipImage = tip->grab().toImage();
+  tipImage.setDevicePixelRatio(1);
+  QPoint at = scaled(window->mapFromGlobal(tip->pos())) + QPoint(0, bar);
+  at.setX(std::clamp(at.x(), 0, std::max(0, image.width() - tipImage.width())));
   QPainter painter(&image);
-  painter.drawImage(at, tip->grab().toImage());
+  painter.drawImage(at, tipImage);
   // The pointer: a small arrow at the hovered spot.
-  const QPoint tipOfArrow = widget->mapTo(window, hover) + QPoint(0, bar);
-  const QPoint arrow[] = {tipOfArrow,
-                          tipOfArrow + QPoint(0, 16),
-                          tipOfArrow + QPoint(4, 12),
-                          tipOfArrow + QPoint(7, 18),
-                          tipOfArrow + QPoint(9, 17),
-                          tipOfArrow + QPoint(6, 11),
-                          tipOfArrow + QPoint(11, 11)};
+  painter.translate(scaled(widget->mapTo(window, hover)) + QPoint(0, bar));
+  painter.scale(ratio, ratio);
+  const QPoint arrow[] = {QPoint(0, 0),  QPoint(0, 16), QPoint(4, 12), QPoint(7, 18),
+                          QPoint(9, 17), QPoint(6, 11), QPoint(11, 11)};
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(Qt::white);
