@@ -26,11 +26,12 @@ the builds taking turns), with --baseline also the other build's and the ratio.
 
     bench/speed_ratios.py --plot build [--baseline OTHER/build] [--points 500,4000,100000]
 
-draws `travek5-cli plot --sweep` of made-up summaries of that many points (rates with
-standard errors for the apsidal angle and varpi against c) into a 1200 x 900 PNG and prints
-the wall time and the peak memory of each (with --baseline for the other build as well: a
-build that draws each error bar as a series of its own takes minutes from a few thousand
-points, so give it short lists).
+draws `travek5-cli plot --sweep --x c --series v` of made-up summaries of that many points
+(apsidal rates with standard errors against c, the points spread over four drift speeds v,
+one line each) into a 1200 x 900 PNG and prints the wall time and the peak memory of each
+(with --baseline for the other build as well, which must know --series: a build that draws
+each error bar as a series of its own takes minutes from a few thousand points, so give it
+short lists).
 """
 import argparse
 import json
@@ -184,22 +185,25 @@ def sweep(args):
 
 
 def plot_summary(folder, points):
-    """A sweep summary of `points` rows: rates falling with c, standard errors of about 1."""
+    """A sweep summary of `points` rows: rates falling with c, standard errors of about 1, the
+    rows in turn at drift speeds v of 5, 10, 15 and 20 km/s (every c once)."""
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "summary.csv"), "w") as f:
-        f.write("status,c,rate_arcsec_per_century,rate_stderr_arcsec_per_century,"
+        f.write("status,c,v,rate_arcsec_per_century,rate_stderr_arcsec_per_century,"
                 "varpi_rate_arcsec_per_century,varpi_rate_stderr_arcsec_per_century\n")
         for k in range(points):
             c = 1000 + 299000 * k / max(points - 1, 1)
-            rate = 40 * (1000 / c) ** 2 + 0.3 * ((k * 7919) % 101 - 50) / 50
-            f.write(f"done,{c:.6g},{rate:.6g},{0.5 + (k % 13) / 13:.3g},{rate + 0.2:.6g},"
+            v = 5 * (1 + k % 4)
+            rate = 40 * (1000 / c) ** 2 + v / 10 + 0.3 * ((k * 7919) % 101 - 50) / 50
+            f.write(f"done,{c:.9g},{v},{rate:.6g},{0.5 + (k % 13) / 13:.3g},{rate + 0.2:.6g},"
                     f"{0.3 + (k % 7) / 14:.3g}\n")
 
 
 def plot_cost(cli, folder):
     """Wall time (s) and peak memory (MB) of one plot --sweep."""
     devnull = os.open(os.devnull, os.O_WRONLY)
-    argv = [cli, "plot", "--sweep", folder, "--x", "c", "--out", os.path.join(folder, "rates.png")]
+    argv = [cli, "plot", "--sweep", folder, "--x", "c", "--series", "v",
+            "--out", os.path.join(folder, "rates.png")]
     try:
         start = time.perf_counter()
         pid = os.posix_spawn(argv[0], argv, os.environ,
@@ -220,7 +224,7 @@ def plot(args):
         builds.append(("baseline", program(args.baseline, "travek5-cli")))
     work = tempfile.mkdtemp(prefix="travek5-plot.")
     try:
-        print(f"# plot --sweep into 1200 x 900 PNG; load average {os.getloadavg()[0]:.2f}")
+        print(f"# plot --sweep --x c --series v (4 lines) into 1200 x 900 PNG; load average {os.getloadavg()[0]:.2f}")
         for points in (int(p) for p in args.points.split(",")):
             folder = os.path.join(work, f"s{points}")
             plot_summary(folder, points)

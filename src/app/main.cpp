@@ -2,6 +2,7 @@
 //
 //   travek5                     start in the standard working folder
 //   travek5 --dir DIR           start with DIR as the working folder
+//   travek5 --workbench         open the workbench window beside the main menu at start
 //   travek5 --screenshots DIR   render the windows of a short session into DIR and exit
 //   travek5 --help, --version   answer on standard output and exit, with no display needed
 #include <QApplication>
@@ -45,6 +46,11 @@ struct CommandLine {
                                         "ephemerides when missing; standard: the per-user data "
                                         "folder, $XDG_DATA_HOME/travek5/)."),
                          QStringLiteral("DIR")};
+  QCommandLineOption workbench{
+      QStringLiteral("workbench"),
+      QStringLiteral("Open the workbench beside the main menu: experiments in one window, run, "
+                     "stopped and resumed on the sub tests' stored commands (also Experiment > "
+                     "Open the workbench, or Ctrl+Shift+E).")};
   QCommandLineOption screenshots{
       QStringLiteral("screenshots"),
       QStringLiteral("Play a short scripted session in a temporary folder, write PNG pictures of "
@@ -58,7 +64,7 @@ struct CommandLine {
         "and their figures in four windows; travek5-cli runs the same experiments without\n"
         "windows. Qt's own options (-platform NAME, -style NAME, ...) are taken as well."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({help, version, dir, screenshots});
+    parser.addOptions({help, version, dir, workbench, screenshots});
   }
 
   QString helpText() const {
@@ -173,5 +179,6 @@ int main(int argc, char** argv) {
   if (!error.empty()) toolkit.message(error);
   desktop.start();
   if (desktop.finished()) return 0;
+  if (line.parser.isSet(line.workbench)) desktop.openWorkbench();
   return app.exec();
 }

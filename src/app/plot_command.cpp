@@ -15,6 +15,7 @@
 #include "cli/cli.h"
 #include "cli/sweep.h"
 #include "platform/errors.h"
+#include "platform/wholefile.h"
 #include "qt/chart_view.h"
 #include "qt/study_chart.h"
 #include "setup/setup.h"
@@ -68,7 +69,8 @@ const char kPlotUsage[] =
     "  --logx, --logy   logarithmic axes (every value must be positive)\n"
     "  --panel NAME     with --subtest: only the chart turn, rates, elements or varpi\n"
     "  --out FILE       the picture to write, ending in .png or .svg; an existing file is\n"
-    "                   replaced only once the new one is complete\n"
+    "                   replaced only once the new one is complete; a device or FIFO\n"
+    "                   (/dev/stdout, a named pipe) is written in place, as PNG without an ending\n"
     "  --width W        width in pixels, 100 to 10000 (default 1200)\n"
     "  --height H       height in pixels, 100 to 10000 (default 900); a PNG picture is\n"
     "                   drawn in memory, about 12 bytes a pixel besides some 35 MB for the\n"
@@ -114,11 +116,13 @@ int plotMain(const std::vector<std::string>& args) {
   if (sweep && options.has("panel")) throw UsageError("--panel belongs to --subtest");
   const std::string out = options.text("out");
   if (out.empty()) throw UsageError("--out FILE is required");
-  if (!endsWith(out, ".png") && !endsWith(out, ".svg"))
+  // A device or FIFO (/dev/stdout, a named pipe) needs no ending: it receives a PNG.
+  const bool stream = travek5::isStreamOutput(out);
+  if (!endsWith(out, ".png") && !endsWith(out, ".svg") && !stream)
     throw UsageError("--out must name a .png or .svg file: " + out);
   const long width = options.whole("width", 1200, 100, 10000);
   const long height = options.whole("height", 900, 100, 10000);
-  if (endsWith(out, ".png") && width * height > kMostPngPixels)
+  if (!endsWith(out, ".svg") && width * height > kMostPngPixels)
     throw UsageError("a PNG picture of " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels would need about " +
                      std::to_string((width * height * kPngBytesPerPixel) >> 20) + " MB; at most " +

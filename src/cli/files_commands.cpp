@@ -184,6 +184,15 @@ int execMain(const std::vector<std::string>& args) {
   if (p.runErrorNumber != 0) return kExitRunError;
 
   const bool finished = p.endmax >= 0 && p.endc[1] >= static_cast<double>(p.endmax);
+  if (p.resumedStep >= 0) {
+    // What the run went on from, and how far the command takes it from there (an end condition
+    // larger than the stopped or finished run's extends it).
+    std::printf("sub test %ld: went on from the snapshot at step %s (body 1 at %s revolutions)",
+                subtest, plain(p.resumedStep).c_str(), plain(p.resumedRevolutions).c_str());
+    if (p.endmax >= 0 && p.endmax > p.resumedRevolutions)
+      std::printf(" to the end condition of %s revolutions", plain(p.endmax).c_str());
+    std::printf("\n");
+  }
   const std::string of = p.endmax >= 0 ? " of " + plain(p.endmax) : "";
   std::printf(
       "sub test %ld: body 1 has completed %s%s revolutions after %s steps "
@@ -339,13 +348,19 @@ std::string execHelp() {
          "revolution record at every saved aphelion and writes a snapshot of the whole run state\n"
          "into the sub test's results database about once a second, when it ends and when it\n"
          "stops. A later exec of the same sub test continues from the latest snapshot; a run that\n"
-         "has reached its end condition returns at once. Ctrl-C stops the run at the end of the\n"
-         "current step (seen at the next display refresh or snapshot) and stores that step; exec\n"
-         "again to continue. Before going on, records after the snapshot's step (left by a run\n"
+         "has reached its end condition returns at once. Ctrl-C, SIGTERM (kill, a scheduler's\n"
+         "cancel) and SIGHUP stop the run at the end of the current step (seen at the next "
+         "display\n"
+         "refresh or snapshot) and store that step; exec again to continue. Before going on, "
+         "records after the snapshot's step (left by a run\n"
          "that was killed, lost power or could not write its snapshot) are dropped from the\n"
          "record file and written again, bit for bit the same: a kill or a power cut costs at\n"
          "most about the last second of computing. A sub test runs in one process at a time: a\n"
-         "second exec of it stops at once and names the other process.\n"
+         "second exec of it stops at once and names the other process. A snapshot that the\n"
+         "command does not describe (another sub test, other bodies, another time step, c, v, phi\n"
+         "or save condition, an end condition it has passed) is refused, naming the difference;\n"
+         "a larger end condition extends the run. Sub tests 21 to 29 share their command and\n"
+         "record files with 1 to 9: the sub test the command file names runs them.\n"
          "Progress (as 'run' gives it, with an ETA) goes to standard error. The sub test's\n"
          "status file (TRAVEK5X.ST7.json for sub test 7: state running, done, stopped or\n"
          "failed, error number and message, revolutions, steps, simulated and wall time, the\n"

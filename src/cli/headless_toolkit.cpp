@@ -1,4 +1,4 @@
-// The headless toolkit of travek5-cli and its Ctrl-C handling.
+// The headless toolkit of travek5-cli and its handling of Ctrl-C, SIGTERM and SIGHUP.
 #include <unistd.h>
 
 #include <chrono>
@@ -33,8 +33,10 @@ void HeadlessToolkit::yield() {
     // As the display form's Stop button: the run leaves its loop at the end of the next step.
     p.FormDisplay.Tstop.setText("1");
     finishProgress();
-    std::fputs("travek5-cli: stopping at the end of the current step (Ctrl-C again ends at once)\n",
-               stderr);
+    std::fputs(
+        "travek5-cli: stopping at the end of the current step (a second Ctrl-C or kill ends at "
+        "once)\n",
+        stderr);
   }
   if (!inRunView(p) || quiet) return;
   printProgress(p, steadySeconds());

@@ -5,7 +5,9 @@
 #ifndef TRAVEK5_VERSION
 #error "TRAVEK5_VERSION is set by the build from the CMake project version"
 #endif
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -87,8 +89,8 @@ std::string synopsis(const std::string& help) {
   return blank == std::string::npos ? help : help.substr(0, blank + 1);
 }
 
-// Runs one subcommand: its help, or its body with the one error-handling path of the front end.
-int runOne(const Subcommand& sub, const std::vector<std::string>& args) {
+// Runs one subcommand's help, or its body with the one error-handling path of the front end.
+int runBody(const Subcommand& sub, const std::vector<std::string>& args) {
   if (wantsHelp(args)) {
     std::fputs(sub.help().c_str(), stdout);
     return kExitOk;
@@ -109,6 +111,27 @@ int runOne(const Subcommand& sub, const std::vector<std::string>& args) {
   }
 }
 
+// Standard output is pushed out and closed before the exit status is decided: output that did
+// not reach its file (a full disk, /dev/full, a closed pipe) is a failure of the subcommand,
+// never a success.
+int withStandardOutput(const char* name, int status) {
+  errno = 0;
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  const int flushError = errno;
+  errno = 0;
+  const bool closeFailed = std::fclose(stdout) != 0;
+  if (!failed && !closeFailed) return status;
+  const int error = failed ? flushError : errno;
+  std::fprintf(stderr, "travek5-cli%s%s: cannot write to standard output: %s\n", *name ? " " : "",
+               name, error != 0 ? std::strerror(error) : "write error");
+  return status == kExitOk ? kExitRunError : status;
+}
+
+// Runs one subcommand: its help, or its body with the one error-handling path of the front end.
+int runOne(const Subcommand& sub, const std::vector<std::string>& args) {
+  return withStandardOutput(sub.name, runBody(sub, args));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +144,7 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (name == "--version") {
     std::fputs("travek5-cli " TRAVEK5_VERSION "\n", stdout);
-    return kExitOk;
+    return withStandardOutput("", kExitOk);
   }
   // Not in the help: the subcommands' names, one a line, from which the build makes the manual
   // page (each subcommand's --help), so that no subcommand is left out of it.
@@ -136,7 +159,7 @@ int main(int argc, char** argv) {
       args = {"--help"};
     } else {
       std::fputs(generalHelp().c_str(), stdout);
-      return kExitOk;
+      return withStandardOutput("", kExitOk);
     }
   }
   const Subcommand* sub = find(name);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/cli.h"
+#include "platform/numtext.h"
 #include "state/ranges.h"
 
 namespace travek5::cli {
@@ -16,52 +17,13 @@ bool contains(const std::vector<std::string>& list, const std::string& name) {
   return false;
 }
 
-bool digit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// A whole text that is a plain decimal number (blanks around it allowed): an optional sign,
-// digits with an optional point, an optional exponent. Nothing else reaches strtod, so no
-// hexadecimal, infinity or nan is read. False with the reason when it is none, or too large.
-bool parseNumber(const std::string& text, double& value, std::string& why) {
-  const char* begin = text.c_str();
-  while (*begin == ' ' || *begin == '\t') ++begin;
-  const char* at = begin;
-  if (*at == '+' || *at == '-') ++at;
-  bool digits = false;
-  while (digit(*at)) ++at, digits = true;
-  if (*at == '.') {
-    ++at;
-    while (digit(*at)) ++at, digits = true;
-  }
-  if (digits && (*at == 'e' || *at == 'E')) {
-    const char* exponent = at + 1;
-    if (*exponent == '+' || *exponent == '-') ++exponent;
-    if (digit(*exponent)) {
-      at = exponent;
-      while (digit(*at)) ++at;
-    }
-  }
-  const char* end = at;
-  while (*at == ' ' || *at == '\t') ++at;
-  if (!digits || *at != '\0') {
-    why = "is not a plain decimal number";
-    return false;
-  }
-  errno = 0;
-  const double v = std::strtod(std::string(begin, end).c_str(), nullptr);
-  if (!std::isfinite(v) || (errno == ERANGE && std::fabs(v) > 1)) {
-    why = "is too large for a number";
-    return false;
-  }
-  value = v;  // a value too small for a double reads as 0 (or the nearest subnormal)
-  return true;
-}
-
 }  // namespace
 
 double decimalValue(const std::string& name, const std::string& text) {
   double v = 0;
   std::string why;
-  if (!parseNumber(text, v, why)) throw UsageError("option --" + name + ": '" + text + "' " + why);
+  if (!parsePlainDecimal(text, v, why))
+    throw UsageError("option --" + name + ": '" + text + "' " + why);
   return v;
 }
 
@@ -113,7 +75,7 @@ long Options::whole(const std::string& name, long fallback, long lo, long hi) co
   if (it == values_.end()) return fallback;
   double v = 0;
   std::string why;
-  if (!parseNumber(it->second, v, why) || v != std::floor(v) || v < static_cast<double>(lo) ||
+  if (!parsePlainDecimal(it->second, v, why) || v != std::floor(v) || v < static_cast<double>(lo) ||
       v > static_cast<double>(hi))
     throw UsageError("option --" + name + ": '" + it->second + "' is not a whole number from " +
                      rangeText(static_cast<int>(lo), static_cast<int>(hi)));

@@ -24,8 +24,8 @@ const std::string kRunAbout =
     "body 1, simulated years, the speed factor and, with an end condition, the ETA, both\n"
     "measured from the first refresh) goes to standard error at the first display refresh\n"
     "and then at most once a second; --quiet leaves it out.\n"
-    "Ctrl-C stops the run at the end of the current step (seen at the next refresh, so not at\n"
-    "all with --disp 0); a second Ctrl-C ends at once.\n"
+    "Ctrl-C, SIGTERM and SIGHUP stop the run at the end of the current step (seen at the next\n"
+    "refresh, so not at all with --disp 0); a second such signal ends at once.\n"
     "\n"
     "Tests:\n"
     "  1  Sun and one planet (--planet 1 to 10, 10 the galaxy)\n"
@@ -86,6 +86,11 @@ void keepCommandFileWithRecords(Program& p, long test) {
   stored.files.closeAll();
   const std::string path = trimmedPath(p.cmpath);
   if (stored.fileerr == 0) {
+    if (stored.cmdowner != p.subtest)
+      throw UsageError("the command file " + path + " of sub test " + std::to_string(p.subtest) +
+                       " holds the command of sub test " + std::to_string(stored.cmdowner) +
+                       ", which shares it and the record file with sub test " +
+                       std::to_string(p.subtest) + "; choose another sub test");
     if (!sameCommand(stored.cmd, stored.star2, p.cmd, p.menuplanet))
       throw UsageError("sub test " + std::to_string(p.subtest) + " holds a stored command (" +
                        path +
@@ -136,6 +141,7 @@ int runSubcommand(const std::vector<std::string>& args) {
                  p.FormControl.Text3.text().c_str());
     return kExitUsage;
   }
+  checkSpeedOfGravity(p, static_cast<int>(test), false);
   if (p.menusavecond > 0 && p.subtest >= kFirstCommandSubtest) keepCommandFileWithRecords(p, test);
   ControlCommandStartClick(p);
   session.toolkit().finishProgress();

@@ -116,10 +116,16 @@ void applyRunOptions(Program& p, const RunOptionValues& values) {
   applyParameterValues(p, values.values);
 }
 
+void checkSpeedOfGravity(const Program& p, int test, bool storedCommand) {
+  const std::string why = slowGravityRefusal(p, test, storedCommand);
+  if (!why.empty()) throw UsageError("option --c: " + why);
+}
+
 bool createStoredCommand(Program& p, long subtest, const RunOptionValues& values,
                          std::string& error) {
   const CreatedCommand created = travek5::createStoredCommand(p, subtest, values.values, error);
   if (created == CreatedCommand::CannotStart) throw UsageError(error);
+  if (created == CreatedCommand::SlowGravity) throw UsageError("option --c: " + error);
   return created == CreatedCommand::Written;
 }
 

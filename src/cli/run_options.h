@@ -49,6 +49,10 @@ void printWarnings(const char* subcommand, const RunOptionValues& values, bool r
 // fields and the planet; a sub test also rebuilds the file names.
 void applyRunOptions(Program& p, const RunOptionValues& values);
 
+// Throws UsageError naming --c, with the usable speeds, when the speed of gravity of the run
+// described by p is slower than its bodies need (ui's slowGravityRefusal).
+void checkSpeedOfGravity(const Program& p, int test, bool storedCommand);
+
 // Creates the stored command of sub test `subtest` (kFirstPreset to kLastPreset) from its
 // preset with the values applied, and writes the sub test's command file. The values must
 // come from readRunOptions(..., RunOptionUse::StoredCommand). Throws UsageError when the test

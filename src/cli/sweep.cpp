@@ -30,6 +30,7 @@
 #include "cli/sweep_points.h"
 #include "files/files.h"
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "platform/wholefile.h"
@@ -182,9 +183,13 @@ std::string absoluteFolder(const std::string& dir) {
   return text;
 }
 
-bool readText(const std::string& path, std::string& contents) {
+bool readText(const std::string& path, std::string& contents, std::string* why = nullptr) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    if (why) *why = errno != 0 ? std::strerror(errno) : "cannot be opened";
+    return false;
+  }
   std::ostringstream buffer;
   buffer << in.rdbuf();
   contents = buffer.str();
@@ -229,7 +234,14 @@ std::string pointRefusal(long subtest, const RunOptionValues& values) {
   Program& p = *point.program;
   if (!presetCommand(p)) return "sub test " + std::to_string(subtest) + " has no preset";
   applyRunOptions(p, values);
-  return startRefusal(p.cmd.Test, p.star2);
+  const std::string why = startRefusal(p.cmd.Test, p.star2);
+  if (!why.empty()) return why;
+  try {
+    checkSpeedOfGravity(p, static_cast<int>(p.cmd.Test), true);
+  } catch (const UsageError& error) {
+    return error.what();
+  }
+  return "";
 }
 
 std::string fileError(const Program& p) {
@@ -365,8 +377,20 @@ int sweepMain(const std::vector<std::string>& args) {
   if (!fs::is_directory(s.dir, ec))
     throw std::runtime_error("cannot create the sweep folder " + s.dir +
                              (ec ? ": " + ec.message() : std::string()));
+  // One sweep process per folder: a second one is refused at once, naming the first.
+  SubtestLock sweepLock;
+  sweepLock.acquire(s.dir + "/sweep.lock", "the sweep folder " + s.dir);
   std::string existing;
-  if (readText(definitionPath, existing)) {
+  const fs::file_status definitionStatus = fs::symlink_status(definitionPath, ec);
+  if (fs::exists(definitionStatus) && !fs::is_regular_file(definitionStatus))
+    throw std::runtime_error(definitionPath +
+                             " is not a file (a folder, a link or a device stands at its name); "
+                             "move it away, or give another --out");
+  if (fs::exists(definitionStatus)) {
+    std::string why;
+    if (!readText(definitionPath, existing, &why))
+      throw std::runtime_error("cannot read " + definitionPath + " (" + why +
+                               "); the folder's sweep cannot be compared with this one");
     if (existing != definition)
       throw UsageError("the folder " + s.dir + " holds a different sweep (" + definitionPath +
                        "); give the same lists again to resume it, or another --out");
@@ -550,6 +574,9 @@ Sweep readManifest(const std::string& dir) {
               std::string("the value of ") + kRunOptionNames[k] + " '" + t +
               (row.choices.empty() ? "' is not a number" : "' is not " + choiceWords(row)));
         }
+        if (!std::isfinite(v))
+          throw damaged(std::string("the value of ") + kRunOptionNames[k] + " '" + t +
+                        "' is not a finite number");
         point.values[k] = v;
       }
     } catch (const std::invalid_argument&) {
@@ -559,6 +586,8 @@ Sweep readManifest(const std::string& dir) {
     }
     if (s.subtest < 1 || s.subtest > 35 || s.database < 0 || s.database > 1)
       throw damaged("sub test or database out of range");
+    for (const Point& other : s.points)
+      if (other.name == point.name) throw damaged("the point " + point.name + " is listed twice");
     s.points.push_back(point);
   }
   if (s.points.empty()) throw std::runtime_error(path + " lists no point");
@@ -674,6 +703,27 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
     message += (message.empty() ? "" : " / ") + lines[k];
   if (message.size() > 400) message = message.substr(0, 400) + "...";
   return {"failed", message};
+}
+
+std::string pointDisagreement(const Sweep& sweep, const Point& point) {
+  const std::string folder = sweep.folder(point);
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(folder, ec);
+  if (fs::is_symlink(status))
+    return "the point folder " + folder +
+           " is a symbolic link and not a folder of this sweep; its results are not the point's";
+  if (!fs::is_directory(status)) return "";  // missing: pointStatus says so
+  RunValues stored{};
+  std::string error;
+  if (!readPointCommand(folder, sweep.subtest, sweep.database, stored, error)) return "";
+  for (int k = 0; k < kRunOptionCount; ++k) {
+    const double listed = point.values[k];
+    if (stored[k] == listed || std::fabs(stored[k] - listed) <= 1e-14 * std::fabs(listed)) continue;
+    return "the command file in " + folder + " holds " + kRunOptionNames[k] + " " +
+           numberText(stored[k]) + " where manifest.csv has " + numberText(listed) +
+           "; its results are not those of the manifest's point";
+  }
+  return "";
 }
 
 }  // namespace sweep

@@ -85,6 +85,9 @@ struct PointStatus {
   std::string message;  // for "failed" and "killed": what went wrong; otherwise empty
 };
 PointStatus pointStatus(const Sweep& sweep, const Point& point);
+// Why the point's folder cannot hold the results of the manifest's point (the folder is a
+// symbolic link, or its command file holds other values than manifest.csv), or "".
+std::string pointDisagreement(const Sweep& sweep, const Point& point);
 
 // The state of a point from the status file of its sub test in p's folder, with whether a
 // process holds the sub test's lock. False when there is no status file (a folder of an older

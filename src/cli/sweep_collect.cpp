@@ -24,11 +24,19 @@ struct PointResult {
   double rate = kNaN, rateStderr = kNaN;            // apsidal angle, arcsec per century
   double varpiRate = kNaN, varpiRateStderr = kNaN;  // varpi = Omega + omega, arcsec per century
   int baseline = -1;                                // index of the baseline point, -1 none
+  bool notThePoint = false;  // the folder holds another point's results (pointDisagreement)
   double rateDiff = kNaN, rateDiffStderr = kNaN, varpiRateDiff = kNaN, varpiRateDiffStderr = kNaN;
 };
 
 PointResult resultOf(const Sweep& s, const Point& point, int body) {
   PointResult result;
+  // A folder that is not the manifest's point gives no results to report as the point's.
+  const std::string disagreement = pointDisagreement(s, point);
+  if (!disagreement.empty()) {
+    result.status = {"failed", disagreement};
+    result.notThePoint = true;
+    return result;
+  }
   result.status = pointStatus(s, point);
   PointProgram reader(s.folder(point), s.subtest, s.database);
   Program& p = *reader.program;
@@ -97,8 +105,8 @@ int baselineOf(const Sweep& s, const Point& point,
 // A CSV field: quoted when it holds a comma, a quote or a line end.
 // A run value in the JSON summary: a choice's name as a string, else the number.
 std::string optionJson(int option, double value) {
-  const std::string text = optionText(option, value);
-  return parameterOfOption(kRunOptionNames[option])->choices.empty() ? text : jsonString(text);
+  if (parameterOfOption(kRunOptionNames[option])->choices.empty()) return jsonNumber(value);
+  return jsonString(optionText(option, value));
 }
 
 std::string csvText(const std::string& text) {
@@ -134,6 +142,21 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
   const bool withBaseline = !baseline.empty();
   std::vector<PointResult> results;
   for (const Point& point : s.points) results.push_back(resultOf(s, point, body));
+  // Two points whose folders are one folder (a bind mount, say) share results that can be only
+  // one point's: both are flagged (a folder that is a link is flagged as that already).
+  for (size_t a = 0; a < s.points.size(); ++a) {
+    std::error_code ec;
+    for (size_t b = a + 1; b < s.points.size(); ++b) {
+      if (results[a].notThePoint || results[b].notThePoint ||
+          !std::filesystem::equivalent(s.folder(s.points[a]), s.folder(s.points[b]), ec) || ec)
+        continue;
+      for (const size_t k : {a, b}) {
+        results[k] = PointResult{};
+        results[k].status = {"failed", "the folders of " + s.points[a].name + " and " +
+                                           s.points[b].name + " are one folder"};
+      }
+    }
+  }
   if (withBaseline) {
     for (size_t k = 0; k < s.points.size(); ++k) {
       PointResult& r = results[k];

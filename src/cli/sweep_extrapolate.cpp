@@ -11,6 +11,7 @@
 #include "cli/sweep.h"
 #include "cli/sweep_extrapolate.h"
 #include "figures/richardson.h"
+#include "platform/csv.h"
 
 namespace travek5::cli::sweep {
 
@@ -18,32 +19,6 @@ namespace {
 
 constexpr char kRateEnd[] = "_arcsec_per_century";
 constexpr char kErrorPart[] = "_stderr";
-
-// One CSV line into fields; fields in double quotes may hold commas and doubled quotes.
-std::vector<std::string> csvFields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (size_t k = 0; k < line.size(); ++k) {
-    const char ch = line[k];
-    if (quoted) {
-      if (ch == '"' && k + 1 < line.size() && line[k + 1] == '"') {
-        fields.back() += '"';
-        ++k;
-      } else if (ch == '"') {
-        quoted = false;
-      } else {
-        fields.back() += ch;
-      }
-    } else if (ch == '"') {
-      quoted = true;
-    } else if (ch == ',') {
-      fields.emplace_back();
-    } else if (ch != '\r') {
-      fields.back() += ch;
-    }
-  }
-  return fields;
-}
 
 double numberOf(const std::string& text) {
   if (text.empty()) return std::nan("");

@@ -286,8 +286,12 @@ int runLocal(const Sweep& s, int jobs, int body, bool quiet) {
       } else {
         ++failed;
         finishedRevolutions += r.revolutions;
-        failures.push_back(point.name + ": " + status.message);
-        report("travek5-cli sweep: point " + point.name + " failed: " + status.message);
+        // A point another process holds now (its own exec started by hand) says so.
+        const std::string why = status.status == "running" ? "another process runs it now; see " +
+                                                                 s.folder(point) + "/exec.log"
+                                                           : status.message;
+        failures.push_back(point.name + ": " + why);
+        report("travek5-cli sweep: point " + point.name + " failed: " + why);
       }
       running.erase(running.begin() + static_cast<long>(k));
       progress(true);

@@ -50,17 +50,6 @@ Position sunAt(const RevolutionRecord& r, int k) {
   return {x[k], y[k], z[k]};
 }
 
-// A toolkit for the program that only holds the body report's tables: nothing to show, no
-// one to ask.
-class QuietToolkit : public Toolkit {
- public:
-  void yield() override {}
-  std::string inputBox(const std::string&) override { return ""; }
-  void message(const std::string&) override {}
-  void endProgram() override {}
-  double secondsSinceMidnight() override { return 0; }
-};
-
 // The osculating Kepler orbit of the body about body 0 at the record's middle position.
 struct Osculating {
   double a = kNaN, e = kNaN, inclination = kNaN, node = kNaN, varpi = kNaN;  // km, -, degrees
@@ -373,6 +362,16 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
       p.recno = 0;
       error = "cannot read " + oupath + " (Run-time error " + std::to_string(err) + ": " +
               errorText(err) + ")";
+      return false;
+    }
+    // A record no run writes would end the analysis in an overflow that names nothing.
+    const std::string damaged = nonFiniteRecordField(p.ourec);
+    if (!damaged.empty()) {
+      error = "record " + plain(p.recno) + " of " + oupath + " (body " + plain(p.ourec.pl) +
+              ", step " + plain(p.ourec.tcnt) + ") holds no finite number in its field " + damaged +
+              ": the file is damaged";
+      closeAllFiles(p);
+      p.recno = 0;
       return false;
     }
     records.push_back(p.ourec);

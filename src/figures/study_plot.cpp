@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "platform/csv.h"
 #include "platform/numtext.h"
 #include "setup/parameters.h"
 
@@ -22,32 +23,8 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// One CSV line into fields; fields in double quotes may hold commas and doubled quotes.
-std::vector<std::string> fieldsOf(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (size_t k = 0; k < line.size(); ++k) {
-    const char ch = line[k];
-    if (quoted) {
-      if (ch == '"' && k + 1 < line.size() && line[k + 1] == '"') {
-        fields.back() += '"';
-        ++k;
-      } else if (ch == '"') {
-        quoted = false;
-      } else {
-        fields.back() += ch;
-      }
-    } else if (ch == '"') {
-      quoted = true;
-    } else if (ch == ',') {
-      fields.emplace_back();
-    } else if (ch != '\r') {
-      fields.back() += ch;
-    }
-  }
-  return fields;
-}
-
+// The field as a number: NaN when it is empty or no number, and when it holds a number that
+// is not finite (which notFinite tells).
 double numberIn(const std::vector<std::string>& fields, int column) {
   if (column < 0 || column >= static_cast<int>(fields.size())) return kNaN;
   const std::string& text = fields[static_cast<size_t>(column)];
@@ -55,6 +32,16 @@ double numberIn(const std::vector<std::string>& fields, int column) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   return end && *end == '\0' && std::isfinite(v) ? v : kNaN;
+}
+
+// Whether the field holds a number beyond the largest one (inf, 1e999) or none at all (nan).
+bool notFinite(const std::vector<std::string>& fields, int column) {
+  if (column < 0 || column >= static_cast<int>(fields.size())) return false;
+  const std::string& text = fields[static_cast<size_t>(column)];
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && end != text.c_str() && !std::isfinite(v);
 }
 
 bool isRunOption(const std::string& name) {
@@ -79,6 +66,55 @@ std::string shown(double v) { return plain(v); }
 std::string degrees(double v) { return shown(v) + "\u00b0"; }
 
 }  // namespace
+
+bool studyErrorBar(const StudyPlot& plot, const StudyPoint& point, double& lo, double& hi) {
+  if (!(std::isfinite(point.error) && point.error > 0)) return false;
+  lo = plot.logy && point.y - point.error <= 0 ? point.y : point.y - point.error;
+  hi = point.y + point.error;
+  return true;
+}
+
+StudyRanges studyRanges(const StudyPlot& plot) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  StudyRanges r{kInf, -kInf, kInf, -kInf};
+  const auto grow = [](double v, long line, double& lo, double& hi, long& loLine, long& hiLine) {
+    if (v < lo) lo = v, loLine = line;
+    if (v > hi) hi = v, hiLine = line;
+  };
+  for (const StudySeries& s : plot.lines)
+    for (const StudyPoint& p : s.points) {
+      grow(p.x, p.line, r.xlo, r.xhi, r.xloLine, r.xhiLine);
+      double lo = p.y, hi = p.y;
+      studyErrorBar(plot, p, lo, hi);
+      grow(lo, p.line, r.ylo, r.yhi, r.yloLine, r.yhiLine);
+      grow(hi, p.line, r.ylo, r.yhi, r.yloLine, r.yhiLine);
+    }
+  return r;
+}
+
+void logAxisDecades(double lo, double hi, int& first, int& last) {
+  first = static_cast<int>(std::clamp(std::floor(std::log10(lo)), -400.0, 400.0));
+  last = static_cast<int>(std::clamp(std::ceil(std::log10(hi)), -400.0, 400.0));
+  // Values at one power of ten: the decade above it too (or below, at the largest one).
+  if (first == last) {
+    if (last < 308)
+      ++last;
+    else
+      --first;
+  }
+}
+
+bool axisCanSpan(bool logarithmic, double lo, double hi) {
+  if (!(lo <= hi)) return true;  // no values: the chart's standard axis
+  if (logarithmic) {
+    if (!(lo > 0)) return false;
+    int first = 0, last = 0;
+    logAxisDecades(lo, hi, first, last);
+    return std::pow(10.0, first) >= std::numeric_limits<double>::min() &&
+           std::isfinite(std::pow(10.0, last));
+  }
+  return std::isfinite((hi - lo) * 2) && std::isfinite(std::max(std::abs(lo), std::abs(hi)) * 2);
+}
 
 unsigned studyColour(int k) {
   // Okabe and Ito's palette without its black: distinguishable with every common form of
@@ -175,7 +211,7 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
     return false;
   }
   if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) header.erase(0, 3);
-  const std::vector<std::string> names = fieldsOf(header);
+  const std::vector<std::string> names = csvFields(header);
   const auto column = [&](const std::string& name) {
     const auto it = std::find(names.begin(), names.end(), name);
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());
@@ -241,7 +277,7 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
   while (std::getline(in, line)) {
     ++row;
     if (line.empty() || line == "\r") continue;
-    const std::vector<std::string> fields = fieldsOf(line);
+    const std::vector<std::string> fields = csvFields(line);
     // Only finished points: a stopped or running one has the rate of part of its run.
     if (status >= 0 && (status >= static_cast<int>(fields.size()) ||
                         fields[static_cast<size_t>(status)] != "done")) {
@@ -252,7 +288,15 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
         baselineColumn < static_cast<int>(fields.size()) &&
         fields[static_cast<size_t>(baselineColumn)] == fields[static_cast<size_t>(pointColumn)])
       continue;
-    StudyPoint point{numberIn(fields, xc), numberIn(fields, yc), numberIn(fields, ec)};
+    // A number no axis can draw is damage, not a point without a result.
+    for (const auto& [c, name] : {std::pair{xc, &plot.x}, std::pair{yc, &plot.y},
+                                  std::pair{ec, &plot.error}, std::pair{sc, &plot.series}})
+      if (notFinite(fields, c)) {
+        error = path + " line " + std::to_string(row) + ": " + *name + " holds " +
+                fields[static_cast<size_t>(c)] + ", not a finite number; the chart cannot draw it";
+        return false;
+      }
+    StudyPoint point{numberIn(fields, xc), numberIn(fields, yc), numberIn(fields, ec), row};
     const double value = sc >= 0 ? numberIn(fields, sc) : 0;
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(value)) {
       ++plot.leftOut;
@@ -264,6 +308,13 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
               shown(plot.logx && !(point.x > 0) ? point.x : point.y) +
               " cannot be shown on a logarithmic axis; leave out --log" +
               (plot.logx && !(point.x > 0) ? "x" : "y");
+      return false;
+    }
+    if (std::isfinite(point.error) && point.error > 0 &&
+        !(std::isfinite(point.y - point.error) && std::isfinite(point.y + point.error))) {
+      error = path + " line " + std::to_string(row) + ": " + y + " " + shown(point.y) +
+              " with its standard error " + shown(point.error) +
+              " cannot be drawn (its error bar ends beyond the largest number)";
       return false;
     }
     std::vector<std::string> values;
@@ -307,6 +358,30 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
                       : plot.series == "dt"                    ? " s"
                                                                : "");
     plot.lines.push_back(series);
+  }
+
+  // Each axis must span its values (and the error bars) with its margin and ticks.
+  const StudyRanges ranges = studyRanges(plot);
+  const struct {
+    bool logarithmic;
+    double lo, hi;
+    long loLine, hiLine;
+    std::string name;
+  } axes[] = {
+      {plot.logx, ranges.xlo, ranges.xhi, ranges.xloLine, ranges.xhiLine, plot.x},
+      {plot.logy, ranges.ylo, ranges.yhi, ranges.yloLine, ranges.yhiLine,
+       y + (plot.error.empty() ? "" : " with its error bars")},
+  };
+  for (const auto& axis : axes) {
+    if (axisCanSpan(axis.logarithmic, axis.lo, axis.hi)) continue;
+    const long first = std::min(axis.loLine, axis.hiLine),
+               last = std::max(axis.loLine, axis.hiLine);
+    error = path +
+            (first == last ? " line " + std::to_string(first)
+                           : " lines " + std::to_string(first) + " and " + std::to_string(last)) +
+            ": " + axis.name + " from " + shown(axis.lo) + " to " + shown(axis.hi) +
+            " spans more than a chart axis can show";
+    return false;
   }
 
   const auto sharedValue = [&](const char* name) {

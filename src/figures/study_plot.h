@@ -19,6 +19,7 @@ struct StudyPlotRequest {
 struct StudyPoint {
   double x = 0, y = 0;
   double error = 0;  // standard error of y (NaN: none)
+  long line = 0;     // the line of summary.csv the point comes from (0: none)
 };
 
 struct StudySeries {
@@ -55,9 +56,36 @@ std::string rateInWords(const std::string& column);
 // Reads summary.csv at path for the request. False with a message when the file cannot be
 // read or a column is not there: an unknown x or series lists the run option columns, an
 // unknown y lists the rate and difference columns; a logarithmic axis refuses values that are
-// not positive, naming the point.
+// not positive, naming the point. A value no axis can draw is refused with its line: a field
+// read that holds a number beyond the largest one or none at all (inf, nan, 1e999), an error
+// bar that ends beyond the largest number (1e308 with its standard error 1e308), values that
+// span more than an axis can (see axisCanSpan). An empty field, or text that is no number,
+// leaves its row out.
 bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotRequest& request,
                    StudyPlot& plot, std::string& error);
+
+// The ends of a point's error bar as the chart draws it, y - error to y + error; on a
+// logarithmic y axis a bar that would reach 0 or below is cut at the point. False when the
+// point has none (no error, or not above 0).
+bool studyErrorBar(const StudyPlot& plot, const StudyPoint& point, double& lo, double& hi);
+
+// What the chart's axes span: every x, and every y with its error bar; with the lines of the
+// summary that hold each end. No points: lo above hi.
+struct StudyRanges {
+  double xlo, xhi, ylo, yhi;
+  long xloLine = 0, xhiLine = 0, yloLine = 0, yhiLine = 0;
+};
+StudyRanges studyRanges(const StudyPlot& plot);
+
+// Whether the chart can draw an axis over [lo, hi]. A linear axis adds a margin of 2 % and
+// rounds its ends to whole ticks: the span and the ends, each twice over, must stay numbers. A
+// logarithmic axis runs over whole decades: 10 to the power of the decades round lo and hi
+// must be a normal number and a finite one.
+bool axisCanSpan(bool logarithmic, double lo, double hi);
+
+// The decades of a logarithmic axis over [lo, hi] (both above 0): from 10^first to 10^last,
+// whole decades round the values, at least one.
+void logAxisDecades(double lo, double hi, int& first, int& last);
 
 // A colour-blind-safe palette (Okabe and Ito): colour k of it as 0xRRGGBB, repeating after 8.
 unsigned studyColour(int k);

@@ -174,19 +174,48 @@ void copyTail(Program& p, const std::string& target) {
 // and the sums of the step): slots 0 to 33 but the reserved ones.
 constexpr int kLastStartSlot = 33;
 
+// The largest step count a snapshot may hold: far beyond any run (2^52 steps), and low enough
+// that a run going on from it counts every step exactly (a double counts whole numbers exactly
+// up to 2^53, where one more step would no longer change the count).
+constexpr double kLargestStepCount = 4503599627370496.0;
+// The largest revolution count: what the revolution records' 32-bit field holds.
+constexpr double kLargestRevolutionCount = 2147483647.0;
+
+bool wholeIn(double v, double lowest, double highest) {
+  return std::isfinite(v) && v >= lowest && v <= highest && v == std::floor(v);
+}
+
+// True when the counts of every body in the run are counts a run writes: the revolution count
+// a whole number from 0 to the records' limit, the first-revolution flag 0 or 1, the step of the
+// last passage a whole number not after the snapshot's step (planets; the Sun has none).
+bool plausibleCounts(const uint8_t* image, int nstars, double tcnt) {
+  for (int b = 1; b <= nstars; ++b) {
+    const uint8_t* block = image + blockOffset(b);
+    const double endc = le::getDouble(block + 8 * kEndcSlot);
+    const double firstrev = le::getDouble(block + 8 * kFirstrevSlot);
+    const double tcntlast = le::getDouble(block + 8 * kTcntlastSlot);
+    if (!wholeIn(endc, 0, kLargestRevolutionCount)) return false;
+    if (firstrev != 0 && firstrev != 1) return false;
+    if (!wholeIn(tcntlast, 0, tcnt)) return false;
+  }
+  return true;
+}
+
 // True when a complete snapshot holds values a run can have written and go on from: a step
-// count that is a whole number, a positive finite time step, at least one planet and no more
-// bodies than the tables hold (nstars is the index of the last body), and finite start values of
-// every body in the run.
+// count that is a whole number from 1 (a snapshot follows a step) to kLargestStepCount, a
+// positive finite time step whose simulated time stays finite, at least one planet and no more
+// bodies than the tables hold (nstars is the index of the last body), counts a run writes
+// (plausibleCounts), and finite start values of every body in the run.
 bool plausibleSnapshot(const uint8_t* image) {
   const int16_t nstars = le::get16(image + 12);
   if (nstars < 1 || nstars > kBodySlots - 1) return false;
   const double tcnt = le::getDouble(image + kHeaderReals);
   const double tdelta = le::getDouble(image + kHeaderReals + 8);
   const double dt = le::getDouble(image + kHeaderReals + 16);
-  if (!std::isfinite(tcnt) || tcnt < 0 || tcnt > 9007199254740992.0 || tcnt != std::floor(tcnt))
-    return false;
+  if (!wholeIn(tcnt, 1, kLargestStepCount)) return false;
   if (!std::isfinite(tdelta) || !(tdelta > 0) || !std::isfinite(dt)) return false;
+  if (!std::isfinite((tcnt + 1) * tdelta)) return false;
+  if (!plausibleCounts(image, nstars, tcnt)) return false;
   for (int b = 0; b <= nstars; ++b) {
     const uint8_t* block = image + blockOffset(b);
     for (int s = 0; s <= kLastStartSlot; ++s)

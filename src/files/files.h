@@ -12,8 +12,19 @@ void READOU(Program& p);
 // A revolution record's values into the live values the body report reads, as READOU stores
 // them (a body number outside 0 to 10 skips that body's fields and sets fileerr 9).
 void storeRecord(Program& p, const RevolutionRecord& r);
+// The name of the first field of the record that holds no finite number (a damaged record: no
+// run writes one), or "".
+std::string nonFiniteRecordField(const RevolutionRecord& r);
 void WRITECOM(Program& p);  // command file (slot 1)
 void READCOM(Program& p);
+// Sub tests whose command-file suffixes are equal (1 to 9 with 21 to 29) share the command and
+// the record file; the sub test the command file names (its first field) owns both.
+// commandFileOwner: that sub test, -1 when there is no readable command file. sharedFilesRefusal:
+// why sub test p.subtest may not write its command there (the file names another sub test and
+// the record file holds records), or "".
+int commandFileOwner(const Program& p);
+bool recordFileHoldsRecords(const Program& p);
+std::string sharedFilesRefusal(const Program& p);
 // The command's side file (files/command_side.cpp, slot 1), under the fileerr convention:
 // WRITECOM writes it first, READCOM reads it after the command file's items (its values
 // standard when there is none); an error of its own sets fileerr.
@@ -44,6 +55,12 @@ void closeDocument(Program& p);
 // of whole records dropped; a missing file has none. A file that cannot be cut raises its file
 // error.
 double cutRecordsAfter(Program& p, double tcnt);
+
+// Before command execution goes on from a restored snapshot (p.tcnt, p.endc): why the snapshot
+// cannot be the state the records were written by, or "". The last record the cut keeps must not
+// count more revolutions of its body than the snapshot does, and the first one it drops not
+// fewer (a snapshot whose step count is too small would drop good records).
+std::string snapshotRecordConflict(Program& p);
 
 // Pushes the revolution records this run has written (slot 1) to the disk (fsync), so that a
 // snapshot that follows them never refers to records a power cut could take; raises the file

@@ -88,6 +88,9 @@ struct BlockSlot {
 };
 inline constexpr int kBlockSlots = 58;
 inline constexpr int kLastkindSlot = 51;
+inline constexpr int kFirstrevSlot = 39;
+inline constexpr int kTcntlastSlot = 40;
+inline constexpr int kEndcSlot = 50;
 extern const BlockSlot kBlockTable[kBlockSlots];
 
 }  // namespace travek5

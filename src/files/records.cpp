@@ -191,46 +191,79 @@ void storeRecord(Program& p, const RevolutionRecord& r) {
   }
 }
 
-double cutRecordsAfter(Program& p, double tcnt) {
-  const std::string path = trimmedPath(p.oupath);
-  if (p.files.isOpen(kSlot)) raiseError(errFileAlreadyOpen, path);
-  // A symbolic link is followed only when this user made it: the cut never shortens another
-  // user's file through a link planted at the record file's name.
+namespace {
+
+// The record file opened for the cut or its check: never through a symbolic link another user
+// made (the cut never shortens another user's file), only a regular file. -1 when it is missing.
+int openRecordFile(const std::string& path, int flags) {
   struct stat link;
   if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid())
     raiseError(errPathFileAccess, path);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT) return 0;  // no records yet: nothing to cut
+    if (errno == ENOENT) return -1;  // no records yet
     raiseError(errorNumberFromErrno(errno, path, true, false), path);
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
   struct stat st;
-  if (::fstat(fd, &st) != 0) raiseError(errorNumberFromErrno(errno, path, false, false), path);
-  if (!S_ISREG(st.st_mode)) raiseError(errPathFileAccess, path);
-  const int64_t whole = static_cast<int64_t>(st.st_size) / kRecordBytes;
-  // From the last whole record back: the records of steps after `tcnt`, and records no run
-  // writes (a body number outside the planets, a step count that is not a whole number from 1
-  // on), which is what the end of a file can hold after a power cut: the file system may have
-  // kept the new length of the file but not the records written into it (zeros, on some file
-  // systems). The records up to the snapshot's step were on the disk before the snapshot was,
-  // so the walk stops at the first record a run wrote at or before that step.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    raiseError(errPathFileAccess, path);
+  }
+  return fd;
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Record `index` (0 first) of the open file.
+RevolutionRecord recordAt(int fd, int64_t index, const std::string& path) {
+  uint8_t bytes[kRecordBytes];
+  const off_t at = static_cast<off_t>(index * kRecordBytes);
+  if (::pread(fd, bytes, sizeof bytes, at) != static_cast<ssize_t>(sizeof bytes))
+    raiseError(errDeviceIO, path);
+  RevolutionRecord r;
+  decode(bytes, r);
+  return r;
+}
+
+// A record a run writes: a body number of a planet, a step count that is a whole number from 1
+// on. The end of a file can hold others after a power cut: the file system may have kept the
+// new length of the file but not the records written into it (zeros, on some file systems).
+bool writtenByRun(const RevolutionRecord& r) {
+  return r.pl >= 1 && r.pl <= kBodySlots - 1 && r.tcnt >= 1 && r.tcnt <= 9007199254740992.0 &&
+         r.tcnt == std::floor(r.tcnt);
+}
+
+// The number of whole records from the start that the cut back to step `tcnt` keeps: from the
+// last whole record back, the records of steps after `tcnt` and records no run writes go. The
+// records up to the snapshot's step were on the disk before the snapshot was, so the walk stops
+// at the first record a run wrote at or before that step.
+int64_t recordsKept(int fd, int64_t whole, double tcnt, const std::string& path) {
   int64_t keep = whole;
   while (keep > 0) {
-    uint8_t bytes[kRecordBytes];
-    const off_t at = static_cast<off_t>((keep - 1) * kRecordBytes);
-    if (::pread(fd, bytes, sizeof bytes, at) != static_cast<ssize_t>(sizeof bytes))
-      raiseError(errDeviceIO, path);
-    RevolutionRecord r;
-    decode(bytes, r);
-    const bool written = r.pl >= 1 && r.pl <= kBodySlots - 1 && r.tcnt >= 1 &&
-                         r.tcnt <= 9007199254740992.0 && r.tcnt == std::floor(r.tcnt);
-    if (written && !(r.tcnt > tcnt)) break;
+    const RevolutionRecord r = recordAt(fd, keep - 1, path);
+    if (writtenByRun(r) && !(r.tcnt > tcnt)) break;
     --keep;
   }
+  return keep;
+}
+
+}  // namespace
+
+double cutRecordsAfter(Program& p, double tcnt) {
+  const std::string path = trimmedPath(p.oupath);
+  if (p.files.isOpen(kSlot)) raiseError(errFileAlreadyOpen, path);
+  const int fd = openRecordFile(path, O_RDWR);
+  if (fd < 0) return 0;  // no records yet: nothing to cut
+  FdCloser closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) raiseError(errorNumberFromErrno(errno, path, false, false), path);
+  const int64_t whole = static_cast<int64_t>(st.st_size) / kRecordBytes;
+  const int64_t keep = recordsKept(fd, whole, tcnt, path);
   const int64_t length = keep * kRecordBytes;
   if (length != static_cast<int64_t>(st.st_size) &&
       ::ftruncate(fd, static_cast<off_t>(length)) != 0)
@@ -239,6 +272,43 @@ double cutRecordsAfter(Program& p, double tcnt) {
   // could push them there: every snapshot of this run follows records that are on the disk.
   if (::fsync(fd) != 0) raiseError(errorNumberFromErrno(errno, path, false, false), path);
   return static_cast<double>(whole - keep);
+}
+
+std::string snapshotRecordConflict(Program& p) {
+  const std::string path = trimmedPath(p.oupath);
+  const int fd = openRecordFile(path, O_RDONLY);
+  if (fd < 0) return "";
+  FdCloser closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) raiseError(errorNumberFromErrno(errno, path, false, false), path);
+  const int64_t whole = static_cast<int64_t>(st.st_size) / kRecordBytes;
+  const int64_t keep = recordsKept(fd, whole, p.tcnt, path);
+  // A body's revolution count only grows, and a record is written as its count reaches the
+  // record's: the last record kept cannot count more revolutions than the snapshot, the first one
+  // after it (which the run writes again) not fewer.
+  if (keep > 0) {
+    const RevolutionRecord r = recordAt(fd, keep - 1, path);
+    if (r.pl <= p.nstars && r.endc > p.endc[r.pl])
+      return "record " + plain(static_cast<double>(keep)) + " of " + path + " counts " +
+             plain(r.endc) + " revolutions of body " + plain(r.pl) + ", the snapshot at step " +
+             plain(p.tcnt) + " only " + plain(p.endc[r.pl]);
+  }
+  for (int64_t k = keep; k < whole; ++k) {
+    const RevolutionRecord r = recordAt(fd, k, path);
+    if (!writtenByRun(r)) continue;
+    if (r.pl > p.nstars || r.endc < p.endc[r.pl])
+      return "record " + plain(static_cast<double>(k + 1)) + " of " + path + " at step " +
+             plain(r.tcnt) + " counts " + plain(r.endc) + " revolutions of body " + plain(r.pl) +
+             ", fewer than the snapshot at the earlier step " + plain(p.tcnt);
+    break;
+  }
+  return "";
+}
+
+std::string nonFiniteRecordField(const RevolutionRecord& r) {
+  for (const RecordField& f : kRecordFields)
+    if (!std::isfinite(f.get(r))) return f.name;
+  return "";
 }
 
 void syncRecords(Program& p) {

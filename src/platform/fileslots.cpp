@@ -152,7 +152,16 @@ namespace {
 std::FILE* openStream(const std::string& name, int flags, const char* fmode, bool forInput) {
   if (name.empty() || name.find('\0') != std::string::npos)
     raiseError(errBadFileNameOrNumber, name);
-  const int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  // A file written to is never reached through a symbolic link another user made (in a shared
+  // folder someone could plant one at a run's file name and make the run write into the file it
+  // points at): such a link is refused, one of this user's is followed.
+  int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | (forInput ? 0 : O_NOFOLLOW), 0666);
+  if (fd < 0 && !forInput && errno == ELOOP) {
+    struct stat link;
+    if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid())
+      raiseError(errPathFileAccess, name);
+    fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  }
   if (fd < 0) raiseFromErrno(errno, name, true, forInput);
   struct stat st;
   if (::fstat(fd, &st) != 0) {

@@ -1,8 +1,10 @@
 #include "platform/numtext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace travek5 {
@@ -134,6 +136,50 @@ std::string labelStr(std::string_view label, double v) {
   std::string t(label);
   appendStr(t, v);
   return t;
+}
+
+namespace {
+
+bool digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+}  // namespace
+
+// A whole text that is a plain decimal number (blanks around it allowed): an optional sign,
+// digits with an optional point, an optional exponent. Nothing else reaches strtod, so no
+// hexadecimal, infinity or nan is read. False with the reason when it is none, or too large.
+bool parsePlainDecimal(const std::string& text, double& value, std::string& why) {
+  const char* begin = text.c_str();
+  while (*begin == ' ' || *begin == '\t') ++begin;
+  const char* at = begin;
+  if (*at == '+' || *at == '-') ++at;
+  bool digits = false;
+  while (digit(*at)) ++at, digits = true;
+  if (*at == '.') {
+    ++at;
+    while (digit(*at)) ++at, digits = true;
+  }
+  if (digits && (*at == 'e' || *at == 'E')) {
+    const char* exponent = at + 1;
+    if (*exponent == '+' || *exponent == '-') ++exponent;
+    if (digit(*exponent)) {
+      at = exponent;
+      while (digit(*at)) ++at;
+    }
+  }
+  const char* end = at;
+  while (*at == ' ' || *at == '\t') ++at;
+  if (!digits || *at != '\0') {
+    why = "is not a plain decimal number";
+    return false;
+  }
+  errno = 0;
+  const double v = std::strtod(std::string(begin, end).c_str(), nullptr);
+  if (!std::isfinite(v) || (errno == ERANGE && std::fabs(v) > 1)) {
+    why = "is too large for a number";
+    return false;
+  }
+  value = v;  // a value too small for a double reads as 0 (or the nearest subnormal)
+  return true;
 }
 
 }  // namespace travek5

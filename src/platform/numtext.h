@@ -37,4 +37,9 @@ void appendStrSingle(std::string& text, float v);
 // A label followed by the Str form of a number: label & Str(v) ("cycle " and 11: "cycle  11").
 std::string labelStr(std::string_view label, double v);
 
+// A whole text that is a plain decimal number (blanks around it allowed): an optional sign,
+// digits with an optional point, an optional exponent; no hexadecimal, infinity or nan. False
+// with the reason ("is not a plain decimal number", "is too large for a number") otherwise.
+bool parsePlainDecimal(const std::string& text, double& value, std::string& why);
+
 }  // namespace travek5

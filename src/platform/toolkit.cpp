@@ -23,8 +23,11 @@ void ScriptedToolkit::yield() {
   if (onYield) onYield(yields);
 }
 
-std::string ScriptedToolkit::inputBox(const std::string& prompt) {
+std::string ScriptedToolkit::inputBox(const std::string& prompt) { return askValue(prompt, ""); }
+
+std::string ScriptedToolkit::askValue(const std::string& prompt, const std::string& details) {
   prompts.push_back(prompt);
+  this->details.push_back(details);
   if (answers.empty()) return std::string();
   std::string answer = std::move(answers.front());
   answers.pop_front();

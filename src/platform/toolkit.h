@@ -15,6 +15,12 @@ class Toolkit {
   virtual void yield() = 0;
   // Modal input prompt with a label; the typed text, empty when cancelled.
   virtual std::string inputBox(const std::string& prompt) = 0;
+  // The same prompt with a second line of details shown beside its label (unit, usable values,
+  // the value now); the label itself stays the prompt. A front end without room for the
+  // details asks the plain prompt.
+  virtual std::string askValue(const std::string& prompt, const std::string& /*details*/) {
+    return inputBox(prompt);
+  }
   // A message for the user (run-time errors, refusals).
   virtual void message(const std::string& text) = 0;
   // Ends the program: every file is closed and every form unloaded. The front end decides how
@@ -22,6 +28,17 @@ class Toolkit {
   virtual void endProgram() = 0;
   // Wall clock: seconds since midnight.
   virtual double secondsSinceMidnight() = 0;
+};
+
+// A toolkit for a program that only reads files beside the one the user works with: it never
+// asks (prompts read as cancelled), shows nothing and never ends anything.
+class QuietToolkit : public Toolkit {
+ public:
+  void yield() override {}
+  std::string inputBox(const std::string&) override { return std::string(); }
+  void message(const std::string&) override {}
+  void endProgram() override {}
+  double secondsSinceMidnight() override { return 0; }
 };
 
 // The local wall clock in seconds since midnight, with the fraction of the second: the clock of
@@ -34,12 +51,14 @@ class ScriptedToolkit : public Toolkit {
  public:
   void yield() override;
   std::string inputBox(const std::string& prompt) override;
+  std::string askValue(const std::string& prompt, const std::string& details) override;
   void message(const std::string& text) override;
   void endProgram() override { ++endProgramCalls; }
   double secondsSinceMidnight() override { return clock; }
 
   std::deque<std::string> answers;    // next prompt answers, front first
   std::vector<std::string> prompts;   // every prompt shown
+  std::vector<std::string> details;   // the details of every prompt ("" for a plain prompt)
   std::vector<std::string> messages;  // every message shown
   long yields = 0;                    // number of yields so far
   int endProgramCalls = 0;

@@ -45,7 +45,53 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// What the output's name is, through any links: a stream (a character device such as
+// /dev/stdout or /dev/null, or a FIFO) is written in place, a node that holds no stream of bytes
+// (a block device, a socket) is refused; anything else (a regular file, a link to one, a new
+// name) is replaced.
+enum class Target { Replace, Stream, Refuse };
+
+Target targetOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Target::Replace;
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return Target::Stream;
+  if (S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode)) return Target::Refuse;
+  return Target::Replace;
+}
+
+// Writes into the device or FIFO at path itself (a FIFO's open waits for its reader, as a
+// shell's redirection does). Never creates, truncates, renames or removes anything; the node
+// opened must still be a stream (not a file put there since the look: wasStream false then).
+bool writeInPlace(const std::string& path, const void* data, size_t size, std::string& error,
+                  bool& wasStream) {
+  wasStream = true;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    ::close(fd);
+    wasStream = false;
+    return false;
+  }
+  bool ok = writeAll(fd, static_cast<const unsigned char*>(data), size);
+  int failure = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) error = path + ": " + std::strerror(failure);
+  return ok;
+}
+
 }  // namespace
+
+bool isStreamOutput(const std::string& path) { return targetOf(path) == Target::Stream; }
 
 int FileReplacement::create(const std::string& target, unsigned mode) {
   abandon();
@@ -115,6 +161,18 @@ void FileReplacement::abandon() {
 
 bool replaceWholeFile(const std::string& path, const void* data, size_t size, unsigned mode,
                       std::string& error) {
+  switch (targetOf(path)) {
+    case Target::Refuse:
+      error = path + ": a block device or socket, not a file; choose a file name";
+      return false;
+    case Target::Stream: {
+      bool wasStream = true;
+      const bool ok = writeInPlace(path, data, size, error, wasStream);
+      if (wasStream) return ok;
+      break;  // a file stands there since the look: the rule for files
+    }
+    case Target::Replace: break;
+  }
   FileReplacement replacement;
   int failure = replacement.create(path, mode);
   if (failure == 0 && !writeAll(replacement.fd(), static_cast<const unsigned char*>(data), size))

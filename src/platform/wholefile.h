@@ -42,8 +42,16 @@ class FileReplacement {
   uint64_t device_ = 0, inode_ = 0;  // identity of the fresh file
 };
 
+// True when path is, or through links resolves to, a character device or a FIFO: a stream that
+// replaceWholeFile writes in place (and that needs no file-name ending to say what it holds).
+bool isStreamOutput(const std::string& path);
+
 // False, with the reason (naming path) in error, when the file could not be written. mode is the
-// new file's permission bits before the umask.
+// new file's permission bits before the umask. An output whose name is, or through links
+// resolves to, a character device or a FIFO (/dev/stdout, /dev/null, a named pipe) is written in
+// place instead: never renamed over or removed, so a device node stays a device node. A block
+// device or a socket is refused. A regular file or a link at the name keeps the rule above (the
+// link is replaced, not followed).
 bool replaceWholeFile(const std::string& path, const void* data, size_t size, unsigned mode,
                       std::string& error);
 

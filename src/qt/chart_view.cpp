@@ -1,9 +1,10 @@
 #include "qt/chart_view.h"
 
+#include "platform/wholefile.h"
 #include "qt/png_image.h"
 
 #include <QApplication>
-#include <QAreaSeries>
+#include <QBuffer>
 #include <QChart>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -15,17 +16,13 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
-#include <tuple>
 
 namespace travek5::qt {
 
@@ -129,18 +126,6 @@ struct Range {
   }
 };
 
-// An axis from lo to hi with its margins and ticks: the span, and twice it, must be numbers.
-bool drawableSpan(double lo, double hi) {
-  return !(lo <= hi) || std::isfinite((hi - lo) * 2);  // no values at all: the standard axis
-}
-
-std::string plainNumber(double v) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << v;
-  return out.str();
-}
-
 QValueAxis* makeAxis(const QString& title) {
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
@@ -174,29 +159,6 @@ QScatterSeries* points(const QString& name, const QColor& colour, double size = 
   series->setName(name);
   series->setColor(colour);
   series->setBorderColor(colour.darker(130));
-  series->setMarkerSize(size);
-  return series;
-}
-
-// Round markers at many points: a line series that draws no line, only an image at each point
-// (a scatter series makes an item of its own for every point, which does not scale to the
-// points of a large sweep).
-QLineSeries* markers(const QString& name, const QColor& colour, int size) {
-  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour.darker(130), 1));
-    painter.setBrush(colour);
-    painter.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
-  }
-  auto* series = new QLineSeries;
-  series->setName(name);
-  QPen none(colour);  // the legend takes the pen's colour
-  none.setStyle(Qt::NoPen);
-  series->setPen(none);
-  series->setLightMarker(image);
   series->setMarkerSize(size);
   return series;
 }
@@ -257,156 +219,6 @@ bool loadApsidesChart(Program& p, int body, ApsidesChartInput& input, std::strin
     index = planet >= 0 && planet < kBodySlots ? static_cast<int>(planet) : -1;
   }
   if (index >= 0 && index < kBodySlots) input.bodyName = p.planetname[index];
-  return true;
-}
-
-// --- sweep summary --------------------------------------------------------------------------
-
-namespace {
-
-std::vector<std::string> splitCsv(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  bool quoted = false;
-  for (size_t k = 0; k < line.size(); ++k) {
-    const char ch = line[k];
-    if (quoted) {
-      if (ch == '"' && k + 1 < line.size() && line[k + 1] == '"') {
-        field += '"';
-        ++k;
-      } else if (ch == '"') {
-        quoted = false;
-      } else {
-        field += ch;
-      }
-    } else if (ch == '"') {
-      quoted = true;
-    } else if (ch == ',') {
-      fields.push_back(field);
-      field.clear();
-    } else if (ch != '\r') {
-      field += ch;
-    }
-  }
-  fields.push_back(field);
-  for (std::string& f : fields) {
-    while (!f.empty() && f.front() == ' ') f.erase(f.begin());
-    while (!f.empty() && f.back() == ' ') f.pop_back();
-  }
-  return fields;
-}
-
-// The whole field as a number, NaN when it is empty or not a number.
-double fieldNumber(const std::vector<std::string>& fields, int column) {
-  if (column < 0 || column >= static_cast<int>(fields.size()))
-    return std::numeric_limits<double>::quiet_NaN();
-  const std::string& text = fields[static_cast<size_t>(column)];
-  if (text.empty()) return std::numeric_limits<double>::quiet_NaN();
-  std::istringstream in(text);
-  in.imbue(std::locale::classic());
-  double v = 0;
-  in >> v;
-  if (in.fail() || !in.eof()) return std::numeric_limits<double>::quiet_NaN();
-  return v;
-}
-
-}  // namespace
-
-bool readSweepSummary(const std::string& path, const std::string& option, SweepChartInput& input,
-                      std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::string header;
-  if (!std::getline(in, header)) {
-    error = path + " is empty";
-    return false;
-  }
-  if (header.size() >= 3 && header.compare(0, 3, "\xEF\xBB\xBF") == 0) header.erase(0, 3);
-  const std::vector<std::string> names = splitCsv(header);
-  auto column = [&](const std::string& name) {
-    const auto it = std::find(names.begin(), names.end(), name);
-    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
-  };
-  const int status = column("status");
-  const int x = column(option), rate = column("rate_arcsec_per_century"),
-            rateError = column("rate_stderr_arcsec_per_century"),
-            varpi = column("varpi_rate_arcsec_per_century"),
-            varpiError = column("varpi_rate_stderr_arcsec_per_century");
-  if (x < 0) {
-    error = path + " has no column named " + option;
-    return false;
-  }
-  if (rate < 0) {
-    error = path + " has no column named rate_arcsec_per_century";
-    return false;
-  }
-  input = SweepChartInput{};
-  input.option = option;
-  std::string line;
-  int rows = 1;  // the line number in the file
-  while (std::getline(in, line)) {
-    ++rows;
-    if (line.empty() || line == "\r") continue;
-    const std::vector<std::string> fields = splitCsv(line);
-    // Only finished points: a stopped or running one has the rate of part of its run.
-    if (status >= 0 && (status >= static_cast<int>(fields.size()) ||
-                        fields[static_cast<size_t>(status)] != "done")) {
-      ++input.leftOut;
-      continue;
-    }
-    SweepPoint point;
-    point.x = fieldNumber(fields, x);
-    point.rate = fieldNumber(fields, rate);
-    if (!std::isfinite(point.x) || !std::isfinite(point.rate)) {
-      ++input.leftOut;
-      continue;
-    }
-    point.rateError = fieldNumber(fields, rateError);
-    point.varpiRate = fieldNumber(fields, varpi);
-    point.varpiError = fieldNumber(fields, varpiError);
-    // An error bar must end at numbers an axis can show (1e308 +- 1e308 does not).
-    for (const auto& [value, spread, name] :
-         {std::tuple{point.rate, point.rateError, "rate"},
-          std::tuple{point.varpiRate, point.varpiError, "varpi rate"}}) {
-      if (std::isfinite(value) && std::isfinite(spread) &&
-          !(std::isfinite(value - spread) && std::isfinite(value + spread))) {
-        error = path + ", row " + std::to_string(rows) + ": the " + name + " " +
-                plainNumber(value) + " with its standard error " + plainNumber(spread) +
-                " cannot be drawn (its error bar ends beyond the largest number)";
-        return false;
-      }
-    }
-    input.points.push_back(point);
-  }
-  if (input.points.empty()) {
-    error = path + " holds no finished point with a number for " + option + " and a rate";
-    return false;
-  }
-  std::sort(input.points.begin(), input.points.end(),
-            [](const SweepPoint& a, const SweepPoint& b) { return a.x < b.x; });
-  // Each axis spans its values with a margin and ticks: the span must stay a number.
-  Range xs, ys;
-  for (const SweepPoint& point : input.points) {
-    xs.add(point.x);
-    for (const auto& [value, spread] :
-         {std::pair{point.rate, point.rateError}, std::pair{point.varpiRate, point.varpiError}}) {
-      ys.add(value);
-      if (std::isfinite(spread)) {
-        ys.add(value - spread);
-        ys.add(value + spread);
-      }
-    }
-  }
-  for (const auto& [range, name] : {std::pair{xs, option}, std::pair{ys, std::string("rate")}}) {
-    if (!drawableSpan(range.lo, range.hi)) {
-      error = path + ": the values of " + name + " (from " + plainNumber(range.lo) + " to " +
-              plainNumber(range.hi) + ") span more than a chart axis can show";
-      return false;
-    }
-  }
   return true;
 }
 
@@ -504,8 +316,10 @@ ChartPanel::ChartPanel(QWidget* parent) : QWidget(parent) {
   font.setPointSizeF(font.pointSizeF() * 1.2);
   title_->setFont(font);
   grid->addWidget(title_, 0, 0, 1, 2);
+  // Charts are drawn on white, as they are saved, also in a dark colour scheme.
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
+  pal.setColor(QPalette::WindowText, Qt::black);
   setPalette(pal);
   setAutoFillBackground(true);
 }
@@ -656,258 +470,17 @@ class ApsidesPanel : public ChartPanel {
   }
 };
 
-// Error bars of one colour as one series: a QAreaSeries filled without an outline. Its upper
-// line runs round each rectangle of the bars from the rectangle's lower left corner back to it
-// and then on to the next rectangle's; its lower line joins those corners alone. A way back
-// over a line encloses nothing, so only the rectangles are filled. The rectangles lie on the
-// pixels of the plot area: a stem 1 pixel wide, caps 9 pixels wide and 1 high. Where bars
-// meet, their rectangles are merged first, since the filling counts overlaps in pairs (two
-// bars over one another would cancel). The outline is built again whenever the plot area or
-// an axis range changes; its cost and size grow linearly with the bars, and the rectangles
-// are at most as many as the plot area's pixels.
-class ErrorBarSeries : public QObject {
- public:
-  struct Bar {
-    double x, lo, hi;
-  };
-
-  ErrorBarSeries(QChart* chart, QValueAxis* x, QValueAxis* y, const QColor& colour,
-                 std::vector<Bar> bars)
-      : QObject(chart), chart_(chart), x_(x), y_(y), bars_(std::move(bars)) {
-    upper_ = new QLineSeries(this);
-    lower_ = new QLineSeries(this);
-    area_ = new QAreaSeries(upper_, lower_);
-    area_->setPen(Qt::NoPen);
-    area_->setBrush(colour);
-    chart->addSeries(area_);
-    area_->attachAxis(x);
-    area_->attachAxis(y);
-    // The chart deletes its series before its axes and itself.
-    connect(area_, &QObject::destroyed, this, [this] { area_ = nullptr; });
-    connect(chart, &QChart::plotAreaChanged, this, [this] { rebuild(); });
-    connect(x, &QValueAxis::rangeChanged, this, [this] { rebuild(); });
-    connect(y, &QValueAxis::rangeChanged, this, [this] { rebuild(); });
-  }
-
- private:
-  static constexpr int kCapHalfWidth = 4;  // pixels either side of the stem
-
-  // A rectangle of pixels: columns [c0, c1), rows [r0, r1), row 0 at the bottom.
-  struct Pixels {
-    int c0, c1, r0, r1;
-  };
-  // The pixels of the plot area in the axes' values: column c from x0 + c dx, row r from
-  // y0 + r dy.
-  struct Grid {
-    double x0, y0, dx, dy;
-    int columns, rows;
-  };
-
-  void rebuild() {
-    if (rebuilding_ || !area_) return;
-    rebuilding_ = true;
-    const double x0 = x_->min(), x1 = x_->max(), y0 = y_->min(), y1 = y_->max();
-    const QRectF plot = chart_->plotArea();
-    QList<QPointF> outline, spine;
-    if (plot.width() >= 1 && plot.height() >= 1 && x1 > x0 && y1 > y0) {
-      const int columns = static_cast<int>(std::ceil(plot.width()));
-      const int rows = static_cast<int>(std::ceil(plot.height()));
-      const double dx = (x1 - x0) / plot.width(), dy = (y1 - y0) / plot.height();
-      // Column and row boundaries on whole pixels of the picture, so that a stem covers one
-      // pixel rather than half of two: fx and fy are where the plot area's left and bottom
-      // edges lie within their pixels.
-      const double fx = plot.left() - std::floor(plot.left());
-      const double fy = std::ceil(plot.bottom()) - plot.bottom();
-      const Grid grid{x0 - fx * dx, y0 - fy * dy, dx, dy, columns + 1, rows + 1};
-      const std::vector<Pixels> rectangles = mergedRectangles(grid);
-      // Each rectangle from its lower left corner round and back to it, then on to the next
-      // one's; the lower line goes back over those corners.
-      outline.reserve(static_cast<qsizetype>(rectangles.size()) * 5);
-      spine.reserve(static_cast<qsizetype>(rectangles.size()));
-      for (const Pixels& r : rectangles) {
-        const double left = grid.x0 + r.c0 * dx, right = grid.x0 + r.c1 * dx;
-        const double bottom = grid.y0 + r.r0 * dy, top = grid.y0 + r.r1 * dy;
-        outline << QPointF(left, bottom) << QPointF(right, bottom) << QPointF(right, top)
-                << QPointF(left, top) << QPointF(left, bottom);
-        spine << QPointF(left, bottom);
-      }
-    }
-    upper_->replace(outline);
-    lower_->replace(spine);
-    // The axes keep the range they were given, whatever the new points span.
-    if (x_->min() != x0 || x_->max() != x1) x_->setRange(x0, x1);
-    if (y_->min() != y0 || y_->max() != y1) y_->setRange(y0, y1);
-    rebuilding_ = false;
-  }
-
-  // The bars as pixel rectangles, merged where they meet: first within each column (sorted,
-  // touching or overlapping runs of rows joined), then runs of columns with the same rows.
-  std::vector<Pixels> mergedRectangles(const Grid& grid) const {
-    const double x0 = grid.x0, y0 = grid.y0, dx = grid.dx, dy = grid.dy;
-    const int columns = grid.columns, rows = grid.rows;
-    // Rows are kept within a band round the plot, so that every number stays small.
-    auto row = [&](double v) {
-      const double r = std::floor((v - y0) / dy);
-      return static_cast<int>(std::clamp(r, -2.0, rows + 2.0));
-    };
-    std::vector<Pixels> pieces;  // one column each
-    pieces.reserve(bars_.size() * 3);
-    for (const Bar& bar : bars_) {
-      const double px = std::floor((bar.x - x0) / dx);
-      if (!(px >= -kCapHalfWidth - 1 && px <= columns + kCapHalfWidth)) continue;
-      const int c = static_cast<int>(px);
-      const int lo = row(bar.lo), hi = std::max(row(bar.hi), lo) + 1;
-      if (c >= 0 && c < columns) pieces.push_back({c, c + 1, lo, hi});
-      for (int cap : {lo, hi - 1})
-        pieces.push_back({std::max(c - kCapHalfWidth, 0), std::min(c + kCapHalfWidth + 1, columns),
-                          cap, cap + 1});
-    }
-    // The caps span columns: one piece per column.
-    std::vector<Pixels> cells;
-    cells.reserve(pieces.size() * 2);
-    for (const Pixels& p : pieces)
-      for (int c = p.c0; c < p.c1; ++c) cells.push_back({c, c + 1, p.r0, p.r1});
-    pieces.clear();
-    pieces.shrink_to_fit();
-    std::sort(cells.begin(), cells.end(), [](const Pixels& a, const Pixels& b) {
-      return a.c0 != b.c0 ? a.c0 < b.c0 : a.r0 < b.r0;
-    });
-    std::vector<Pixels> column;  // the merged runs of one column
-    std::vector<Pixels> open;    // runs of the columns before, still growing to the right
-    std::vector<Pixels> next, done;
-    for (size_t k = 0; k < cells.size();) {
-      const int c = cells[k].c0;
-      column.clear();
-      for (; k < cells.size() && cells[k].c0 == c; ++k) {
-        if (!column.empty() && cells[k].r0 <= column.back().r1)
-          column.back().r1 = std::max(column.back().r1, cells[k].r1);
-        else
-          column.push_back(cells[k]);
-      }
-      // A run of the column before with the same rows grows by this column; the others end.
-      next.clear();
-      size_t o = 0;
-      for (const Pixels& run : column) {
-        while (o < open.size() && open[o].r0 < run.r0) done.push_back(open[o++]);
-        if (o < open.size() && open[o].r0 == run.r0 && open[o].r1 == run.r1 && open[o].c1 == c) {
-          next.push_back(open[o++]);
-          next.back().c1 = c + 1;
-        } else {
-          next.push_back(run);
-        }
-      }
-      while (o < open.size()) done.push_back(open[o++]);
-      open.swap(next);
-    }
-    done.insert(done.end(), open.begin(), open.end());
-    // In the order of the columns, so that the lines between rectangles stay short.
-    std::sort(done.begin(), done.end(), [](const Pixels& a, const Pixels& b) {
-      return a.c0 != b.c0 ? a.c0 < b.c0 : a.r0 < b.r0;
-    });
-    return done;
-  }
-
-  QChart* chart_;
-  QValueAxis *x_, *y_;
-  std::vector<Bar> bars_;
-  QLineSeries *upper_ = nullptr, *lower_ = nullptr;
-  QAreaSeries* area_ = nullptr;
-  bool rebuilding_ = false;
-};
-
-class SweepPanel : public ChartPanel {
- public:
-  SweepPanel(const SweepChartInput& input, QWidget* parent) : ChartPanel(parent) {
-    setObjectName(QStringLiteral("SweepChart"));
-    // The sweep's own folder name, without the path to it.
-    QString folder = QString::fromStdString(input.folder);
-    while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-    folder = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
-    setTitle(QStringLiteral("Sweep %1, %2 points: fitted turning rates against %3")
-                 .arg(folder)
-                 .arg(input.points.size())
-                 .arg(QString::fromStdString(input.option)));
-    QChart* chart = makeChart(QStringLiteral("Rate with its standard error against %1")
-                                  .arg(QString::fromStdString(input.option)));
-    QValueAxis* x = makeAxis(QString::fromStdString(optionAxisTitle(input.option)));
-    QValueAxis* y = makeAxis(QStringLiteral("Rate (arcsec/century)"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    Range xr, yr;
-    // The apsidal angle's marker is larger, so that it shows round varpi's when they agree.
-    QLineSeries* apsidal = markers(QStringLiteral("apsidal angle"), QColor(200, 0, 0), 13);
-    QLineSeries* varpi = markers(QStringLiteral("\u03d6"), QColor(0, 140, 0), 6);
-    // The error bars: one series per colour, whatever the number of points.
-    std::vector<ErrorBarSeries::Bar> apsidalBars, varpiBars;
-    auto bar = [&](std::vector<ErrorBarSeries::Bar>& bars, double px, double value, double error) {
-      if (!std::isfinite(error) || error <= 0) return;
-      bars.push_back({px, value - error, value + error});
-      yr.add(value - error);
-      yr.add(value + error);
-    };
-    for (const SweepPoint& point : input.points) {
-      apsidal->append(point.x, point.rate);
-      xr.add(point.x);
-      yr.add(point.rate);
-      bar(apsidalBars, point.x, point.rate, point.rateError);
-      if (std::isfinite(point.varpiRate)) {
-        varpi->append(point.x, point.varpiRate);
-        yr.add(point.varpiRate);
-        bar(varpiBars, point.x, point.varpiRate, point.varpiError);
-      }
-    }
-    new ErrorBarSeries(chart, x, y, QColor(200, 0, 0), std::move(apsidalBars));
-    new ErrorBarSeries(chart, x, y, QColor(0, 140, 0), std::move(varpiBars));
-    attach(chart, apsidal, x, y);
-    if (varpi->count() > 0) {
-      attach(chart, varpi, x, y);
-    } else {
-      delete varpi;
-      varpi = nullptr;
-    }
-    // The error bars carry no legend entry of their own; the markers' entries are round.
-    for (QLegendMarker* marker : chart->legend()->markers())
-      if (marker->label().isEmpty()) marker->setVisible(false);
-    for (QLineSeries* series : {apsidal, varpi})
-      if (series)
-        for (QLegendMarker* marker : chart->legend()->markers(series))
-          marker->setShape(QLegend::MarkerShapeCircle);
-    fitAxis(x, xr.lo, xr.hi, 0.04);
-    fitAxis(y, yr.lo, yr.hi, 0.04);
-    addChart(chart, 0, 0);
-  }
-
- private:
-  static std::string optionAxisTitle(const std::string& option) {
-    static const std::pair<const char*, const char*> kUnits[] = {
-        {"c", "c: speed of gravity (km/s)"},
-        {"dt", "dt: time step (s)"},
-        {"ecc", "ecc: eccentricity"},
-        {"v", "v: drift speed (km/s)"},
-        {"phi", "phi: drift direction (degrees)"},
-        {"end", "end: revolutions"},
-        {"test", "test"},
-        {"planet", "planet (body number)"}};
-    for (const auto& [name, title] : kUnits)
-      if (option == name) return title;
-    return option;
-  }
-};
-
 }  // namespace
 
 ChartPanel* makeApsidesPanel(const ApsidesChartInput& input, QWidget* parent) {
   return new ApsidesPanel(input, parent);
 }
 
-ChartPanel* makeSweepPanel(const SweepChartInput& input, QWidget* parent) {
-  return new SweepPanel(input, parent);
-}
-
 bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::string& error) {
   const QString file = QString::fromStdString(path);
   const bool svg = file.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
-  if (!svg && !file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+  if (!svg && !file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) &&
+      !isStreamOutput(path)) {
     error = "the file name " + path + " ends neither in .png nor in .svg";
     return false;
   }
@@ -923,12 +496,10 @@ bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::st
 
   bool written = false;
   if (svg) {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-      error = "cannot write " + path + ": " + out.errorString().toStdString();
-      panel.resize(shown);
-      return false;
-    }
+    // Drawn into memory, then written through the one whole-file writer (a device or a FIFO at
+    // the name is written in place, anything else replaced whole).
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&out);
     generator.setSize(size);
@@ -937,14 +508,15 @@ bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::st
     generator.setTitle(panel.title());
     generator.setDescription(QStringLiteral("Travek5 chart"));
     QPainter painter;
+    std::string reason = "the picture could not be drawn";
     if (painter.begin(&generator)) {
       panel.render(&painter);
-      written = painter.end() && out.commit();
+      written =
+          painter.end() && replaceWholeFile(path, out.data().constData(),
+                                            static_cast<size_t>(out.data().size()), 0666, reason);
     }
     if (!written)
-      error =
-          "cannot write " + path +
-          (out.errorString().isEmpty() ? std::string() : ": " + out.errorString().toStdString());
+      error = "cannot write " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason);
   } else {
     // The same PNG writer as every other picture of the programs.
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

@@ -8,8 +8,7 @@
 //  - eccentricity and apsidal distances against the revolution count;
 //  - the turn of the longitude of perihelion (varpi) against time, with its least-squares line.
 //
-// A sweep's summary gives one more chart: the fitted rates with their standard errors as error
-// bars against one option of the sweep.
+// The plot of a sweep's summary is a chart of its own (qt/study_chart.h).
 //
 // Every chart has axes with ticks, labels and units and scales itself to its data; the
 // interactive view zooms (mouse wheel, a rectangle dragged with the left button, + and -) and
@@ -41,28 +40,6 @@ struct ApsidesChartInput {
 // Loads the apsides of the body of p's current sub test (the paths FILENAMES made; p's
 // command and file state change as loadApsides changes them) and names the body.
 bool loadApsidesChart(Program& p, int body, ApsidesChartInput& input, std::string& error);
-
-// A sweep's results: one point per sub test.
-struct SweepPoint {
-  double x = 0;                          // the option's value
-  double rate = 0, rateError = 0;        // apsidal angle, arcsec/cy
-  double varpiRate = 0, varpiError = 0;  // varpi, arcsec/cy (NaN: none)
-};
-struct SweepChartInput {
-  std::string option;              // the option along the x axis (c, dt, ecc, ...)
-  std::string folder;              // for the title
-  std::vector<SweepPoint> points;  // in the order of x
-  int leftOut = 0;                 // rows not plotted: unfinished, failed, or without a rate
-};
-
-// Reads summary.csv of a sweep by its header names: the column named `option` and
-// rate_arcsec_per_century, rate_stderr_arcsec_per_century, varpi_rate_arcsec_per_century,
-// varpi_rate_stderr_arcsec_per_century (the last two may be missing). Rows whose status (when
-// there is a status column) is not "done", and rows whose option value or rate is not a
-// number, are passed over. False with a message naming the
-// file or the column when nothing can be plotted.
-bool readSweepSummary(const std::string& path, const std::string& option, SweepChartInput& input,
-                      std::string& error);
 
 // Least-squares line of the last run's turn: slope (arcsec/cy) and standard error as in the
 // summary, the intercept through the mean of the points (arcsec at time 0).
@@ -99,7 +76,7 @@ class ChartPanel : public QWidget {
   explicit ChartPanel(QWidget* parent = nullptr);
   const std::vector<ChartView*>& views() const { return views_; }
   QString title() const;
-  // The least-squares lines of the apsidal turn and of varpi (invalid for a sweep panel).
+  // The least-squares lines of the apsidal turn and of varpi (invalid for a study panel).
   FittedLine apsidalFit, varpiFit;
   // Shows every chart whole again.
   void resetZoom();
@@ -115,8 +92,6 @@ class ChartPanel : public QWidget {
 
 // The four charts of a sub test's apsides.
 ChartPanel* makeApsidesPanel(const ApsidesChartInput& input, QWidget* parent = nullptr);
-// The rates of a sweep against its option.
-ChartPanel* makeSweepPanel(const SweepChartInput& input, QWidget* parent = nullptr);
 
 // The title line: "Sub test 7, Mercury: test 1, c 100 km/s, dt 500 s, ...".
 QString apsidesTitle(const ApsidesChartInput& input);

@@ -4,10 +4,28 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <memory>
 
 #include "figures/png_writer.h"
+#include "platform/toolkit.h"
+#include "setup/setup.h"
+#include "ui/ui.h"
 
 namespace travek5::qt {
+
+bool loadSubtestChart(const std::string& standardDirectory, const std::string& folder, int database,
+                      int subtest, int body, ApsidesChartInput& input, std::string& error) {
+  QuietToolkit quiet;
+  const auto scratch = std::make_unique<Program>(quiet);
+  Program& s = *scratch;
+  s.standardDirectory = standardDirectory;
+  ControlFormLoad(s);
+  if (database == 1) ControlCommandDBClick(s);
+  s.dirname = folder;
+  s.subtest = static_cast<Integer>(subtest);
+  FILENAMES(s);
+  return loadApsidesChart(s, body, input, error);
+}
 
 ChartWindow::ChartWindow(const ApsidesChartInput& input, std::string folder,
                          std::function<void(const std::string&)> report)

@@ -10,6 +10,12 @@
 
 namespace travek5::qt {
 
+// Loads the apsides of body `body` of sub test `subtest` in the working folder `folder` (ending
+// with '/') with database 0 or 1, through a program of its own, so that the records and the
+// command read change nothing of the caller's session (menu values, open files).
+bool loadSubtestChart(const std::string& standardDirectory, const std::string& folder, int database,
+                      int subtest, int body, ApsidesChartInput& input, std::string& error);
+
 class ChartWindow : public QWidget {
  public:
   // folder: where Save PNG and Save SVG write, ending with the separator; report: shows a

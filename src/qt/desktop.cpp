@@ -4,10 +4,12 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "figures/figures.h"
@@ -42,17 +44,6 @@ constexpr int kSaveLeft = 9960, kSaveTop = 2880, kSaveWidth = 855, kSaveHeight =
 // figure views, where the button shows), on the figure menu below Return.
 constexpr int kDisplayChartTop = 1620;
 constexpr int kFigureChartLeft = 3600, kFigureChartTop = 4200, kFigureChartWidth = 1095;
-
-// A toolkit for the scratch program that reads a sub test's files for a chart: it never asks
-// and never shows anything; its messages are passed over (the chart reports its own errors).
-class QuietToolkit : public Toolkit {
- public:
-  void yield() override {}
-  std::string inputBox(const std::string&) override { return std::string(); }
-  void message(const std::string&) override {}
-  void endProgram() override {}
-  double secondsSinceMidnight() override { return 0; }
-};
 
 }  // namespace
 
@@ -119,10 +110,13 @@ Desktop::Desktop(Program& p, QtToolkit& toolkit) : p_(p), tk_(toolkit) {
       if (!finished_ && depth_ == 0)
         call([this, besideFigures] { openChart(chartSubtest(besideFigures), chartBody()); });
     });
+  buildMenuBar();
   display_->enableStatusLine();
   display_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormDisplay, c); };
   menu_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormMenu, c); };
-  menu_->refreshHelp();
+  control_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormControl, c); };
+  figure_->helpFor = [this](const Control& c) { return boxHelp(p_, p_.FormFigure, c); };
+  for (FormView* v : {menu_.get(), control_.get(), figure_.get()}) v->refreshHelp();
   refreshHelp();
   tk_.attach(this);
 }
@@ -135,6 +129,77 @@ void Desktop::start() {
     MenuFormLoad(p_);
   });
 }
+
+void Desktop::buildMenuBar() {
+  // On the main menu, above its controls; the other forms keep only the shortcut.
+  menuBar_ = new QMenuBar;
+  menuBar_->setObjectName(QStringLiteral("MainMenuBar"));
+  const QKeySequence workbenchKey(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+  QMenu* experiment = menuBar_->addMenu(QStringLiteral("&Experiment"));
+  QAction* open = experiment->addAction(QStringLiteral("Open the &workbench"));
+  open->setShortcut(workbenchKey);
+  QObject::connect(open, &QAction::triggered, menuBar_, [this] {
+    if (!finished_) openWorkbench();
+  });
+  QMenu* sweep = menuBar_->addMenu(QStringLiteral("&Sweep"));
+  QAction* sweeps = sweep->addAction(QStringLiteral("Open the &sweep page"));
+  QObject::connect(sweeps, &QAction::triggered, menuBar_, [this] {
+    if (!finished_) openWorkbench().showPage(1);
+  });
+  QMenu* charts = menuBar_->addMenu(QStringLiteral("&Charts"));
+  QAction* chart = charts->addAction(QStringLiteral("Chart of the current &sub test"));
+  QObject::connect(chart, &QAction::triggered, menuBar_, [this] {
+    if (!finished_ && depth_ == 0) call([this] { openChart(p_.subtest, 1); });
+  });
+  QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+  const struct {
+    const char* text;
+    const char* section;
+  } sections[] = {{"The &model", "The model"}, {"A &first experiment", "A first experiment"}};
+  for (const auto& h : sections) {
+    QAction* action = help->addAction(QString::fromUtf8(h.text));
+    const QString section = QString::fromUtf8(h.section);
+    QObject::connect(action, &QAction::triggered, menuBar_,
+                     [this, section] { openWorkbench().showHelp(section); });
+  }
+  QAction* about = help->addAction(QStringLiteral("&About Travek5"));
+  QObject::connect(about, &QAction::triggered, menuBar_, [this] { openWorkbench().showAbout(); });
+  control_->setMenuBar(menuBar_);
+  // The shortcut on the other forms as well.
+  for (FormView* v : {menu_.get(), display_.get(), figure_.get()}) {
+    auto* action = new QAction(v);
+    action->setShortcut(workbenchKey);
+    QObject::connect(action, &QAction::triggered, v, [this] {
+      if (!finished_) openWorkbench();
+    });
+    v->addAction(action);
+  }
+}
+
+Workbench& Desktop::openWorkbench() {
+  if (!workbench_) {
+    const int database = p_.FormControl.CommandDB.caption() == "DataBase 0" ? 0 : 1;
+    workbench_ =
+        std::make_unique<Workbench>(p_.standardDirectory, trimmedRight(p_.dirname), database);
+    workbench_->quiet = tk_.scripted;
+    // One run at a time: the old forms wait while the workbench runs, and the other way round.
+    workbench_->onRunning = [this](bool running) {
+      for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()})
+        v->setEnabled(!running);
+    };
+    workbench_->busyElsewhere = [this] { return depth_ > 0; };
+  }
+  workbench_->show();
+  static const bool windowed = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                               QGuiApplication::platformName() != QLatin1String("minimal");
+  if (windowed) {
+    workbench_->raise();
+    workbench_->activateWindow();
+  }
+  return *workbench_;
+}
+
+int Desktop::database() const { return p_.FormControl.CommandDB.caption() == "DataBase 0" ? 0 : 1; }
 
 void Desktop::refreshHelp() {
   const FormDisplayModel& d = p_.FormDisplay;
@@ -190,20 +255,10 @@ int Desktop::chartSubtest(bool besideFigures) const {
 }
 
 void Desktop::openChart(int subtest, int body) {
-  // The sub test's files are read by a program of their own, so that the records and the
-  // command read for the chart change nothing of this session (menu values, open files).
-  QuietToolkit quiet;
-  Program scratch(quiet);
-  scratch.standardDirectory = p_.standardDirectory;
-  ControlFormLoad(scratch);
-  if (p_.FormControl.CommandDB.caption() != scratch.FormControl.CommandDB.caption())
-    ControlCommandDBClick(scratch);
-  scratch.dirname = p_.dirname;
-  scratch.subtest = static_cast<Integer>(subtest);
-  FILENAMES(scratch);
   ApsidesChartInput input;
   std::string error;
-  if (!loadApsidesChart(scratch, body, input, error)) {
+  if (!loadSubtestChart(p_.standardDirectory, p_.dirname, database(), subtest, body, input,
+                        error)) {
     tk_.message("No chart of sub test " + std::to_string(subtest) + ": " + error +
                 ". Runs write revolution records when the save condition (menu line 9) is above 0, "
                 "and command execution always does.");
@@ -428,6 +483,10 @@ void Desktop::finishQuit() {
   }
   for (FormView* v : {control_.get(), menu_.get(), display_.get(), figure_.get()}) v->hide();
   if (chart_) chart_->hide();
+  if (workbench_) {
+    workbench_->stopExperiment();
+    workbench_->hide();
+  }
   if (quitAction) {
     quitAction();
   } else if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -496,17 +555,23 @@ QImage Desktop::grabWindow(const Form& form) {
   for (const Control* c : form.controls())
     if (c->kind() == ControlKind::PictureBox)
       v.pictureFor(*static_cast<const PictureBox*>(c))->refreshNow();
-  const QImage content = v.grab().toImage();
-  const int bar = v.px(330);
+  // Drawn pixel for pixel: on a scaled screen (QT_SCALE_FACTOR) the grab holds more pixels
+  // than the window has logical ones.
+  QImage content = v.grab().toImage();
+  const double ratio = content.devicePixelRatio();
+  content.setDevicePixelRatio(1);
+  const int bar = static_cast<int>(std::lround(v.px(330) * ratio));
   QImage image(content.width(), content.height() + bar, QImage::Format_RGB32);
   QPainter painter(&image);
   painter.fillRect(0, 0, image.width(), bar, QColor(0, 0, 128));
   QFont font = v.font();
   font.setBold(true);
+  font.setPixelSize(static_cast<int>(std::lround(font.pixelSize() * ratio)));
   painter.setFont(font);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(v.px(90), 0, image.width() - v.px(90), bar),
-                   Qt::AlignVCenter | Qt::AlignLeft, v.windowTitle());
+  const int indent = static_cast<int>(std::lround(v.px(90) * ratio));
+  painter.drawText(QRect(indent, 0, image.width() - indent, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                   v.windowTitle());
   painter.drawImage(0, bar, content);
   painter.end();
   return image;

@@ -16,8 +16,10 @@
 #include "qt/chart_window.h"
 #include "qt/formview.h"
 #include "qt/qttoolkit.h"
+#include "qt/workbench.h"
 #include "state/program.h"
 
+class QMenuBar;
 class QPushButton;
 
 namespace travek5::qt {
@@ -82,6 +84,12 @@ class Desktop {
   QPushButton* figureChartButton() const { return figureChartButton_; }
   QPushButton* displayChartButton() const { return displayChartButton_; }
 
+  // The workbench window beside the old forms (menu Experiment, Ctrl+Shift+E on every form,
+  // travek5 --workbench), made on first use for the working folder and database in effect.
+  Workbench& openWorkbench();
+  Workbench* workbench() const { return workbench_.get(); }
+  QMenuBar* menuBar() const { return menuBar_; }
+
   // The window as drawn, with a plain title bar carrying its caption on top.
   QImage grabWindow(const Form& form);
 
@@ -98,6 +106,9 @@ class Desktop {
   void runBegins();
   void runEnded();
   void refreshHelp();
+  void buildMenuBar();
+  // The database the main menu's button has chosen: 0 (EPHEM7.DB) or 1 (EPHEM1.DB).
+  int database() const;
 
   std::string helpKey_;     // display use and Stop caption the tooltips were made for
   bool runActive_ = false;  // a run started from the control form has not returned yet
@@ -109,7 +120,9 @@ class Desktop {
   QPushButton* figureChartButton_ = nullptr;   // on the figure menu
   QPushButton* displayChartButton_ = nullptr;  // on the display form, after a run or a figure
   std::unique_ptr<ChartWindow> chart_;
-  int depth_ = 0;         // handlers running, nested ones included
+  std::unique_ptr<Workbench> workbench_;
+  QMenuBar* menuBar_ = nullptr;  // on the control form
+  int depth_ = 0;                // handlers running, nested ones included
   bool holding_ = false;  // the outermost handler has yielded: a run or a figure holds control
   bool quitPending_ = false;
   bool finished_ = false;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -91,12 +92,15 @@ FormView::FormView(Form& form, double scale)
   font.setPixelSize(baseFontPixels_);
   setFont(font);
 
+  // The controls sit on a canvas of the form's size, below a menu bar when the window has one.
+  canvas_ = new QWidget(this);
+  canvas_->setObjectName(QStringLiteral("Canvas"));
   const std::vector<std::string> designs = designTexts(form);
   for (Control* control : form.controls()) {
     QWidget* widget = nullptr;
     switch (control->kind()) {
       case ControlKind::TextBox: {
-        auto* edit = new QLineEdit(this);
+        auto* edit = new QLineEdit(canvas_);
         auto* box = static_cast<TextBox*>(control);
         const size_t entry = entries_.size();
         connect(edit, &QLineEdit::textEdited, this, [this, box, entry](const QString& text) {
@@ -107,7 +111,7 @@ FormView::FormView(Form& form, double scale)
         break;
       }
       case ControlKind::CommandButton: {
-        auto* button = new QPushButton(this);
+        auto* button = new QPushButton(canvas_);
         button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QPushButton::clicked, this, [this, control] {
           if (onClick) onClick(*control);
@@ -115,9 +119,9 @@ FormView::FormView(Form& form, double scale)
         widget = button;
         break;
       }
-      case ControlKind::Label: widget = new QLabel(this); break;
+      case ControlKind::Label: widget = new QLabel(canvas_); break;
       case ControlKind::PictureBox:
-        widget = new PictureView(*static_cast<PictureBox*>(control), this);
+        widget = new PictureView(*static_cast<PictureBox*>(control), canvas_);
         break;
     }
     std::string name = control->name();
@@ -191,6 +195,16 @@ void FormView::enableStatusLine() {
   syncControls();
 }
 
+void FormView::setMenuBar(QMenuBar* bar) {
+  if (menuBar_ || !bar) return;
+  bar->setParent(this);
+  menuBar_ = bar;
+  menuHeight_ = bar->sizeHint().height();
+  bar->show();
+  width_ = height_ = -1;  // lay the window out again
+  syncControls();
+}
+
 void FormView::setStatus(const std::string& status) {
   if (status == status_) return;
   status_ = status;
@@ -214,9 +228,18 @@ void FormView::syncControls() {
     width_ = form_.width;
     height_ = form_.height;
     const int w = std::max(px(width_), 1), h = std::max(px(height_), 1);
-    resize(w, h + statusHeight_);
-    if (statusLine_) statusLine_->setGeometry(0, h, w, statusHeight_);
-    move(px(form_.left), px(form_.top));
+    resize(w, menuHeight_ + h + statusHeight_);
+    if (menuBar_) menuBar_->setGeometry(0, 0, w, menuHeight_);
+    canvas_->setGeometry(0, menuHeight_, w, h);
+    if (statusLine_) statusLine_->setGeometry(0, menuHeight_ + h, w, statusHeight_);
+    left_ = -1;  // placed again below
+  }
+  // A window moves when its model is placed elsewhere; where the user moved it, it stays until
+  // then.
+  if (left_ != form_.left || top_ != form_.top) {
+    left_ = form_.left;
+    top_ = form_.top;
+    move(px(left_), px(top_));
   }
   const QColor back = toQColor(form_.backColour);
   if (palette().color(QPalette::Window) != back) {

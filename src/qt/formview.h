@@ -15,6 +15,8 @@
 
 #include "platform/controls.h"
 
+class QMenuBar;
+
 namespace travek5::qt {
 
 // The raster of a picture box as an image, one pixel per 15 twips, background where nothing
@@ -61,6 +63,10 @@ class FormView : public QWidget {
 
   // Sets every widget's tooltip from helpFor.
   void refreshHelp();
+  // A menu bar above the form's controls: the window grows by its height, the controls keep
+  // their places on the form (the view takes the bar over).
+  void setMenuBar(QMenuBar* bar);
+  QWidget* canvas() const { return canvas_; }
   // A status line below the form's controls (the window grows by one line; no control moves).
   void enableStatusLine();
   // What the window's title and status line say besides the form's caption: the title reads
@@ -102,9 +108,13 @@ class FormView : public QWidget {
   std::unordered_map<const QObject*, Control*> clickable_;
   std::string caption_;
   std::string status_;
+  QWidget* canvas_ = nullptr;  // holds the controls, at the form's twip positions
+  QMenuBar* menuBar_ = nullptr;
+  int menuHeight_ = 0;  // pixels above the form for the menu bar
   QWidget* statusLine_ = nullptr;
   int statusHeight_ = 0;  // pixels below the form for the status line
   int width_ = -1, height_ = -1;
+  int left_ = -1, top_ = -1;  // the model's position the window was last moved to, twips
 };
 
 }  // namespace travek5::qt

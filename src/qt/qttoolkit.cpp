@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QInputDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTime>
+#include <QVBoxLayout>
 
 #include "platform/fpfaults.h"
 #include "qt/desktop.h"
@@ -19,8 +23,11 @@ void QtToolkit::yield() {
   clearFloatingPointFaults();
 }
 
-std::string QtToolkit::inputBox(const std::string& prompt) {
+std::string QtToolkit::inputBox(const std::string& prompt) { return askValue(prompt, ""); }
+
+std::string QtToolkit::askValue(const std::string& prompt, const std::string& details) {
   prompts.push_back(prompt);
+  this->details.push_back(details);
   if (scripted) {
     if (answers.empty()) return std::string();
     std::string answer = std::move(answers.front());
@@ -28,12 +35,29 @@ std::string QtToolkit::inputBox(const std::string& prompt) {
     return answer;
   }
   if (desktop_) desktop_->sync();
-  bool ok = false;
-  const QString text =
-      QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Travek5"),
-                            QString::fromStdString(prompt), QLineEdit::Normal, QString(), &ok);
+  QDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(QStringLiteral("Travek5"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(QString::fromStdString(prompt), &dialog);
+  label->setObjectName(QStringLiteral("PromptLabel"));
+  layout->addWidget(label);
+  if (!details.empty()) {
+    auto* more = new QLabel(QString::fromStdString(details), &dialog);
+    more->setObjectName(QStringLiteral("PromptDetails"));
+    more->setWordWrap(true);
+    layout->addWidget(more);
+  }
+  auto* edit = new QLineEdit(&dialog);
+  label->setBuddy(edit);
+  layout->addWidget(edit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  edit->setFocus();
+  const bool ok = dialog.exec() == QDialog::Accepted;
   clearFloatingPointFaults();
-  return ok ? text.toStdString() : std::string();
+  return ok ? edit->text().toStdString() : std::string();
 }
 
 void QtToolkit::message(const std::string& text) {

@@ -21,6 +21,8 @@ class QtToolkit : public Toolkit {
   void yield() override;
   // Modal QInputDialog with the prompt as its label; empty text when cancelled.
   std::string inputBox(const std::string& prompt) override;
+  // The prompt's label as it is, with the details on a line of their own beside it.
+  std::string askValue(const std::string& prompt, const std::string& details) override;
   // Modal QMessageBox::information.
   void message(const std::string& text) override;
   // Asks the desktop to close every window and leave the event loop once the handler that is
@@ -34,6 +36,7 @@ class QtToolkit : public Toolkit {
   bool scripted = false;
   std::deque<std::string> answers;    // next prompt answers, front first (empty text when dry)
   std::vector<std::string> prompts;   // every prompt asked (also recorded when not scripted)
+  std::vector<std::string> details;   // the details shown with each prompt ("" for none)
   std::vector<std::string> messages;  // every message shown (also recorded when not scripted)
   long yields = 0;                    // number of yields so far
   // Called at the end of every yield with the yield's number (1 for the first); a test uses it

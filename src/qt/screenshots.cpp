@@ -6,9 +6,12 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <cmath>
 
 #include "qt/desktop.h"
 #include "qt/png_image.h"
+#include "qt/sweep_page.h"
+#include "qt/workbench.h"
 #include "setup/setup.h"
 
 namespace travek5::qt {
@@ -40,6 +43,7 @@ class Session {
   bool saveWithTooltip(const Form& form, const Control& box, const QString& file);
   // The chart window of the current sub test with a title bar like the forms'.
   bool saveChart(const QString& file);
+  bool saveWorkbench(const QString& page, const QString& sweepPage, const QString& help);
   const std::vector<std::string>& messages() const { return tk_.messages; }
 
  private:
@@ -85,25 +89,74 @@ bool Session::saveWithTooltip(const Form& form, const Control& box, const QStrin
   return writePngImage(image, file.toStdString(), error);
 }
 
-bool Session::saveChart(const QString& file) {
-  ChartWindow* chart = desktop_->chartWindow();
-  if (!chart) return false;
+// A top-level widget as drawn, with a plain title bar carrying its title on top, as the forms'
+// pictures have.
+bool saveWithTitleBar(QWidget* window, const QString& file) {
   QApplication::processEvents();
-  const QImage content = chart->grab().toImage();
-  const int bar = 22;
+  const QImage content = window->grab().toImage();
+  const int bar = static_cast<int>(std::lround(22 * content.devicePixelRatio()));
   QImage image(content.width(), content.height() + bar, QImage::Format_RGB32);
   QPainter painter(&image);
   painter.fillRect(0, 0, image.width(), bar, QColor(0, 0, 128));
-  QFont font = chart->font();
+  QFont font = window->font();
   font.setBold(true);
+  font.setPixelSize(bar * 6 / 11);
   painter.setFont(font);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(6, 0, image.width() - 6, bar), Qt::AlignVCenter | Qt::AlignLeft,
-                   chart->windowTitle());
-  painter.drawImage(0, bar, content);
+  painter.drawText(QRect(bar / 4, 0, image.width() - bar / 4, bar),
+                   Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+  QImage unscaled = content;
+  unscaled.setDevicePixelRatio(1);
+  painter.drawImage(0, bar, unscaled);
   painter.end();
   std::string error;
   return writePngImage(image, file.toStdString(), error);
+}
+
+bool Session::saveChart(const QString& file) {
+  ChartWindow* chart = desktop_->chartWindow();
+  return chart && saveWithTitleBar(chart, file);
+}
+
+// The workbench after a finite-c experiment of a drifting Mercury, and its help.
+bool Session::saveWorkbench(const QString& page, const QString& sweepPage, const QString& help) {
+  Workbench& w = desktop_->openWorkbench();
+  w.quiet = true;
+  w.resize(1280, 860);
+  w.choosePreset(14);
+  const struct {
+    const char* option;
+    const char* value;
+  } values[] = {{"planet", "1"}, {"c", "300000"}, {"v", "10"},
+                {"phi", "77.4"}, {"dt", "100"},   {"end", "20"}};
+  for (const auto& v : values) w.typeValue(v.option, v.value);
+  w.runExperiment();
+  if (w.state() != ExperimentState::Finished) return false;
+  bool ok = saveWithTitleBar(&w, page);
+  // A sweep of c and the drift speed, 10 revolutions of Mercury each, against c = 0.
+  SweepPage& s = *w.sweepPage();
+  w.showPage(1);
+  s.setSweepFolder(desktop_->program().dirname + "study/");
+  s.setJobs(4);
+  const struct {
+    const char* option;
+    const char* values;
+  } lists[] = {{"c", "0,300000"}, {"v", "0,5,10"}, {"phi", "77.4"}, {"dt", "200"}, {"end", "10"}};
+  for (const auto& l : lists) s.typeValues(l.option, l.values);
+  s.runHere();
+  ok &= s.waitUntilDone(600000);
+  s.setBaseline("c=0");
+  s.collect();
+  ok &= s.waitUntilDone(60000);
+  s.setChartOption("v", "c");
+  ok &= saveWithTitleBar(&w, sweepPage);
+  w.showPage(0);
+  w.showHelp(QStringLiteral("The model"));
+  QApplication::processEvents();
+  QWidget* dialog = w.findChild<QWidget*>(QStringLiteral("Help"));
+  ok &= dialog && saveWithTitleBar(dialog, help);
+  if (dialog) dialog->close();
+  return ok;
 }
 
 }  // namespace
@@ -168,6 +221,11 @@ bool makeScreenshots(const std::string& outDir, std::string& error) {
   ok &= s.save(p.FormFigure, out.filePath("figure-form.png"));
   s.click(p.FormFigure.CommandStart);
   ok &= s.save(p.FormDisplay, out.filePath("figure-view.png"));
+
+  s.click(p.FormDisplay.StopCommand);  // Stop F: back to the figure menu
+  s.click(p.FormFigure.CommandReturn);
+  ok &= s.saveWorkbench(out.filePath("workbench-experiment.png"),
+                        out.filePath("workbench-sweep.png"), out.filePath("workbench-help.png"));
 
   if (!ok) error = "Cannot write the screenshots into " + outDir;
   for (const std::string& m : s.messages())

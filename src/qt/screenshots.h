@@ -8,7 +8,9 @@ namespace travek5::qt {
 
 // Writes control-form.png, menu-form.png, display-form.png, display-tooltip.png (the display
 // form with the tooltip of a box), chart-view.png (the chart window after a stored command's
-// run), figure-form.png and figure-view.png into outDir, working in a fresh temporary folder.
+// run), figure-form.png, figure-view.png, workbench-experiment.png (the workbench after a
+// finite-c experiment), workbench-sweep.png (its sweep page after a small sweep) and
+// workbench-help.png into outDir, working in a fresh temporary folder.
 // Returns false with a message in `error` when something could not be done.
 bool makeScreenshots(const std::string& outDir, std::string& error);
 

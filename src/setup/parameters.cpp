@@ -134,8 +134,12 @@ const RunParameter kRows[] = {
      .commandField = &Command::tdelta,
      .commandLabel = "t ",
      .commandViewLine = 4,
-     .usable = {.lowest = 0, .aboveLowest = true},
-     .usableText = "a positive number",
+     // The revolution records hold the time step as a 4-byte real, in full from its smallest
+     // normal value on; far below it (under about 5.4E-300 s) the step number of the marked
+     // cycle, 962884800 s / dt, is beyond every number and the run ends at once on an overflow.
+     .usable = {.lowest = FLT_MIN},
+     .usableText = "a positive number, at least 1.17549435E-38 (the smallest time step the "
+                   "revolution records' 4-byte real holds in full)",
      .record = {StoredForm::Single, "tdelta"},
      .snapshot = {StoredForm::Double, "dbbuf[1]"}},
     {.menuLine = 5,
@@ -210,7 +214,9 @@ const RunParameter kRows[] = {
      .menuRefusal = displayRefusal,
      .usable = {.lowest = -kLongLimit, .highest = kLongLimit},
      .usableText = "above 0.5 (whole steps), 0 or negative",
-     .snapshot = {StoredForm::Integer16, "dbhead[2]"}},
+     .snapshot = {StoredForm::Integer16, "dbhead[2]"},
+     // How often the display shows the run changes nothing the run stores.
+     .resumeMustMatch = false},
     {.menuLine = 9,
      .caption = "9 Save condition",
      .prompt = "Save condition ",
@@ -266,7 +272,10 @@ const RunParameter kRows[] = {
      .runFromMenu = false,
      .menuRefusal = testRefusal,
      .usable = {.lowest = kFirstSimulationTest, .highest = kLastSimulationTest, .whole = true},
-     .snapshot = {StoredForm::Integer16, "dbhead[3]"}},
+     .snapshot = {StoredForm::Integer16, "dbhead[3]"},
+     // The snapshot holds the main-menu line of command execution here; the command's test
+     // shows in the snapshot's bodies and masses, which are checked apart.
+     .resumeMustMatch = false},
     {.menuLine = 12,
      .caption = "12 Sub Test",
      .prompt = "Sub Test ",

@@ -108,6 +108,9 @@ struct RunParameter {
   const char* usableText = "";  // the usable values in words, for messages and help texts
   StoredField record;           // field of the revolution record
   StoredField snapshot;         // field of the results snapshot (header)
+  // Command execution goes on from a snapshot only when the snapshot's value of this parameter
+  // is the command's (as the snapshot's field holds it); the results depend on it.
+  bool resumeMustMatch = true;
   // A parameter chosen by name: the names of its values 0, 1, ... (typed and shown as names).
   std::span<const char* const> choices;
   // The command file has no field for it: the command's side file holds it under the option's

@@ -45,6 +45,22 @@ void INITIALISE(Program& p);
 void PAIRORBIT(Program& p, double mi, double mj, double a, int i, int j, double e);
 void PLOTSCALE(Program& p);
 
+// The slowest speed of gravity, km/s, with which every pull of the run has a retarded position,
+// bounded from the state INITIALISE made (p.nstars bodies) by each body's osculating orbit about
+// the body it moves about: the pulling body's fastest speed in the frame, and for a pull on
+// another body than that one also the curvature of its path over the light time (see
+// setup/retardation.cpp). `body` pulls `primary` in the pair that needs the most.
+struct FastestBody {
+  double speed = 0;
+  int body = -1;  // -1 when the run has fewer than two bodies
+  int primary = -1;
+};
+FastestBody fastestBody(const Program& p);
+// Why the run's speed of gravity p.c cannot be used with the state INITIALISE made for test
+// `test` (0 is instantaneous gravity; any other value must exceed the fastest body's speed, or
+// the retarded positions overflow), with the usable values; "" when it can.
+std::string speedOfGravityRefusal(const Program& p, int test);
+
 // The standard working directory of this system (ends with the path separator):
 // $XDG_DATA_HOME/travek5/ or ~/.local/share/travek5/. prepareWorkingDirectory creates the
 // folder (with its parents) when missing and copies EPHEM7.DB and EPHEM1.DB into it when absent
@@ -55,6 +71,8 @@ void PLOTSCALE(Program& p);
 // there but a file could not be provided it returns true with a warning in `error` (empty when
 // all went well); the run then reports the missing ephemeris by name.
 std::string standardDirectory();
+// The shipped file `name` (EPHEM7.DB, EPHEM1.DB) from the folders above, "" when none holds it.
+std::string shippedDataFile(const std::string& name);
 bool prepareWorkingDirectory(const std::string& dir, std::string& error);
 
 }  // namespace travek5

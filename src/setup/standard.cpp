@@ -117,6 +117,7 @@ void FILENAMES(Program& p) {
   // The lock covers every file of the sub test; sub tests whose command files share a suffix
   // share their command and record files, and so their lock.
   p.lockpath = p.dirname + p.progname + ".LK" + command;
+  p.doclockpath = p.dirname + p.progname + ".LKDOC";
 }
 
 void TprognameChange(Program& p) {

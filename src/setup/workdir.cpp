@@ -88,6 +88,12 @@ bool copyIfAbsent(const fs::path& source, const fs::path& target, std::string& e
 
 }  // namespace
 
+std::string shippedDataFile(const std::string& name) {
+  for (const fs::path& folder : dataFolders())
+    if (isRegularFile(folder / name)) return (folder / name).string();
+  return "";
+}
+
 std::string standardDirectory() {
 #ifdef _WIN32
   return "C:\\NOW-NEW\\";

@@ -119,6 +119,7 @@ void perihelionAt(Program& p, RunState& rs, int i, double tt, double tcntPassage
 }
 
 void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark) {
+  rs.analysedBody = i;
   // A passage is dated one step back: the middle sample is the extreme one.
   if (p.rrt0[i] < p.rrt1[i] && p.rrt1[i] > p.rrt2[i])
     aphelionAt(p, rs, i, (p.tcnt - 1) * p.tdelta, p.tcnt - 1);
@@ -134,6 +135,7 @@ void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark) {
   }
 
   if (atMark) p.phiend[i] = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]) * kDegreesPerRadian;
+  rs.analysedBody = -1;
 }
 
 bool analyseStep(Program& p, RunState& rs) {

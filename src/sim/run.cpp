@@ -58,12 +58,13 @@ inline Long stepNumber(double tcnt) {
 }
 
 // The refusal of a snapshot that cannot be restored, with what the user can do about it.
-[[noreturn]] void raiseDamagedSnapshot(const Program& p) {
-  const int number =
-      p.fileerr != 0 ? static_cast<int>(p.fileerr) : static_cast<int>(errTypeMismatch);
+[[noreturn]] void raiseDamagedSnapshot(const Program& p, const std::string& why = "") {
+  const int number = p.fileerr != 0 && why.empty() ? static_cast<int>(p.fileerr)
+                                                   : static_cast<int>(errTypeMismatch);
   raiseError(number, "the results database " + trimmedPath(p.dbpath) + " of sub test " +
-                         plain(p.subtest) +
-                         " cannot be restored and was left as it is; move it away to keep it, "
+                         plain(p.subtest) + " cannot be restored" +
+                         (why.empty() ? "" : " (" + why + ")") +
+                         " and was left as it is; move it away to keep it, "
                          "and move the record file " +
                          trimmedPath(p.oupath) + " away too to start the sub test afresh");
 }
@@ -83,6 +84,29 @@ void checkBodyCount(const Program& p) {
   if (p.nstars < 0 || p.nstars >= kBodySlots) raiseError(errSubscript, "number of bodies");
 }
 
+// Where a run-time error during the steps arose: the step, the simulated time, the body (the
+// first whose position or velocity is no longer a finite number, else the planet the analysis
+// was looking at) and the run's file (the record file of command execution, else the run log).
+std::string whereInRun(const Program& p, const RunState& rs) {
+  char where[96];
+  std::snprintf(where, sizeof where, " at step %.0f (simulated time %.10g s", p.tcnt, p.tsim);
+  std::string text = where;
+  int body = -1;
+  for (int k = 0; k <= p.nstars && k < kBodySlots && body < 0; ++k) {
+    const double values[] = {p.xt0[k], p.yt0[k], p.zt0[k], p.vx[k], p.vy[k], p.vz[k]};
+    for (double v : values)
+      if (!std::isfinite(v)) body = k;
+  }
+  if (body >= 0)
+    text += ", body " + std::to_string(body) + ": its position is no longer a finite number";
+  else if (rs.analysedBody >= 0)
+    text += ", body " + std::to_string(rs.analysedBody) + ": the analysis of its passage";
+  text += p.test == p.choiceexec
+              ? ", sub test " + plain(p.subtest) + ", record file " + trimmedPath(p.oupath)
+              : ", run log " + p.txpath;
+  return text + ")";
+}
+
 }  // namespace
 
 void runYield(Program& p) {
@@ -97,7 +121,13 @@ bool runStart(Program& p, RunState& rs) {
   p.recno = 0;
   p.wh.reset();  // made by the set-up of a `wh` run (or by READDB from a `wh` snapshot)
 
-  // 2. Command execution continues from the results database when it holds a run.
+  // 2. Command execution continues from the results database when it holds a run (one of this
+  // command: what the command asks for is noted first).
+  CommandedRun commanded;
+  commanded.planet = p.star2;
+  commanded.subtest = p.subtest;
+  p.resumedStep = -1;
+  p.resumedRevolutions = 0;
   if (p.test == p.choiceexec) {
     rs.Testloc = CInt(p.cmd.Test);
     p.dbsave = 1;
@@ -111,9 +141,12 @@ bool runStart(Program& p, RunState& rs) {
     p.dbload = 0;
   }
 
-  // 3. Initial state.
+  // 3. Initial state, and a speed of gravity it can run with (slower ones overflow).
   INITIALISE(p);
   if (p.method == 1) checkWhBodies(p, p.nstars - 1);
+  const std::string slowGravity = speedOfGravityRefusal(p, rs.Testloc);
+  if (!slowGravity.empty())
+    raiseError(errInvalidArgument, slowGravity + "; nothing was run: choose a usable speed");
   runYield(p);
 
   // 4. Display form, 5. log header (nstars is still the number of bodies).
@@ -168,12 +201,19 @@ bool runStart(Program& p, RunState& rs) {
   p.tcnt = 0;
   p.tsim = 0;
 
-  // 10. Resume: the stored state replaces the fresh one.
+  // 10. Resume: the stored state replaces the fresh one, when it is a state of this command
+  // that agrees with the records kept.
   if (p.dbload == 1) {
+    noteCommandedRun(p, commanded);
     READDB(p);
     if (p.dbdamaged) raiseDamagedSnapshot(p);
     checkBodyCount(p);
     if (p.dbload == 1 && p.dbmethod != (rs.wh ? 1 : 0)) raiseMethodMismatch(p, rs.wh);
+    checkSnapshotAgainstCommand(p, commanded);
+    const std::string disagreement = snapshotRecordConflict(p);
+    if (!disagreement.empty()) raiseDamagedSnapshot(p, disagreement);
+    p.resumedStep = p.tcnt;
+    p.resumedRevolutions = p.endc[1];
     rs.dispflag = 1;
   }
   // Command execution goes on from the snapshot's step (0 without one): records of later steps
@@ -322,16 +362,21 @@ void MAIN(Program& p) {
   p.storewhat.clear();
   p.FormDisplay.load();
   RunState rs;
-  SubtestLock lock;
+  SubtestLock lock, documentLock;
   bool stepping = false;  // the steps have begun: an error is placed by its step
   try {
     // A stored command that no run can use is refused before anything is written.
-    if (p.test == p.choiceexec)
+    if (p.test == p.choiceexec) {
+      checkCommandOwner(p);
       checkStoredCommand(p);
-    else
+    } else {
       checkMenuRun(p);
+    }
     checkMethodRun(p);
     lockSubtest(p, lock);
+    // The parameter document has no sub-test suffix: one run of the folder writes it at a time.
+    if (p.printlines > 0)
+      documentLock.acquire(p.doclockpath, "the parameter document " + trimmedPath(p.docpath));
     rs.writesStatus = p.test == p.choiceexec;
     rs.statusWallStart = runStatusClock();
     if (runStart(p, rs)) {
@@ -367,11 +412,7 @@ void MAIN(Program& p) {
     clearFloatingPointFaults();
     p.runErrorNumber = error.number();
     p.runErrorMessage = runtimeErrorMessage(error);
-    if (stepping) {
-      char where[96];
-      std::snprintf(where, sizeof where, " at step %.0f (simulated time %.10g s)", p.tcnt, p.tsim);
-      p.runErrorMessage += where;
-    }
+    if (stepping) p.runErrorMessage += whereInRun(p, rs);
     p.tk->message(p.runErrorMessage);
     noteRunStatus(p, rs, RunStatusState::Failed, p.runErrorNumber, p.runErrorMessage);
   }

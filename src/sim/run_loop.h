@@ -66,6 +66,9 @@ struct RunState {
   double eventDispcond = 0;
   // The next ordinary step that samples the planets beyond planet 1 (a multiple of 10; 0: none).
   double nextSampleStep = 0;
+  // The planet whose samples the analysis is looking at (-1: none): a run-time error there
+  // names it.
+  int analysedBody = -1;
   // The run steps with the kick-Kepler-kick method (p.wh): every step takes the full pass.
   bool wh = false;
   // The post-Newtonian term of body 0's field is on (p.gr): the step with its passes.
@@ -116,6 +119,25 @@ void perihelionAt(Program& p, RunState& rs, int i, double tt, double tcntPassage
 // The rest of planet i's analysis after its sample: passages, ascending node and, at the step
 // markcycle (atMark), its longitude.
 void analyseAfterSample(Program& p, RunState& rs, int i, bool atMark);
+// Command execution's checks before it goes on from a sub test's files (sim/resume_checks.cpp).
+// checkCommandOwner refuses a command file that names another sub test (one that shares the
+// file's suffix): the records in its record file are that sub test's. CommandedRun is what the
+// command asks for, noted before the snapshot replaces the fresh state: the planet and the sub
+// test before any snapshot is read, the run values, the bodies and their masses after the fresh
+// set-up. checkSnapshotAgainstCommand then refuses a restored snapshot of another sub test, of
+// other bodies, with another value of a run parameter the results depend on, or past the
+// command's end condition; each with error 5 and a message naming the differing values.
+struct CommandedRun {
+  double planet = 0;
+  Integer subtest = 0;
+  RunParameters values;
+  int bodies = 0;  // index of the last body
+  double gm[kBodySlots] = {};
+};
+void checkCommandOwner(const Program& p);
+void noteCommandedRun(const Program& p, CommandedRun& run);
+void checkSnapshotAgainstCommand(const Program& p, const CommandedRun& commanded);
+
 // Command execution's snapshots, each taken at the end of a step once it has been analysed
 // whole. writeDueSnapshot is called after a step that wrote a record and every
 // kStepsBetweenSnapshotLooks steps: with p.snapshotInterval > 0 it takes a snapshot when that

@@ -183,6 +183,10 @@ struct FileNames {
   // Lock file of the sub test (progname.LK plus the command file's suffix): held by the one
   // process that runs, executes or creates the sub test.
   std::string lockpath;
+  // Lock file of the files every sub test of the folder writes (progname.LKDOC: a suffix of
+  // three letters, which no sub test's one-character suffix gives): held by a run that writes
+  // the parameter document, so that two runs never write it together.
+  std::string doclockpath;
 };
 
 // The stored command: one parameter set for one run (fields as in the command file).
@@ -251,7 +255,13 @@ struct FileState {
 struct MenuState {
   Command cmd;
   Integer cmdtag = 0;  // tag number of the command file (14 from command creation)
-  Integer icom = 0;    // chosen figure number
+  // Sub tests whose command-file suffixes are equal (1 to 9 and 21 to 29) share their command and
+  // record files. The file's first field names the sub test that wrote it, which owns both files.
+  // READCOM keeps the sub test selected when it read the file and the one the file names (into
+  // which it sets subtest, as it always did); -1 before the first read.
+  Integer cmdselected = -1;
+  Integer cmdowner = -1;
+  Integer icom = 0;  // chosen figure number
 };
 
 // Outcome of the last run, for the front ends: 0 when it ended normally, else the number of
@@ -259,6 +269,10 @@ struct MenuState {
 struct RunOutcome {
   int runErrorNumber = 0;
   std::string runErrorMessage;
+  // Command execution that went on from a snapshot: its step and body 1's revolutions there
+  // (-1 and 0 for a fresh start).
+  double resumedStep = -1;
+  double resumedRevolutions = 0;
 };
 
 // The kick-Kepler-kick method's state, made by a run that uses it (method 1), else empty.

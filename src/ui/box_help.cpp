@@ -2,6 +2,7 @@
 // status lines of a run.
 #include "ui/box_help.h"
 
+#include "figures/figures.h"
 #include "setup/parameters.h"
 
 #include "state/program.h"
@@ -302,11 +303,115 @@ std::string menuBoxHelp(const FormMenuModel& m, const Control& c) {
   return "";
 }
 
+namespace {
+
+// The main menu's lines 0 to 12 (boxes 1 to 13).
+const char* const kControlLines[13] = {
+    "Click to open the parameter menu, where the values of the runs are set",
+    "Click to choose test 1: the Sun and the planet of parameter-menu line 14; then Start",
+    "Click to choose test 2: the Sun, Mercury and the planet of parameter-menu line 14; then "
+    "Start",
+    "Click to choose test 3: the Sun, Mercury, Venus and Earth; then Start",
+    "Click to choose test 4: the Sun, Mercury, Venus, Earth and Mars; then Start",
+    "Click to choose test 5: the Sun, Mercury, Venus, Earth, Mars and Jupiter; then Start",
+    "Click to choose test 6: the Sun and six planets; then Start",
+    "Click to choose test 7: the Sun and seven planets; then Start",
+    "Click to open the figure menu: figures of the stored revolution records",
+    "Click to create the preset stored command of the sub test (parameter-menu line 12) and "
+    "write its command file",
+    "Click to show the sub test's stored command in the row at the bottom",
+    "Click to choose the execution of the sub test's stored command; Start runs it, continuing "
+    "from its latest snapshot",
+    "Click to page through the sub test's stored revolution records of planet 1",
+};
+
+// The figure menu's lines 1 to 12 (boxes 2 to 13): figure k plots sub test k.
+std::string figureLineHelp(int k) {
+  return "Click to choose figure " + std::to_string(k) +
+         ": the stored revolution records of sub "
+         "test " +
+         std::to_string(k) + " (" + figureLineText(k) + "); then Start";
+}
+
+}  // namespace
+
+std::string controlBoxHelp(const FormControlModel& f, const Control& c) {
+  const int i = c.index();
+  if (c.name() == "Text1") {
+    if (i == 0) return "Title of the program";
+    if (i >= 1 && i <= 13) return kControlLines[i - 1];
+  }
+  if (&c == &f.Text2) return "Number of the chosen menu line; clicking a line writes it here";
+  if (&c == &f.Text3) return "Messages of the main menu: what a choice needs, the sub test";
+  if (&c == &f.CommandStart) return "Starts the chosen test or the stored command's execution";
+  if (&c == &f.CommandStop) return "Ends the program";
+  if (&c == &f.CommandDB)
+    return "Switches between the ephemeris EPHEM7.DB with the TRAVEK5X files (DataBase 0) and "
+           "EPHEM1.DB with the TRAVEK5Y files (Database 1)";
+  if (&c == &f.TDB) return "The start ephemeris in use";
+  if (&c == &f.Tprogname) return "Program name: the base name of the result files";
+  if (c.name() == "Tfname") {
+    static const char* const kFiles[3] = {
+        "Sub test and its command file (the stored command)",
+        "Sub test and its record file (a revolution record of every body at every aphelion)",
+        "Sub test and its results database (the snapshot a command execution resumes from)"};
+    if (i >= 0 && i < 3) return kFiles[i];
+  }
+  if (c.name() == "Trij1" && i >= 0 && i <= 10) {
+    if (i == 9) return "Stored command: special flag (spec)";
+    for (const RunParameter& row : runParameters()) {
+      if (row.commandViewLine != i) continue;
+      std::string help = std::string("Stored command: ") + row.meaning;
+      if (*row.unit) help += std::string(" (") + row.unit + ")";
+      return help;
+    }
+  }
+  return "";
+}
+
+std::string figureBoxHelp(const FormFigureModel& f, const Control& c) {
+  const int i = c.index();
+  if (c.name() == "Text1") {
+    if (i == 0) return "Title of the program";
+    if (i == 1) return "Choose a figure below, then the body, then Start";
+    if (i >= 2 && i <= 13) return figureLineHelp(i - 1);
+  }
+  if (&c == &f.Text2) return "Number of the chosen figure (the sub test whose records it plots)";
+  if (&c == &f.Text3) return "Body to plot, 1 to 10 (1 is planet 1 of the run)";
+  if (&c == &f.CommandStart) return "Plots the chosen figure on the display form";
+  if (&c == &f.CommandReturn) return "Back to the main menu";
+  return "";
+}
+
 std::string boxHelp(const Program& p, const Form& form, const Control& control) {
   if (&form == &p.FormDisplay)
     return displayBoxHelp(p.FormDisplay, control, displayUse(p.FormDisplay));
   if (&form == &p.FormMenu) return menuBoxHelp(p.FormMenu, control);
+  if (&form == &p.FormControl) return controlBoxHelp(p.FormControl, control);
+  if (&form == &p.FormFigure) return figureBoxHelp(p.FormFigure, control);
   return "";
+}
+
+std::string promptDetails(const Program& p, int line) {
+  const RunParameter* row = parameterOfMenuLine(line);
+  if (!row) return "";
+  std::string details;
+  auto add = [&details](const std::string& part) {
+    if (part.empty()) return;
+    if (!details.empty()) details += "; ";
+    details += part;
+  };
+  if (*row->unit) add(std::string("unit ") + row->unit);
+  add(usableWords(*row));
+  std::string now = row->menuMember.text(p);
+  if (row->shows == MenuShows::BodyName)
+    if (const std::optional<int> b = bodyIndex(row->menuMember.number(p))) {
+      std::string name = p.planetname[*b];
+      const size_t first = name.find_first_not_of(' ');
+      if (first != std::string::npos) now += " (" + name.substr(first) + ")";
+    }
+  add("now " + now);
+  return details;
 }
 
 std::vector<std::string> designTexts(const Form& form) {

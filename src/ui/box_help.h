@@ -18,8 +18,17 @@ DisplayUse displayUse(const FormDisplayModel& d);
 // empty for a control that needs none (and for the other forms, whose boxes are menu lines).
 std::string displayBoxHelp(const FormDisplayModel& d, const Control& control, DisplayUse use);
 std::string menuBoxHelp(const FormMenuModel& m, const Control& control);
-// Either of the above by form; empty for the control and figure forms.
+// The main menu's and the figure menu's boxes: menu lines, selection and message boxes, the
+// file names and the stored command's fields.
+std::string controlBoxHelp(const FormControlModel& f, const Control& control);
+std::string figureBoxHelp(const FormFigureModel& f, const Control& control);
+// The help of any control of the four forms, by form.
 std::string boxHelp(const Program& p, const Form& form, const Control& control);
+
+// What the input prompt of parameter-menu line k shows beside its label: the unit, the usable
+// values and the value the line holds now ("km/s; a number from 0 to ...; now 300000"). Empty
+// for a line without a parameter.
+std::string promptDetails(const Program& p, int line);
 
 // The design texts of the form's controls (the text boxes' initial texts, empty for other
 // controls), in the order of form.controls(): a freshly built form of the same kind.

@@ -66,6 +66,7 @@ void DISPLAY(Program& p) {
     f.Tfname(1).setText(plain(p.subtest) + " " + p.oupath);
     f.Tfname(2).setText(plain(p.subtest) + " " + p.dbpath);
   }
+  refreshCommandRow(p);
 }
 
 void ControlText1Click(Program& p, int index) {

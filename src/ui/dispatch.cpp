@@ -10,6 +10,8 @@
 #include "sim/run.h"
 #include "ui/ui.h"
 
+#include <memory>
+
 namespace travek5 {
 
 namespace {
@@ -36,6 +38,14 @@ std::string writeCommandLocked(Program& p) {
     p.fileerr = static_cast<Integer>(error.number());
     return runtimeErrorMessage(error);
   }
+  // A command over another sub test's, whose records the shared record file holds, would let
+  // this sub test's run cut or mix them.
+  const std::string shared = sharedFilesRefusal(p);
+  if (!shared.empty()) {
+    p.fileerr = errPermissionDenied;
+    return "Run-time error " + std::to_string(p.fileerr) + ": " + errorText(p.fileerr) + " (" +
+           shared + ")";
+  }
   WRITECOM(p);
   if (p.fileerr > 0)
     return "Run-time error " + std::to_string(p.fileerr) + ": " + errorText(p.fileerr);
@@ -47,9 +57,21 @@ namespace {
 void createCommand(Program& p) {
   if (!presetCommand(p)) return;  // no preset: nothing is written
   const std::string refusal = writeCommandLocked(p);
+  refreshCommandRow(p);
   if (!refusal.empty())
     p.tk->message("The command file " + trimmedPath(p.cmpath) + " was not written (" + refusal +
                   ")");
+}
+
+// The stored command's fields in the main menu's row of command boxes.
+void showCommandRow(Program& p, const Command& cmd, double star2) {
+  ControlArray<TextBox, 11>& t = p.FormControl.Trij1;
+  for (const RunParameter& row : runParameters()) {
+    if (row.commandViewLine < 0) continue;
+    const double value = row.commandField ? cmd.*row.commandField : star2;
+    t(row.commandViewLine).setText(row.commandLabel + Str(value));
+  }
+  t(9).setText("spec " + Str(cmd.spec));
 }
 
 void viewCommand(Program& p) {
@@ -58,13 +80,7 @@ void viewCommand(Program& p) {
     p.test = 0;
     return;
   }
-  ControlArray<TextBox, 11>& t = p.FormControl.Trij1;
-  for (const RunParameter& row : runParameters()) {
-    if (row.commandViewLine < 0) continue;
-    const double value = row.commandField ? p.cmd.*row.commandField : row.runMember.number(p);
-    t(row.commandViewLine).setText(row.commandLabel + Str(value));
-  }
-  t(9).setText("spec " + Str(p.cmd.spec));
+  showCommandRow(p, p.cmd, p.star2);
 }
 
 // Header widths of the results and figure views, laid out left to right 105 apart.
@@ -80,6 +96,14 @@ void layOutRecordHeader(FormDisplayModel& d) {
     d.Trij2(k).setLeft(d.Trij2(k - 1).left() + d.Trij2(k - 1).width() + 105);
 }
 
+// The results view opens beside the main menu, which stays open, instead of over it.
+void placeBesideMainMenu(Program& p) {
+  constexpr int kGap = 120;  // twips between the two windows
+  const FormControlModel& f = p.FormControl;
+  p.FormDisplay.left = f.left + f.width + kGap;
+  p.FormDisplay.top = f.top;
+}
+
 // The results view: shows the next stored revolution record of body 1 on the display form.
 void viewResults(Program& p) {
   FormDisplayModel& d = p.FormDisplay;
@@ -87,6 +111,7 @@ void viewResults(Program& p) {
     p.test = 12;
     if (p.recno == 0) {
       d.load();
+      placeBesideMainMenu(p);
       d.show();
       d.Picture1.setVisible(true);
       d.Picture2.setVisible(false);
@@ -183,6 +208,39 @@ void dispatch(Program& p, int n) {
 
 }  // namespace
 
+void refreshCommandRow(Program& p) {
+  const FormControlModel fresh;
+  ControlArray<TextBox, 11>& t = p.FormControl.Trij1;
+  if (p.subtest > 0) {
+    // Read by a program of its own, so that the session's command, menu values and open files
+    // stay as they are.
+    QuietToolkit quiet;
+    const auto reader = std::make_unique<Program>(quiet);
+    Program& r = *reader;
+    r.dirname = p.dirname;
+    r.progname = p.progname;
+    r.cmname = p.cmname;
+    r.ouname = p.ouname;
+    r.dbname = p.dbname;
+    r.docname = p.docname;
+    r.ephemname = p.ephemname;
+    r.subtest = p.subtest;
+    FILENAMES(r);
+    try {
+      READCOM(r);
+    } catch (const RuntimeError& error) {
+      r.fileerr = static_cast<Integer>(error.number());
+    }
+    r.files.closeAll();
+    if (r.fileerr == 0) {
+      showCommandRow(p, r.cmd, r.star2);
+      return;
+    }
+  }
+  // No stored command: the boxes show nothing.
+  for (int k = 0; k < 11; ++k) t(k).setText(fresh.Trij1[k].text());
+}
+
 bool presetCommand(Program& p) {
   p.cmdtag = 14;
   p.star2 = 0;
@@ -201,6 +259,9 @@ bool presetCommand(Program& p) {
   cmd.end = preset.end;
   p.star2 = preset.star2;
   commandToMenu(p);
+  // The parameter menu's planet line shows the command's planet, as its other lines show the
+  // command's values.
+  p.menuplanet = p.star2;
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include "ui/headless.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "files/files.h"
 #include "files/layout.h"
@@ -62,7 +63,9 @@ ComposedCommand composeStoredCommand(Program& p, long subtest,
   }
   applyParameterValues(p, values);
   why = startRefusal(p.cmd.Test, p.star2);
-  return why.empty() ? ComposedCommand::Composed : ComposedCommand::CannotStart;
+  if (!why.empty()) return ComposedCommand::CannotStart;
+  why = slowGravityRefusal(p, static_cast<int>(p.cmd.Test), true);
+  return why.empty() ? ComposedCommand::Composed : ComposedCommand::SlowGravity;
 }
 
 CreatedCommand createStoredCommand(Program& p, long subtest, std::span<const ParameterValue> values,
@@ -70,12 +73,38 @@ CreatedCommand createStoredCommand(Program& p, long subtest, std::span<const Par
   switch (composeStoredCommand(p, subtest, values, why)) {
     case ComposedCommand::NoPreset: return CreatedCommand::NoPreset;
     case ComposedCommand::CannotStart: return CreatedCommand::CannotStart;
+    case ComposedCommand::SlowGravity: return CreatedCommand::SlowGravity;
     case ComposedCommand::Composed: break;
   }
   const std::string refusal = writeCommandLocked(p);
   if (refusal.empty()) return CreatedCommand::Written;
   why = "the command file " + trimmedPath(p.cmpath) + " was not written (" + refusal + ")";
   return CreatedCommand::NotWritten;
+}
+
+std::string slowGravityRefusal(const Program& p, int test, bool storedCommand) {
+  // The start state of the run, made in a program of its own (nothing is written; the
+  // ephemeris is the working folder's, else the shipped one).
+  const std::unique_ptr<Program> held = std::make_unique<Program>(*p.tk);
+  Program& q = *held;
+  ControlFormLoad(q);
+  static_cast<RunParameters&>(q) = p;
+  q.cmd = p.cmd;
+  FILENAMES(q);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(q.ephempath, error)) {
+    const std::string shipped = shippedDataFile(q.ephemname);
+    if (!shipped.empty()) q.ephempath = shipped;
+  }
+  q.test = static_cast<Integer>(storedCommand ? q.choiceexec : test);
+  try {
+    INITIALISE(q);
+  } catch (const RuntimeError&) {
+    q.files.closeAll();
+    return "";  // the run reports what keeps it from starting
+  }
+  q.files.closeAll();
+  return speedOfGravityRefusal(q, test);
 }
 
 bool sameCommand(const Command& a, double star2a, const Command& b, double star2b) {

@@ -41,16 +41,23 @@ void applyParameterValues(Program& p, std::span<const ParameterValue> values);
 std::string startRefusal(double test, double planet);
 
 // The stored command of sub test `subtest` from its preset with the values applied, in
-// p.cmd and p.star2, without writing anything.
-enum class ComposedCommand { Composed, NoPreset, CannotStart };
+// p.cmd and p.star2, without writing anything. SlowGravity: its speed of gravity is slower than
+// the run's bodies need (slowGravityRefusal), so the run would overflow.
+enum class ComposedCommand { Composed, NoPreset, CannotStart, SlowGravity };
 ComposedCommand composeStoredCommand(Program& p, long subtest,
                                      std::span<const ParameterValue> values, std::string& why);
 
 // Creates the stored command (composeStoredCommand) and writes the sub test's command file.
 // `why` says what went wrong: the refusal, or the write that failed.
-enum class CreatedCommand { Written, NoPreset, CannotStart, NotWritten };
+enum class CreatedCommand { Written, NoPreset, CannotStart, SlowGravity, NotWritten };
 CreatedCommand createStoredCommand(Program& p, long subtest, std::span<const ParameterValue> values,
                                    std::string& why);
+
+// Why the speed of gravity of the run p describes (its menu values for test `test`, or its
+// stored command p.cmd and planet p.star2 when `storedCommand`) is slower than the run's bodies
+// need (setup's speedOfGravityRefusal, on the start state made in a program of its own), or "".
+// Such a run would overflow; a run that cannot even start is left to report that itself ("").
+std::string slowGravityRefusal(const Program& p, int test, bool storedCommand);
 
 // Equal as the command file stores them (numbers in the plain form, 15 significant digits).
 bool sameCommand(const Command& a, double star2a, const Command& b, double star2b);

@@ -6,6 +6,7 @@
 #include "platform/numtext.h"
 #include "setup/parameters.h"
 #include "setup/setup.h"
+#include "ui/box_help.h"
 #include "ui/ui.h"
 
 namespace travek5 {
@@ -67,6 +68,19 @@ void returnToControlForm(Program& p) {
   DISPLAY(p);
 }
 
+// Menu line 1: every standard value, and the test line back in agreement with the test in
+// effect (it has no standard value of its own and is marked against that test), so that no
+// line stays red.
+void setStandardParameters(Program& p) {
+  SETSTANDARD(p);
+  const RunParameter* testRow = nullptr;
+  for (const RunParameter& row : runParameters())
+    if (row.menuMember.refersTo(&RunParameters::menutest)) testRow = &row;
+  if (!testRow) return;
+  const bool simulation = p.test >= kFirstSimulationTest && p.test <= kLastSimulationTest;
+  storeMenuValue(p, *testRow, simulation ? p.test : 0);
+}
+
 }  // namespace
 
 void MenuFormLoad(Program& p) { p.FormMenu.load(); }
@@ -89,11 +103,11 @@ void MENU1(Program& p) {
   // Anything that is not a menu line number (including a number too large to round) asks for a
   // value and stores nothing.
   const int k = wholeNumberOf(p.FormMenu.Text2(0).text()).value_or(-1);
-  if (k == 1) SETSTANDARD(p);
+  if (k == 1) setStandardParameters(p);
   const RunParameter* row = parameterOfMenuLine(k);
   const std::string prompt = std::string(row ? row->prompt : "") + " Enter Value ";
   for (;;) {
-    const std::string answer = p.tk->inputBox(prompt);
+    const std::string answer = p.tk->askValue(prompt, promptDetails(p, k));
     const double value = Val(answer);
     // A cancelled prompt reads 0, which every line accepts.
     const std::string why = row                               ? menuRefusal(*row, value)

@@ -21,6 +21,10 @@ void DISPLAY1(Program& p);
 // writing the command file): the stored command, the planet and the menu values. False for a
 // sub test without a preset, which gets the command tag and planet 0 only.
 bool presetCommand(Program& p);
+// The main menu's row of command boxes shows the current sub test's stored command as its
+// command file holds it, and nothing when the sub test has none (the main menu's redraw calls
+// it, so the row follows every change of the sub test and of its command).
+void refreshCommandRow(Program& p);
 // Writes the stored command into the sub test's command file while holding the sub test's lock,
 // so that no command is rewritten under another process's run of that sub test. "" when it was
 // written; else the reason, "Run-time error N: text (...)", with its number in fileerr.

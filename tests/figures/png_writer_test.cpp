@@ -2,15 +2,21 @@
 // compressed image data, reads back what the writer made, pixel for pixel.
 #include "figures/png_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace travek5 {
@@ -174,6 +180,81 @@ TEST(PngWriter, FileIsWrittenWholeOrNotAtAll) {
   EXPECT_NE(error.find("missing"), std::string::npos) << error;
   EXPECT_FALSE(writePng(Image{}, path, error));
   EXPECT_EQ(fs::file_size(path), bytes.size()) << "the old file stays";
+  fs::remove_all(dir);
+}
+
+// An output that is, or through a link resolves to, a FIFO or a character device is written in
+// place: the node stays what it was (a device node is never replaced by a file, which as root at
+// /dev/null would break the machine), nothing is left beside it, and what is written arrives.
+// A block device or a socket is refused and left alone. Device nodes are made in a temporary
+// folder (as root only, which mknod needs); the real /dev is never touched.
+TEST(PngWriter, StreamsAreWrittenInPlaceNeverReplaced) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("travek5-png-stream-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const Image image = pictureImage(pictureWithPoints(), 1);
+  const std::vector<uint8_t> expected = encodePng(image);
+  std::string error;
+
+  const fs::path fifo = dir / "picture.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path link = dir / "to-fifo.png";
+  fs::create_symlink(fifo, link);
+  for (const fs::path& out : {fifo, link}) {
+    std::vector<uint8_t> received;
+    // The reader does not wait for a writer to open the FIFO (a writer that never does, as one
+    // that renames a file over it, would leave it waiting for ever): it takes what arrives
+    // within 5 s, up to the writer's close.
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::thread reader([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (std::chrono::steady_clock::now() < deadline) {
+        pollfd wait{fd, POLLIN, 0};
+        ::poll(&wait, 1, 100);
+        uint8_t chunk[4096];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) received.insert(received.end(), chunk, chunk + n);
+        if (n == 0 && !received.empty()) break;  // the writer closed its end
+      }
+    });
+    const bool written = writePng(image, out.string(), error);
+    reader.join();
+    ::close(fd);
+    EXPECT_TRUE(written) << error;
+    EXPECT_EQ(received, expected) << out;
+    struct stat st;
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced by a file";
+  }
+  EXPECT_TRUE(fs::is_symlink(link)) << "a link to a FIFO stays a link";
+
+  if (::geteuid() == 0) {
+    // The null device's numbers (1, 3), as a node of its own in the temporary folder.
+    const fs::path null = dir / "null";
+    ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    EXPECT_TRUE(writePng(image, null.string(), error)) << error;
+    struct stat st;
+    ASSERT_EQ(::lstat(null.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced by a file";
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    // A block device (a loop device number; never opened) is refused and stays.
+    const fs::path block = dir / "block";
+    ASSERT_EQ(::mknod(block.c_str(), S_IFBLK | 0600, makedev(7, 250)), 0);
+    EXPECT_FALSE(writePng(image, block.string(), error));
+    EXPECT_NE(error.find("block device"), std::string::npos) << error;
+    ASSERT_EQ(::lstat(block.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISBLK(st.st_mode));
+  }
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    ++entries;
+    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos)
+        << "left beside the output: " << entry.path();
+  }
+  EXPECT_EQ(entries, ::geteuid() == 0 ? 4u : 2u);
   fs::remove_all(dir);
 }
 

@@ -95,6 +95,92 @@ TEST_F(StudyPlotTest, UnknownColumnsAreRefusedWithTheValidOnes) {
   }
 }
 
+// A summary read by its header names (in any order, a quoted field with a comma): unfinished
+// and failed points and rows without a number are left out, the points in x order.
+TEST_F(StudyPlotTest, ReadByHeaderNamesWithFinishedPointsOnly) {
+  const std::string path = dir() + "summary.csv";
+  std::ofstream(path) << "point,folder,status,dt,c,rate_stderr_arcsec_per_century,"
+                         "rate_arcsec_per_century,varpi_rate_arcsec_per_century,message\n"
+                         "p001,\"a,b\",done,100,300000,0.001,468.25,465.9,\n"
+                         "p002,x,failed,50,300000,,,,\"Run-time error 6: Overflow\"\n"
+                         "p003,x,stopped,75,300000,0.5,400,401,\n"
+                         "p004,x,done,25,300000,0.002,469.1,,\n"
+                         "p005,x,done,60,300000,0.002,,,\n";
+  StudyPlot plot;
+  std::string error;
+  ASSERT_TRUE(readStudyPlot(p(), path, {"dt", "", ""}, plot, error)) << error;
+  EXPECT_EQ(plot.leftOut, 3);
+  ASSERT_EQ(plot.lines.size(), 1u);
+  const std::vector<StudyPoint>& points = plot.lines[0].points;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0].x, 25);
+  EXPECT_EQ(points[0].y, 469.1);
+  EXPECT_EQ(points[0].error, 0.002);
+  EXPECT_EQ(points[0].line, 5);
+  EXPECT_EQ(points[1].x, 100);
+  EXPECT_EQ(points[1].line, 2);
+  ASSERT_TRUE(readStudyPlot(p(), path, {"dt", "varpi_rate", ""}, plot, error)) << error;
+  ASSERT_EQ(plot.lines.at(0).points.size(), 1u) << "a row without varpi is left out";
+  EXPECT_TRUE(std::isnan(plot.lines[0].points[0].error)) << "no such column";
+}
+
+// Values no axis can draw are refused with the file, the line and the values: a field that holds
+// no finite number, an error bar that ends beyond the largest number, values that span more
+// than a number, or decades beyond the numbers on a logarithmic axis.
+TEST_F(StudyPlotTest, ValuesNoAxisCanShowAreRefused) {
+  const std::string path = dir() + "summary.csv";
+  const struct {
+    const char* rows;
+    bool logx, logy;
+    const char* error;  // after the path
+  } cases[] = {
+      {"100,1,0.5,1\n200,1e308,1e308,1\n", false, false,
+       " line 3: rate_arcsec_per_century 1E+308 with its standard error 1E+308 cannot be drawn "
+       "(its error bar ends beyond the largest number)"},
+      {"100,1,0.5,1\n200,-1e308,1e308,1\n", false, false,
+       " line 3: rate_arcsec_per_century -1E+308 with its standard error 1E+308 cannot be drawn "
+       "(its error bar ends beyond the largest number)"},
+      {"-1.5e308,1,0.5,1\n1.5e308,2,0.5,1\n", false, false,
+       " lines 2 and 3: c from -1.5E+308 to 1.5E+308 spans more than a chart axis can show"},
+      {"1,-1.2e308,1e307,1\n2,1.2e308,1e307,1\n", false, false,
+       " lines 2 and 3: rate_arcsec_per_century with its error bars from -1.3E+308 to 1.3E+308 "
+       "spans more than a chart axis can show"},
+      {"1,1.7e308,,1\n", false, false,
+       " line 2: rate_arcsec_per_century with its error bars from 1.7E+308 to 1.7E+308 spans "
+       "more than a chart axis can show"},
+      {"1,5e307,1,1\n2,1.5e308,1,1\n", false, true,
+       " lines 2 and 3: rate_arcsec_per_century with its error bars from 5E+307 to 1.5E+308 "
+       "spans more than a chart axis can show"},
+      {"2e-308,1,0.5,1\n2,1,0.5,1\n", true, false,
+       " lines 2 and 3: c from 2E-308 to 2 spans more than a chart axis can show"},
+      {"100,inf,0.5,1\n", false, false,
+       " line 2: rate_arcsec_per_century holds inf, not a finite number; the chart cannot draw "
+       "it"},
+      {"100,1,nan,1\n", false, false,
+       " line 2: rate_stderr_arcsec_per_century holds nan, not a finite number; the chart "
+       "cannot draw it"},
+      {"1e999,1,0.5,1\n", false, false,
+       " line 2: c holds 1e999, not a finite number; the chart cannot draw it"},
+      {"100,1,0.5,-inf\n", false, false,
+       " line 2: v holds -inf, not a finite number; the chart cannot draw it"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path) << "c,rate_arcsec_per_century,rate_stderr_arcsec_per_century,v\n" << c.rows;
+    StudyPlot plot;
+    std::string error;
+    EXPECT_FALSE(readStudyPlot(p(), path, {"c", "", "v", c.logx, c.logy}, plot, error)) << c.rows;
+    EXPECT_EQ(error, path + c.error) << c.rows;
+  }
+  // The largest values an axis can span are drawn.
+  for (const auto& [rows, logy] : {std::pair{"1,-2e307,1e307\n2,2e307,1e307\n", false},
+                                   std::pair{"1,1e-300,0\n2,9e307,0\n", true}}) {
+    std::ofstream(path) << "c,rate_arcsec_per_century,rate_stderr_arcsec_per_century\n" << rows;
+    StudyPlot plot;
+    std::string error;
+    EXPECT_TRUE(readStudyPlot(p(), path, {"c", "", "", false, logy}, plot, error)) << error;
+  }
+}
+
 TEST_F(StudyPlotTest, RunsInWords) {
   const double no = std::nan("");
   const struct {

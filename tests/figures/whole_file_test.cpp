@@ -130,10 +130,10 @@ const std::vector<WholeFileWriter>& writers() {
        }},
       {"sweep collect (summary.csv)", "study/summary.csv",
        [](const path& folder, const path& scratch) {
-         const CliResult made = testing::cli(
-             {"sweep", "--out", (folder / "study").string(), "--c", "0,1,2,3,4,5,6,7,8,9", "--dt",
-              "100", "--end", "2", "--emit", "parallel"},
-             scratch);
+         const CliResult made = testing::cli({"sweep", "--out", (folder / "study").string(), "--c",
+                                              "0,1e5,2e5,3e5,4e5,5e5,6e5,7e5,8e5,9e5", "--dt",
+                                              "100", "--end", "2", "--emit", "parallel"},
+                                             scratch);
          ASSERT_EQ(made.status, 0) << made.err;
        },
        [](const path& folder, const path& scratch) {

@@ -7,8 +7,10 @@
 #include <csignal>
 #include <thread>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "files/files_support.h"
 #include "platform/numtext.h"
@@ -166,6 +168,26 @@ TEST_F(FilesCli, DamagedRecordsAreListedAndReported) {
   EXPECT_NE(r.err.find("12 bytes"), std::string::npos) << r.err;
 }
 
+// A record whose position is not a number (no run writes one) is named, with its file, where
+// the analysis would otherwise end in a bare overflow.
+TEST_F(FilesCli, ANonFiniteRecordIsNamedWithItsFile) {
+  writeText(work.path() / "TRAVEK5X.CM7", "7,14\r\n0,0,2,500,0\r\n-1,1,0,1,0\r\n1\r\n");
+  ASSERT_EQ(cli("exec --subtest 7 " + dirOption(), scratch).status, 0);
+  const fs::path records = work.path() / "TRAVEK5X.OU7";
+  const std::vector<uint8_t> good = readBytes(records);
+  std::vector<uint8_t> bad = good;
+  const double nan = std::nan("");
+  std::memcpy(bad.data() + 188 * 2 + 44 + 8 * 3, &nan, 8);  // record 3's body x
+  writeBytes(records, bad);
+  const Result r = cli("apsides --subtest 7 " + dirOption(), scratch);
+  EXPECT_EQ(r.status, 1);
+  for (const std::string& part : {std::string("record 3 of "), records.string(),
+                                  std::string("body_xt0"), std::string("damaged")})
+    EXPECT_NE(r.err.find(part), std::string::npos) << "expected '" << part << "' in " << r.err;
+  writeBytes(records, good);
+  EXPECT_EQ(cli("apsides --subtest 7 " + dirOption(), scratch).status, 0);
+}
+
 TEST_F(FilesCli, ExecRefusesADamagedSnapshot) {
   writeText(work.path() / "TRAVEK5X.CM7", "7,14\r\n0,0,2,500,0\r\n-1,1,0,1,0\r\n1\r\n");
   fs::copy_file(fixture("db_garbage.bin"), work.path() / "TRAVEK5X.DB7");
@@ -176,8 +198,9 @@ TEST_F(FilesCli, ExecRefusesADamagedSnapshot) {
 }
 
 // Starts exec in the background, waits until the record file has grown past `bytes`, then
-// sends Ctrl-C; returns the exit status and standard output.
-Result interruptedExec(const std::string& dir, size_t bytes, const TempFolder& scratch) {
+// sends `signal` (Ctrl-C's SIGINT unless told); returns the exit status and standard output.
+Result interruptedExec(const std::string& dir, size_t bytes, const TempFolder& scratch,
+                       int signal = SIGINT) {
   const fs::path outFile = scratch.path() / "exec-out.txt";
   const fs::path records = fs::path(dir) / "TRAVEK5X.OU7";
   Result r;
@@ -207,7 +230,7 @@ Result interruptedExec(const std::string& dir, size_t bytes, const TempFolder& s
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (!ended) {
-    kill(pid, SIGINT);
+    kill(pid, signal);
     waitpid(pid, &raw, 0);
   }
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -236,6 +259,64 @@ TEST_F(FilesCli, CtrlCStopsAnExecutionAndTheNextOneContinues) {
   EXPECT_EQ(le32(part2, part1.size() + 10), le32(part2, last + 10) + 1);
   EXPECT_GT(leDouble(part2, part1.size() + 2), leDouble(part2, last + 2));
   EXPECT_GT(leDouble(readBytes(work.path() / "TRAVEK5X.DB7"), 14), tcnt1);
+}
+
+// SIGTERM (kill, a scheduler's cancel) and SIGHUP stop an execution as Ctrl-C does: at the end
+// of a step, with its stop snapshot, exit 0 and "stopped"; the next execution goes on from that
+// step, and the records in the end equal those of a run in one go.
+TEST_F(FilesCli, TermAndHangUpStopAnExecutionAsCtrlCDoes) {
+  const std::string command = "7,14\r\n0,0,40,500,0\r\n997,1,0,1,0\r\n1\r\n";
+  TempFolder oneGo;
+  writeText(oneGo.path() / "TRAVEK5X.CM7", command);
+  ASSERT_EQ(cli("exec --subtest 7 --dir " + oneGo.dir(), scratch).status, 0);
+  const std::vector<uint8_t> expected = readBytes(oneGo.path() / "TRAVEK5X.OU7");
+
+  writeText(work.path() / "TRAVEK5X.CM7", command);
+  size_t before = 0;
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const Result stopped = interruptedExec(work.dir(), before, scratch, signal);
+    ASSERT_EQ(stopped.status, 0) << "signal " << signal;
+    EXPECT_NE(stopped.out.find("stopped"), std::string::npos) << stopped.out;
+    const std::vector<uint8_t> records = readBytes(work.path() / "TRAVEK5X.OU7");
+    ASSERT_GT(records.size(), before);
+    // The stop snapshot holds the step of the stop: no record after it, none to write again.
+    const double stopStep = leDouble(readBytes(work.path() / "TRAVEK5X.DB7"), 14);
+    EXPECT_GE(stopStep, leDouble(records, records.size() - 188 + 2)) << "signal " << signal;
+    before = records.size();
+  }
+  const Result rest = cli("exec --subtest 7 " + dirOption(), scratch);
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  EXPECT_EQ(readBytes(work.path() / "TRAVEK5X.OU7"), expected);
+}
+
+// Output that does not reach standard output (here /dev/full, as on a full disk) makes every
+// subcommand fail with exit 1 and a message saying so, never a success; the stored files stay
+// whole, and a later execution completes like a run in one go.
+TEST_F(FilesCli, OutputThatCannotBeWrittenIsAFailure) {
+  writeText(work.path() / "TRAVEK5X.CM7", "7,14\r\n0,0,2,500,0\r\n-1,1,0,1,0\r\n1\r\n");
+  ASSERT_EQ(cli("exec --subtest 7 " + dirOption(), scratch).status, 0);
+  const std::vector<uint8_t> records = readBytes(work.path() / "TRAVEK5X.OU7");
+  const fs::path errFile = scratch.path() / "full-stderr.txt";
+  for (const char* args :
+       {"show --subtest 7", "show --subtest 7 --units", "records --subtest 7",
+        "records --subtest 7 --csv", "apsides --subtest 7", "apsides --subtest 7 --csv",
+        "apsides --subtest 7 --json", "exec --subtest 7", "create --subtest 7 --end 2 --dt 500"}) {
+    const std::string line = std::string(TRAVEK5_CLI) + " " + args + " " + dirOption() +
+                             " >/dev/full 2>" + errFile.string() + " </dev/null";
+    const int raw = std::system(line.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args;
+    EXPECT_NE(readText(errFile).find("cannot write to standard output"), std::string::npos)
+        << args << ": " << readText(errFile);
+  }
+  for (const char* args : {"--version", "--help", "run --help"}) {
+    const std::string line =
+        std::string(TRAVEK5_CLI) + " " + args + " >/dev/full 2>" + errFile.string();
+    const int raw = std::system(line.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << args;
+  }
+  const Result again = cli("exec --subtest 7 " + dirOption(), scratch);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(readBytes(work.path() / "TRAVEK5X.OU7"), records);
 }
 
 // A command file edited by hand to a time step no run can use: exec refuses it, naming the file

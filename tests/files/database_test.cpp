@@ -94,6 +94,13 @@ void fillState(Program& p, uint64_t seed) {
       p.dz(b, k) = patternValue(gen);
     }
   }
+  // The counts of the bodies in the run are counts a run writes (a snapshot with others is
+  // damaged); distinct whole numbers still.
+  for (int b = 1; b <= p.nstars; ++b) {
+    p.endc[b] = 100 + 7 * b;
+    p.firstrev[b] = b % 2;
+    p.tcntlast[b] = p.tcnt - 11 * b;
+  }
   p.nodelong[0] = -0.0;
   p.hoekprev[1] = 5e-324;
   p.x[4] = 3e7;  // the outermost body of the run: a sound plot frame

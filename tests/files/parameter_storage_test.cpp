@@ -54,6 +54,7 @@ TEST(ParameterStorage, SnapshotsStoreExactlyTheParametersOfTheirColumn) {
   setAll(w, kStoredValue);
   w.nstars = 2;    // the Sun and one planet,
   w.x[2] = 5.8e7;  // the outermost one away from the Sun (the plot frame follows it)
+  w.tcnt = 1;      // a snapshot follows a step
   WRITEDB(w);
   ASSERT_EQ(w.fileerr, 0);
 

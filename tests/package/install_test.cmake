@@ -86,7 +86,10 @@ foreach(tree prefix moved)
     # travek5-cli plot runs the travek5-plot beside it, in the moved tree as well.
     run(EXIT 0 NO_DISPLAY DIR "${WORK}/elsewhere" OUT out
         COMMAND "${WORK}/${tree}/bin/travek5-cli" plot --help)
-    expect_match("${out}" "^Usage: travek5-plot " "installed travek5-cli plot --help in ${tree}")
+    # Its help under the name it was run by, with the options only travek5-plot knows.
+    expect_match("${out}" "^Usage: travek5-cli plot " "installed travek5-cli plot --help in ${tree}")
+    expect_match("${out}" "  --series OPTION  one line per value of this option"
+                 "travek5-plot's own help through travek5-cli plot --help in ${tree}")
   endif()
 endforeach()
 

@@ -203,6 +203,16 @@ def test_a_bad_option_value_raises_value_error_naming_it(tmp_path, cli, name, va
     assert not (tmp_path / "TRAVEK5X.CM7").exists(), "nothing written"
 
 
+def test_a_speed_of_gravity_slower_than_the_bodies_need_is_refused(tmp_path, cli):
+    # Below Mercury's perihelion speed the retarded positions of test 1 overflow.
+    with pytest.raises(ValueError, match="not above 58.976 km/s"):
+        travek5.Experiment(subtest=7, folder=tmp_path, c=50)
+    assert not (tmp_path / "TRAVEK5X.CM7").exists(), "nothing written"
+    done = cli("create", "--subtest", 7, "--c", 50, "--dir", tmp_path, check=False)
+    assert done.returncode == 2 and "option --c: " in done.stderr, done.stderr
+    travek5.Experiment(subtest=7, folder=tmp_path, c=59)
+
+
 def test_an_unknown_option_and_a_test_that_cannot_start(tmp_path):
     with pytest.raises(TypeError, match="'speed'"):
         travek5.Experiment(subtest=7, folder=tmp_path, speed=1)

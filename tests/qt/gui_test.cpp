@@ -9,14 +9,17 @@
 #include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
+#include <QDialog>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QWheelEvent>
@@ -39,6 +42,7 @@
 #include "qt/formview.h"
 #include "qt/qttoolkit.h"
 #include "qt/screenshots.h"
+#include "qt/study_chart.h"
 #include "state/program.h"
 #include "support/main_menu_texts.h"
 
@@ -142,7 +146,10 @@ TEST_F(Gui, StartShowsTheMainMenuInBlack) {
   EXPECT_EQ(text(f.Tprogname), "TRAVEK5X");
   // Twips become pixels: 15 twips per pixel at 96 dpi.
   auto& view = desktop_->view(f);
-  EXPECT_EQ(window(f)->size(), QSize(view.px(6240), view.px(6195)));
+  // The form keeps its size below the menu bar.
+  EXPECT_EQ(view.canvas()->size(), QSize(view.px(6240), view.px(6195)));
+  EXPECT_EQ(window(f)->size(), QSize(view.px(6240), view.px(6195) + desktop_->menuBar()->height()));
+  EXPECT_EQ(view.canvas()->y(), desktop_->menuBar()->height());
   EXPECT_EQ(edit(f.Text1(4))->geometry(),
             QRect(view.px(240), view.px(1560), view.px(3495), view.px(285)));
   EXPECT_TRUE(tk_.messages.empty());
@@ -541,6 +548,69 @@ TEST_F(Gui, BoxesCarryTooltipsAndHideTheirDesignNames) {
   QToolTip::hideText();
 }
 
+// The old forms' mends as the windows show them: tooltips on the main menu and the figure menu,
+// the stored-command row after creation, the prompt's details beside its unchanged label, and
+// the results view beside the main window.
+TEST_F(Gui, OldFormsExplainThemselvesAndKeepOutOfEachOthersWay) {
+  FormControlModel& f = p().FormControl;
+  for (const Control* c : f.controls()) {
+    QWidget* w = desktop_->widget(*c);
+    EXPECT_FALSE(w->toolTip().isEmpty()) << c->name() << "(" << c->index() << ")";
+  }
+  openMenu();
+  menuLine(12, "7");
+  closeMenu();
+  click(f.Text1(10));  // 9 Command creation: the row shows the command at once
+  EXPECT_EQ(text(f.Trij1(10)), "star2  1");
+  EXPECT_EQ(text(f.Trij1(3)), "end  1000");
+
+  click(f.Text1(9));  // 8 Figure Selection Menu
+  FormFigureModel& g = p().FormFigure;
+  ASSERT_TRUE(shown(g));
+  for (const Control* c : g.controls()) {
+    QWidget* w = desktop_->widget(*c);
+    const bool neverWritten = c->name() == "Text1" && c->index() == 14;
+    if (w->isVisible() && !neverWritten) {
+      EXPECT_FALSE(w->toolTip().isEmpty()) << c->name() << "(" << c->index() << ")";
+    }
+  }
+  click(g.CommandReturn);
+
+  // A real prompt: its label is the old text, the details stand beside it.
+  openMenu();
+  tk_.scripted = false;
+  QString label, details;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    label = dialog->findChild<QLabel*>(QStringLiteral("PromptLabel"))->text();
+    details = dialog->findChild<QLabel*>(QStringLiteral("PromptDetails"))->text();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  click(p().FormMenu.Text1(4));
+  tk_.scripted = true;
+  EXPECT_EQ(label.toStdString(), "Speed of gravity  Enter Value ");
+  // The created command set c to 0.
+  EXPECT_TRUE(details.contains("km/s") && details.contains("now 0")) << details.toStdString();
+  closeMenu();
+
+  // Records for the results view, from a short execution of the created command.
+  openMenu();
+  menuLine(10, "2");
+  closeMenu();
+  click(f.Text1(12));  // 11 Command execution
+  click(f.CommandStart);
+  ASSERT_TRUE(tk_.messages.empty()) << tk_.messages.front();
+  click(p().FormDisplay.StopCommand);  // Exit
+  click(f.Text1(13));                  // 12 View results
+  ASSERT_TRUE(shown(p().FormDisplay));
+  ASSERT_TRUE(shown(f));
+  const QRect menuFrame = window(f)->geometry(), results = window(p().FormDisplay)->geometry();
+  EXPECT_FALSE(menuFrame.intersects(results))
+      << "main menu at " << menuFrame.x() << "," << menuFrame.y() << " " << menuFrame.width() << "x"
+      << menuFrame.height() << ", results view at " << results.x() << "," << results.y();
+}
+
 // While a run goes on the title says what runs; a failed run says so.
 TEST_F(Gui, TheStatusLineSaysWhatRunsAndWhatFailed) {
   FormControlModel& f = p().FormControl;
@@ -768,121 +838,73 @@ TEST_F(Gui, ChartWithoutRecordsSaysWhy) {
   EXPECT_TRUE(shown(p().FormFigure));
 }
 
-// A sweep's summary is read by its header names; unfinished and failed points are left out.
-TEST(SweepSummary, ReadByHeaderNamesWithFinishedPointsOnly) {
-  const std::string folder = freshFolder();
-  const std::string path = folder + "/summary.csv";
-  std::ofstream(path) << "point,folder,status,dt,c,rate_stderr_arcsec_per_century,"
-                         "rate_arcsec_per_century,varpi_rate_arcsec_per_century,message\n"
-                         "p001,\"a,b\",done,100,300000,0.001,468.25,465.9,\n"
-                         "p002,x,failed,50,300000,,,,\"Run-time error 6: Overflow\"\n"
-                         "p003,x,stopped,75,300000,0.5,400,401,\n"
-                         "p004,x,done,25,300000,0.002,469.1,,\n";
-  qt::SweepChartInput input;
-  std::string error;
-  ASSERT_TRUE(qt::readSweepSummary(path, "dt", input, error)) << error;
-  ASSERT_EQ(input.points.size(), 2u);
-  EXPECT_EQ(input.leftOut, 2);
-  EXPECT_EQ(input.points[0].x, 25);  // in the order of the option
-  EXPECT_EQ(input.points[0].rate, 469.1);
-  EXPECT_EQ(input.points[0].rateError, 0.002);
-  EXPECT_TRUE(std::isnan(input.points[0].varpiRate));
-  EXPECT_EQ(input.points[1].x, 100);
-  EXPECT_EQ(input.points[1].varpiRate, 465.9);
-  EXPECT_TRUE(std::isnan(input.points[1].varpiError));  // no such column
-
-  EXPECT_FALSE(qt::readSweepSummary(path, "ecc", input, error));
-  EXPECT_EQ(error, path + " has no column named ecc");
-  EXPECT_FALSE(qt::readSweepSummary(folder + "/none.csv", "dt", input, error));
-  EXPECT_EQ(error, "cannot read " + folder + "/none.csv");
-  fs::remove_all(folder);
-}
-
-// Values whose axis cannot be drawn are refused with the file, the row and the values: an error
-// bar that ends beyond the largest number, or values that span more than a number.
-TEST(SweepSummary, ValuesNoAxisCanShowAreRefused) {
-  const std::string folder = freshFolder();
-  const std::string path = folder + "/summary.csv";
-  const struct {
-    const char* rows;
-    const char* error;  // after the path
-  } cases[] = {
-      {"100,1,0.5,,\n200,1e308,1e308,,\n",
-       ", row 3: the rate 1e+308 with its standard error 1e+308 cannot be drawn (its error bar "
-       "ends beyond the largest number)"},
-      {"100,1,0.5,-1e308,1e308\n",
-       ", row 2: the varpi rate -1e+308 with its standard error 1e+308 cannot be drawn (its "
-       "error bar ends beyond the largest number)"},
-      {"-1.5e308,1,0.5,,\n1.5e308,2,0.5,,\n",
-       ": the values of c (from -1.5e+308 to 1.5e+308) span more than a chart axis can show"},
-      {"1,-1.2e308,1e307,,\n2,1.2e308,1e307,,\n",
-       ": the values of rate (from -1.3e+308 to 1.3e+308) span more than a chart axis can show"},
-  };
-  for (const auto& c : cases) {
-    std::ofstream(path) << "c,rate_arcsec_per_century,rate_stderr_arcsec_per_century,"
-                           "varpi_rate_arcsec_per_century,varpi_rate_stderr_arcsec_per_century\n"
-                        << c.rows;
-    qt::SweepChartInput input;
-    std::string error;
-    EXPECT_FALSE(qt::readSweepSummary(path, "c", input, error)) << c.rows;
-    EXPECT_EQ(error, path + c.error) << c.rows;
-  }
-  fs::remove_all(folder);
-}
-
-// The error bars of a sweep chart are one series per colour, whatever the number of points (a
-// series per bar made the chart's cost grow with the cube of the points), and they are drawn:
-// the stem of a bar is coloured between its marker and its end, also where two bars at one x
-// overlap.
-TEST(SweepChart, ErrorBarsAreOneSeriesPerColourAndDrawn) {
+// The error bars of the study chart that plot --sweep draws are one series per line, and its
+// markers one image per point on the line itself, whatever the number of points (a series per
+// bar made the chart's cost grow with the cube of the points); and they are drawn, on linear
+// and on logarithmic axes: the stem of a bar is coloured between its marker and its end, also
+// where two bars at one x overlap.
+TEST(StudyChart, ErrorBarsAreOneSeriesPerLineAndDrawn) {
   const std::string folder = freshFolder();
   const QSize size(900, 600);
-  for (const int n : {2, 300, 3000}) {
-    SCOPED_TRACE(::testing::Message() << n << " points");
-    qt::SweepChartInput input;
-    input.option = "c";
-    input.folder = folder;
-    // Two points at x = 0 whose bars overlap from 20 to 60, then points far below the bars.
-    input.points.push_back({0, 0, 60, std::nan(""), std::nan("")});
-    input.points.push_back({0, 80, 60, std::nan(""), std::nan("")});
-    for (int k = 2; k < n; ++k) input.points.push_back({1.0 + k, -100, 1, -100.5, 1});
-    std::unique_ptr<qt::ChartPanel> panel(qt::makeSweepPanel(input));
-    panel->resize(size);
-    const std::string png = folder + "/bars.png";
-    std::string error;
-    ASSERT_TRUE(qt::exportChart(*panel, png, size, error)) << error;
-    QChart* chart = panel->views().at(0)->chart();
-    int areas = 0, others = 0;
-    QAreaSeries* bars = nullptr;
-    for (QAbstractSeries* series : chart->series()) {
-      if (auto* area = qobject_cast<QAreaSeries*>(series)) {
-        ++areas;
-        if (area->upperSeries()->count() > 0 && !bars) bars = area;
-      } else {
-        ++others;
+  const struct { bool logx, logy; } axes[] = {{false, false}, {true, true}, {false, true}};
+  for (const auto& a : axes)
+    for (const int n : {2, 300, 3000}) {
+      SCOPED_TRACE(::testing::Message() << n << " points, logx " << a.logx << ", logy " << a.logy);
+      StudyPlot plot;
+      plot.logx = a.logx;
+      plot.logy = a.logy;
+      plot.xTitle = "speed of gravity c (km/s)";
+      plot.yTitle = "apsidal rate (arcsec/century)";
+      // Line one: two points at x = 1 whose bars overlap from 50 to 150; line two far below
+      // the bars, on both sides of them.
+      StudySeries one{1, "v = 1 km/s", {{1, 100, 60}, {1, 100, 50}}};
+      StudySeries two{2, "v = 2 km/s", {{0.5, 12, 1}}};
+      for (int k = 1; k < n; ++k) two.points.push_back({1.0 + k, 12, 1});
+      plot.lines = {one, two};
+      std::unique_ptr<qt::ChartPanel> panel(qt::makeStudyPanel(plot));
+      panel->resize(size);
+      const std::string png = folder + "/bars.png";
+      std::string error;
+      ASSERT_TRUE(qt::exportChart(*panel, png, size, error)) << error;
+      QChart* chart = panel->views().at(0)->chart();
+      int areas = 0, others = 0;
+      QAreaSeries* bars = nullptr;
+      for (QAbstractSeries* series : chart->series()) {
+        if (auto* area = qobject_cast<QAreaSeries*>(series)) {
+          ++areas;
+          if (area->upperSeries()->count() > 0 && !bars) bars = area;
+        } else {
+          ++others;
+        }
       }
+      EXPECT_EQ(areas, 2) << "one series of error bars per line";
+      EXPECT_EQ(others, 2) << "one series per line for the line and its markers";
+      ASSERT_NE(bars, nullptr);
+      QImage image;
+      ASSERT_TRUE(image.load(QString::fromStdString(png)));
+      ASSERT_EQ(image.size(), size);
+      // A pixel of the picture at a point of the chart's values.
+      QChartView* view = panel->views().at(0);
+      // The stem is 1 pixel wide: of the pixels beside the point too, the bluest.
+      auto pixel = [&](double x, double y) {
+        const QPointF scene = chart->mapToPosition(QPointF(x, y), bars);
+        const QPoint at = view->mapTo(panel.get(), view->mapFromScene(scene));
+        QColor bluest = image.pixelColor(at);
+        for (const int dx : {-1, 1}) {
+          const QColor c = image.pixelColor(at + QPoint(dx, 0));
+          if (c.blue() - c.red() > bluest.blue() - bluest.red()) bluest = c;
+        }
+        return bluest;
+      };
+      for (const double y : {45.0, 70.0, 130.0, 155.0}) {  // stems: below, in the overlap, above
+        const QColor colour = pixel(1, y);
+        // The palette's first colour, #0072b2.
+        EXPECT_GT(colour.blue(), 120) << "y " << y << ": " << colour.name().toStdString();
+        EXPECT_LT(colour.red(), 100) << "y " << y << ": " << colour.name().toStdString();
+      }
+      const QColor below = pixel(1, 30);  // white, or the grey of a grid line
+      EXPECT_EQ(below.red(), below.blue()) << "below the bars: " << below.name().toStdString();
     }
-    EXPECT_EQ(areas, 2) << "one series of error bars per colour";
-    EXPECT_EQ(others, n > 2 ? 2 : 1) << "one series of markers per colour";
-    ASSERT_NE(bars, nullptr);
-    QImage image;
-    ASSERT_TRUE(image.load(QString::fromStdString(png)));
-    ASSERT_EQ(image.size(), size);
-    // A pixel of the picture at a point of the chart's values.
-    QChartView* view = panel->views().at(0);
-    auto pixel = [&](double x, double y) {
-      const QPointF scene = chart->mapToPosition(QPointF(x, y), bars);
-      const QPoint at = view->mapTo(panel.get(), view->mapFromScene(scene));
-      return image.pixelColor(at);
-    };
-    for (const double y : {-50.0, 30.0, 45.0, 110.0}) {  // stems: below, in the overlap, above
-      const QColor colour = pixel(0, y);
-      EXPECT_GT(colour.red(), 120) << "y " << y << ": " << colour.name().toStdString();
-      EXPECT_LT(colour.green(), 100) << "y " << y << ": " << colour.name().toStdString();
-    }
-    const QColor below = pixel(0, -70.0);  // white, or the grey of a grid line
-    EXPECT_EQ(below.red(), below.green()) << "below the bars: " << below.name().toStdString();
-  }
   fs::remove_all(folder);
 }
 

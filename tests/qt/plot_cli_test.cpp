@@ -257,7 +257,8 @@ TEST_F(PlotCli, BadInputIsNamedAndWritesNothing) {
            dir() + "'",
        2, "a PNG picture of 10000 x 10000 pixels would need about 1144 MB"},
       {"plot --sweep '" + dir() + "/huge' --x c --out '" + out.string() + "'", 1,
-       "huge/summary.csv, row 3: the rate 1e+308 with its standard error 1e+308 cannot be drawn"},
+       "huge/summary.csv line 3: rate_arcsec_per_century 1E+308 with its standard error 1E+308 "
+       "cannot be drawn"},
   };
   fs::create_directories(fs::path(dir()) / "huge");
   std::ofstream(fs::path(dir()) / "huge" / "summary.csv")
@@ -291,8 +292,11 @@ TEST_F(PlotCli, TheChartProgramRunsAloneAndThroughTravek5Cli) {
       << through.output;
   const Result help = cli("plot --help"), ownHelp = cli("--help", "", TRAVEK5_PLOT_PATH);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output, ownHelp.output);
-  EXPECT_NE(help.output.find("Usage: travek5-plot --subtest K"), std::string::npos) << help.output;
+  // One help text, its usage lines under the name the program was called by.
+  EXPECT_EQ(help.output.rfind("Usage: travek5-cli plot --subtest K", 0), 0) << help.output;
+  EXPECT_EQ(ownHelp.output.rfind("Usage: travek5-plot --subtest K", 0), 0) << ownHelp.output;
+  const auto body = [](const std::string& text) { return text.substr(text.find("\n\n")); };
+  EXPECT_EQ(body(help.output), body(ownHelp.output));
 }
 
 // A travek5-cli without the chart program beside it (nor installed) says so, exit status 1.

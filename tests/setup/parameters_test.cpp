@@ -175,7 +175,7 @@ TEST(ParameterTable, UnusableValues) {
   } cases[] = {
       {"dt", 100, false, false},    {"dt", 0, false, true},
       {"dt", -100, false, true},    {"dt", 1e39, false, true},
-      {"dt", 1e-300, false, false}, {"c", 0, false, false},
+      {"dt", 1e-300, false, true},  {"c", 0, false, false},
       {"c", -3e5, false, false},    {"c", 4e38, false, true},
       {"ecc", 0.99, false, false},  {"ecc", -0.5, false, false},
       {"ecc", 1, false, true},      {"ecc", -1, false, true},

@@ -206,6 +206,12 @@ TEST_F(Cli, UnusableOptionValuesAreRefusedNamingTheOption) {
       {"c", "-inf", "plain decimal"},
       {"c", "nan", "plain decimal"},
       {"c", "1e39", "4-byte real"},
+      // Slower than the bodies of test 3 need (Mercury's pull on Earth): the run would overflow.
+      {"c", "50", "not above 225.81 km/s"},
+      {"c", "1", "Usable: 0 (instantaneous gravity) or a speed above 225.81 km/s"},
+      {"c", "0.001", "not above 225.81 km/s"},
+      {"c", "-50", "not above 225.81 km/s"},
+      {"dt", "1e-300", "at least 1.17549435E-38"},
       {"c", "1,5", "plain decimal"},
       {"c", "", "plain decimal"},
       {"phi", "1e39", "4-byte real"},

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "sim/run.h"
 #include "sim/run_support.h"
@@ -171,6 +172,62 @@ TEST(RunErrorsKeepTheirFiles, ARunThatCouldNeverEndWritesNothing) {
   EXPECT_EQ(p->tcnt, 0);
   EXPECT_FALSE(std::filesystem::exists(folder.file("TRAVEK5X.TX0")));
   EXPECT_FALSE(std::filesystem::exists(folder.file("stopi.txt")));
+}
+
+// A speed of gravity slower than the run's bodies need has no retarded positions: the run
+// would overflow (at the start, or days into it). It is refused before anything is written,
+// naming the bound; just above the bound the run goes (test 1 with Mercury: 58.976 km/s, its
+// speed at perihelion).
+TEST(RunErrorsKeepTheirFiles, SlowGravityIsRefusedBeforeTheRun) {
+  const struct {
+    double c;
+    bool refused;
+  } cases[] = {{1, true},   {30, true},  {50, true},      {58.97, true},
+               {-50, true}, {59, false}, {300000, false}, {0, false}};
+  for (const auto& k : cases) {
+    TempFolder folder;
+    ASSERT_TRUE(copyShippedEphemeris(folder));
+    ScriptedToolkit tk;
+    auto p = startedProgram(tk, folder.dir(), 1);
+    p->menuplanet = 1;
+    p->menuc = k.c;
+    p->menuend = 1;
+    MAIN(*p);
+    if (!k.refused) {
+      EXPECT_EQ(p->runErrorNumber, 0) << "c " << k.c << ": " << p->runErrorMessage;
+      EXPECT_EQ(p->endc[1], 1) << "c " << k.c;
+      continue;
+    }
+    EXPECT_EQ(p->runErrorNumber, 5) << "c " << k.c << ": " << p->runErrorMessage;
+    EXPECT_NE(p->runErrorMessage.find("not above 58.976 km/s"), std::string::npos)
+        << p->runErrorMessage;
+    EXPECT_EQ(p->tcnt, 0) << "c " << k.c;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("TRAVEK5X.TX0"))) << "c " << k.c;
+  }
+}
+
+// A run-time error during the steps names the step, the simulated time, the body and the run's
+// file.
+TEST(RunErrorsKeepTheirFiles, AnErrorInTheStepsNamesStepTimeBodyAndFile) {
+  TempFolder folder;
+  ASSERT_TRUE(copyShippedEphemeris(folder));
+  ScriptedToolkit tk;
+  auto p = startedProgram(tk, folder.dir(), 1);
+  p->menuplanet = 1;
+  p->menuend = 3;
+  p->menudispcond = 100;
+  // At the refresh after step 500 planet 1's sums go beyond every number.
+  tk.onYield = [&](long) {
+    if (p->tcnt >= 500) p->wsumx[1] = std::numeric_limits<double>::infinity();
+  };
+  MAIN(*p);
+  ASSERT_EQ(p->runErrorNumber, 6) << p->runErrorMessage;
+  for (const std::string& part :
+       {std::string(" at step 501 "), std::string("simulated time 50100 s"),
+        std::string("body 1: its position is no longer a finite number"),
+        "run log " + folder.file("TRAVEK5X.TX0")})
+    EXPECT_NE(p->runErrorMessage.find(part), std::string::npos)
+        << "expected '" << part << "' in: " << p->runErrorMessage;
 }
 
 TEST(RunErrorsKeepTheirFiles, LinesWrittenBeforeTheErrorStay) {

@@ -4,6 +4,7 @@
 
 #include <sys/file.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -355,6 +356,256 @@ TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
     EXPECT_EQ(bad.status, 2) << baseline;
     EXPECT_NE(bad.err.find("--baseline"), std::string::npos) << bad.err;
   }
+}
+
+// A strict JSON parser that says whether `text` is one JSON value and nothing else (RFC 8259:
+// no NaN, no Infinity, no empty values, no trailing commas).
+class StrictJson {
+ public:
+  static bool valid(const std::string& text) {
+    StrictJson j{text};
+    j.blank();
+    if (!j.value()) return false;
+    j.blank();
+    return j.at_ == text.size();
+  }
+
+ private:
+  explicit StrictJson(const std::string& text) : t_(text) {}
+  const std::string& t_;
+  size_t at_ = 0;
+  bool more() const { return at_ < t_.size(); }
+  char peek() const { return more() ? t_[at_] : '\0'; }
+  void blank() {
+    while (more() && (peek() == ' ' || peek() == '\n' || peek() == '\r' || peek() == '\t')) ++at_;
+  }
+  bool literal(const char* word) {
+    const std::string w = word;
+    if (t_.compare(at_, w.size(), w) != 0) return false;
+    at_ += w.size();
+    return true;
+  }
+  bool digits() {
+    const size_t start = at_;
+    while (more() && std::isdigit(static_cast<unsigned char>(peek()))) ++at_;
+    return at_ > start;
+  }
+  bool number() {
+    if (peek() == '-') ++at_;
+    if (peek() == '0') {
+      ++at_;
+    } else if (!digits()) {
+      return false;
+    }
+    if (peek() == '.') {
+      ++at_;
+      if (!digits()) return false;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++at_;
+      if (peek() == '+' || peek() == '-') ++at_;
+      if (!digits()) return false;
+    }
+    return true;
+  }
+  bool string() {
+    if (peek() != '"') return false;
+    ++at_;
+    while (more() && peek() != '"') {
+      if (static_cast<unsigned char>(peek()) < 0x20) return false;
+      if (peek() == '\\') {
+        ++at_;
+        if (!more() || std::string("\"\\/bfnrtu").find(peek()) == std::string::npos) return false;
+      }
+      ++at_;
+    }
+    if (!more()) return false;
+    ++at_;
+    return true;
+  }
+  bool members(char close, bool keyed) {
+    ++at_;
+    blank();
+    if (peek() == close) {
+      ++at_;
+      return true;
+    }
+    for (;;) {
+      blank();
+      if (keyed) {
+        if (!string()) return false;
+        blank();
+        if (peek() != ':') return false;
+        ++at_;
+        blank();
+      }
+      if (!value()) return false;
+      blank();
+      if (peek() == close) {
+        ++at_;
+        return true;
+      }
+      if (peek() != ',') return false;
+      ++at_;
+    }
+  }
+  bool value() {
+    switch (peek()) {
+      case '{': return members('}', true);
+      case '[': return members(']', false);
+      case '"': return string();
+      case 't': return literal("true");
+      case 'f': return literal("false");
+      case 'n': return literal("null");
+      default: return number();
+    }
+  }
+};
+
+TEST(StrictJsonParser, TellsJsonFromWhatIsNot) {
+  for (const char* good : {"{}", "[1, -0.5e3, \"a\\\"b\", null, true]", "{\"c\": 0}"})
+    EXPECT_TRUE(StrictJson::valid(good)) << good;
+  for (const char* bad :
+       {"{\"c\": ,}", "{\"c\": NaN}", "[1,]", "{\"c\": nan}", "[Infinity]", "{} x"})
+    EXPECT_FALSE(StrictJson::valid(bad)) << bad;
+}
+
+// The collector takes each point's values from the point's own command and checks them against
+// the manifest: a point folder that is a link to another point, or whose command holds other
+// values, is failed with the reason and no rates; a manifest that lists a point twice or holds a
+// value that is no finite number is refused, naming the line. summary.json is valid JSON in every
+// case. Once the folder is the sweep's again, the same sweep completes and collects as before.
+TEST_F(SweepCli, CollectChecksEveryPointAgainstItsOwnCommand) {
+  const std::string dir = folder("checked");
+  ASSERT_EQ(
+      sweep({"--out", dir, "--c", "0,300000", "--dt", "500", "--end", "2", "--jobs", "2"}).status,
+      0);
+  ASSERT_EQ(sweep({"collect", dir}).status, 0);
+  const std::string goodCsv = readText(dir + "/summary.csv");
+  EXPECT_TRUE(StrictJson::valid(readText(dir + "/summary.json")));
+
+  // p002 replaced by a link to p001.
+  fs::rename(dir + "/p002", dir + "/kept-p002");
+  fs::create_directory_symlink("p001", dir + "/p002");
+  ASSERT_EQ(sweep({"collect", dir}).status, 0);
+  auto rows = readSummary(dir + "/summary.csv");
+  EXPECT_EQ(rows[0].at("status"), "done");
+  EXPECT_EQ(rows[1].at("status"), "failed");
+  EXPECT_NE(rows[1].at("message").find("symbolic link"), std::string::npos)
+      << rows[1].at("message");
+  EXPECT_EQ(rows[1].at("rate_arcsec_per_century"), "");
+  EXPECT_TRUE(StrictJson::valid(readText(dir + "/summary.json")));
+  fs::remove(dir + "/p002");
+
+  // p002 a copy of p001 (its command holds c = 0, the manifest 300000).
+  fs::copy(dir + "/p001", dir + "/p002", fs::copy_options::recursive);
+  ASSERT_EQ(sweep({"collect", dir}).status, 0);
+  rows = readSummary(dir + "/summary.csv");
+  EXPECT_EQ(rows[1].at("status"), "failed");
+  EXPECT_NE(rows[1].at("message").find("holds c 0 where manifest.csv has 300000"),
+            std::string::npos)
+      << rows[1].at("message");
+  EXPECT_TRUE(StrictJson::valid(readText(dir + "/summary.json")));
+  fs::remove_all(dir + "/p002");
+  fs::rename(dir + "/kept-p002", dir + "/p002");
+
+  // Manifests no sweep writes.
+  const std::string manifest = readText(dir + "/manifest.csv");
+  const std::vector<std::string> manifestLines = lines(manifest);
+  ASSERT_EQ(manifestLines.size(), 3u);
+  const std::string summaryJson = readText(dir + "/summary.json");
+  const struct {
+    std::string text, says;
+  } damaged[] = {
+      {manifestLines[0] + "\n" + manifestLines[1] + "\n" + manifestLines[1] + "\n", "listed twice"},
+      {manifestLines[0] + "\n" + manifestLines[1] + "\n" +
+           std::string(manifestLines[2]).replace(manifestLines[2].find(",300000,"), 8, ",nan,") +
+           "\n",
+       "is not a finite number"},
+  };
+  for (const auto& d : damaged) {
+    writeText(dir + "/manifest.csv", d.text);
+    const CliResult r = sweep({"collect", dir});
+    EXPECT_EQ(r.status, 1) << d.says;
+    EXPECT_NE(r.err.find(d.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("manifest.csv line 3"), std::string::npos) << r.err;
+    EXPECT_EQ(readText(dir + "/summary.json"), summaryJson) << "the summary stays";
+  }
+  writeText(dir + "/manifest.csv", manifest);
+
+  const CliResult again =
+      sweep({"--out", dir, "--c", "0,300000", "--dt", "500", "--end", "2", "--jobs", "2"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  ASSERT_EQ(sweep({"collect", dir}).status, 0);
+  EXPECT_EQ(readText(dir + "/summary.csv"), goodCsv);
+  // Its report that cannot reach standard output (a full disk) is a failure.
+  const int raw = std::system(
+      (std::string(TRAVEK5_CLI) + " sweep collect '" + dir + "' >/dev/full 2>/dev/null").c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+}
+
+// A definition.txt that is no file, or one that cannot be read, is named as such (not as a
+// missing one, nor as a different sweep); the folder is left as it is.
+TEST_F(SweepCli, DefinitionFilesThatAreNoFileOrUnreadableAreNamed) {
+  const std::string dir = folder("defined");
+  const std::vector<std::string> args = {"--out", dir, "--c", "0", "--dt", "500", "--end", "1"};
+  ASSERT_EQ(sweep(args).status, 0);
+  const std::string definition = dir + "/definition.txt";
+  const std::string text = readText(definition);
+  fs::remove(definition);
+  fs::create_directory(definition);
+  CliResult r = sweep(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("definition.txt is not a file"), std::string::npos) << r.err;
+  fs::remove(definition);
+  writeText(definition, text);
+  if (::geteuid() == 0) {
+    // Unreadable for the user who runs the sweep: nobody, on a folder given to nobody.
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      [[maybe_unused]] int rc = ::lchown(entry.path().c_str(), 65534, 65534);
+    [[maybe_unused]] int rc = ::chown(dir.c_str(), 65534, 65534);
+    rc = ::chown(work.path().c_str(), 65534, 65534);
+    fs::permissions(definition, fs::perms::none);
+    std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                         TRAVEK5_CLI, "sweep"};
+    asNobody.insert(asNobody.end(), args.begin(), args.end());
+    const std::string command = [&] {
+      std::string c = "setpriv";
+      for (const std::string& a : asNobody) c += " '" + a + "'";
+      return c + " >/dev/null 2>" + (scratch.path() / "nobody-err").string();
+    }();
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    const std::string err = readText(scratch.path() / "nobody-err");
+    EXPECT_NE(err.find("cannot read " + definition + " (Permission denied)"), std::string::npos)
+        << err;
+    fs::permissions(definition, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(readText(definition), text);
+  EXPECT_EQ(sweep(args).status, 0);
+}
+
+// A second sweep on a folder in use is refused at once, naming the process; the first is not
+// disturbed and reports no failed point.
+TEST_F(SweepCli, ASecondSweepOnAFolderInUseIsRefused) {
+  const std::string dir = folder("busy");
+  const std::vector<std::string> args = {
+      "--out", dir, "--c", "0,300000,100000,200000", "--dt", "100", "--end", "100", "--jobs", "2"};
+  std::vector<std::string> firstArgs = args;
+  firstArgs.insert(firstArgs.begin(), "sweep");
+  CliProcess first(firstArgs, scratch.path());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir + "/manifest.csv") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const CliResult second = sweep(args);
+  const CliResult firstResult = first.wait();
+  EXPECT_EQ(firstResult.status, 0) << firstResult.err;
+  EXPECT_EQ(firstResult.err.find(" failed: "), std::string::npos) << firstResult.err;
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_NE(second.err.find("in use by pid " + std::to_string(first.pid())), std::string::npos)
+      << second.err;
+  ASSERT_EQ(sweep({"collect", dir}).status, 0);
+  for (const auto& row : readSummary(dir + "/summary.csv")) EXPECT_EQ(row.at("status"), "done");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/toolkit.h"
@@ -103,6 +104,26 @@ TEST(BoxHelp, EveryMenuLineAndValueBoxHasHelp) {
   }
   // Line 5 says what the eccentricity does with the shipped ephemerides.
   EXPECT_TRUE(mentions(menuBoxHelp(m, m.Text2[6]), "only the scale of the orbit plot"));
+}
+
+// Every box and button of the main menu and the figure menu explains itself, through the same
+// table as the other forms; the stored command's boxes read the run parameter table.
+TEST(BoxHelp, EveryControlOfTheMainMenuAndTheFigureMenuHasHelp) {
+  NoToolkit tk;
+  const auto p = std::make_unique<Program>(tk);
+  for (const Form* form :
+       {static_cast<const Form*>(&p->FormControl), static_cast<const Form*>(&p->FormFigure)})
+    for (const Control* c : form->controls()) {
+      const bool unused = form == &p->FormFigure && c->name() == "Text1" && c->index() == 14;
+      if (unused) continue;  // the figure menu's fifteenth line is never written
+      EXPECT_FALSE(boxHelp(*p, *form, *c).empty())
+          << form->name() << " " << c->name() << "(" << c->index() << ")";
+    }
+  const FormControlModel& f = p->FormControl;
+  EXPECT_TRUE(mentions(boxHelp(*p, f, f.Trij1[5]), "km/s"));  // the command's c
+  EXPECT_TRUE(mentions(boxHelp(*p, f, f.Trij1[4]), "(s)"));   // its time step
+  EXPECT_TRUE(mentions(boxHelp(*p, f, f.Text1[12]), "snapshot"));
+  EXPECT_TRUE(mentions(boxHelp(*p, p->FormFigure, p->FormFigure.Text1[8]), "sub test 7"));
 }
 
 // The design text of one control of the form, as designTexts gives it.

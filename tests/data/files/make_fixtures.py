@@ -25,6 +25,10 @@ def snapshot():
         for s in (6, 17, 28):
             slots[s] = 0.0
         slots[51] = float(b % 2)  # lastkind
+        if b == 1:  # the counts of the run's planet (nstars 1) are counts a run writes
+            slots[39] = 0.0  # firstrev
+            slots[40] = (b + 1) * 1000 + 40.0  # tcntlast
+            slots[50] = (b + 1) * 1000 + 50.0  # endc
         out += struct.pack('<58d', *slots)
         for k in range(11):
             base = b * 100 + k
