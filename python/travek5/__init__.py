@@ -251,7 +251,7 @@ class Apsides:
 
     body: int
     table: Any
-    summary: dict[str, float]
+    summary: dict[str, float | str | bool]
     parameters: dict[str, Any] = field(default_factory=dict)
     problem: str = ""
 

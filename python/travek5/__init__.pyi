@@ -53,7 +53,7 @@ class Experiment:
 class Apsides:
     body: int
     table: pandas.DataFrame
-    summary: dict[str, float]
+    summary: dict[str, float | str | bool]
     parameters: dict[str, Any] = ...
     problem: str = ...
 

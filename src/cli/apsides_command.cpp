@@ -48,7 +48,12 @@ void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long 
   for (const SummaryField& field : apsidesSummaryFields(table)) {
     out += firstSummary ? "\"" : ",\"";
     firstSummary = false;
-    out += std::string(field.name) + "\":" + jsonNumber(field.value);
+    out += std::string(field.name) + "\":";
+    switch (field.kind) {
+      case SummaryField::Kind::text: out += jsonString(field.text); break;
+      case SummaryField::Kind::flag: out += field.value != 0 ? "true" : "false"; break;
+      case SummaryField::Kind::number: out += jsonNumber(field.value); break;
+    }
   }
   out += "},\"rows\":[";
   bool firstRow = true;
@@ -99,13 +104,23 @@ void printTable(const ApsidesTable& table, const ApsidesRunParameters& run, long
   std::printf("last run: %ld records, %ld revolutions, %s years\n", s.records, s.revolutions,
               readable(s.years, "%.4f").c_str());
   std::printf(
-      "apsidal angle: %s +- %s arcsec/century (least squares); %s since the first "
-      "aphelion; %s fitted as in the figure view\n",
+      "apsidal angle: %s +- %s arcsec/century (least squares, batch-means error; "
+      "least-squares error %s); %s since the first aphelion\n",
       readable(s.rate.slope, "%.6g").c_str(), readable(s.rate.standardError, "%.3g").c_str(),
-      readable(s.rateSinceFirst, "%.6g").c_str(), readable(s.fitRate, "%.6g").c_str());
-  std::printf("varpi:         %s +- %s arcsec/century (least squares)\n",
-              readable(s.varpiRate.slope, "%.6g").c_str(),
-              readable(s.varpiRate.standardError, "%.3g").c_str());
+      readable(s.rate.olsStandardError, "%.3g").c_str(),
+      readable(s.rateSinceFirst, "%.6g").c_str());
+  std::printf(
+      "varpi:         %s +- %s arcsec/century (least squares, batch-means error; "
+      "least-squares error %s)\n",
+      readable(s.varpiRate.slope, "%.6g").c_str(),
+      readable(s.varpiRate.standardError, "%.3g").c_str(),
+      readable(s.varpiRate.olsStandardError, "%.3g").c_str());
+  std::printf(
+      "origin node:   %s +- %s arcsec/century (the old program's angle); %s since the first "
+      "aphelion; %s fitted as in the figure view\n",
+      readable(s.originNodeRate.slope, "%.6g").c_str(),
+      readable(s.originNodeRate.standardError, "%.3g").c_str(),
+      readable(s.originNodeRateSinceFirst, "%.6g").c_str(), readable(s.fitRate, "%.6g").c_str());
 }
 
 int apsidesMain(const std::vector<std::string>& args) {
@@ -127,6 +142,8 @@ int apsidesMain(const std::vector<std::string>& args) {
     return kExitRunError;
   }
   if (!run.note.empty()) std::fprintf(stderr, "travek5-cli apsides: %s\n", run.note.c_str());
+  if (table.summary.shortRun)
+    std::fprintf(stderr, "travek5-cli apsides: warning: %s\n", shortRunText(table.summary).c_str());
   if (options.has("csv")) {
     printCsv(table, body);
   } else if (options.has("json")) {
@@ -158,21 +175,55 @@ std::string apsidesHelp() {
              "of\n"
              "the sub test's run log.\n"
              "\n"
-             "Two angles are given:\n"
+             "Three angles are given:\n"
              "  apsidal angle  the aphelion longitude in the body's own orbital plane, counted "
              "from the\n"
-             "                 node line fixed at the first aphelion, refined from the record's "
-             "three\n"
-             "                 positions: the angle of the figure view and of the run log ('a' "
-             "lines)\n"
+             "                 node line taken at the first aphelion from the positions relative "
+             "to the\n"
+             "                 Sun, refined from the record's three positions: the headline "
+             "angle of\n"
+             "                 every column without a prefix (a change of meaning: earlier "
+             "versions\n"
+             "                 gave the origin-node angle there; see CHANGELOG.md)\n"
+             "  origin node    the same angle counted from the old program's node line, taken "
+             "from the\n"
+             "                 absolute positions seen from the frame's origin: the angle of the "
+             "figure\n"
+             "                 view, the display form and the run log ('a' lines), to the last "
+             "digit.\n"
+             "                 A drifting system (v not 0) carries the Sun away from the origin "
+             "and this\n"
+             "                 angle's rate away from the orbit's, even with c = 0\n"
              "  varpi          Omega + omega, the classical longitude of perihelion of the "
              "osculating\n"
-             "                 heliocentric orbit at the record (velocity from the central "
-             "difference of\n"
-             "                 the three positions, GM of the Sun and the body), Omega measured in "
-             "the\n"
-             "                 x-y plane of the ephemeris frame: the angle of published secular "
-             "rates\n"
+             "                 heliocentric orbit at the refined aphelion time (position and "
+             "velocity\n"
+             "                 from the parabola through the record's three positions, GM of the "
+             "Sun\n"
+             "                 and the body), Omega measured in the x-y plane of the ephemeris "
+             "frame:\n"
+             "                 the angle of published secular rates; it also follows the turn "
+             "of the\n"
+             "                 orbital plane\n"
+             "Turns are unwrapped across 360 degrees (the origin-node turn and rate since the "
+             "first\n"
+             "aphelion are the old program's, as they were).\n"
+             "\n"
+             "Errors: the summary's rate_stderr_... is the batch-means error (rate_stderr_method\n"
+             "batch_means): the spread of the least-squares slopes of 5 consecutive windows, "
+             "scaled to\n"
+             "the whole span as span^-3/2; a test shows it within a factor of 1.7 of the scatter "
+             "of\n"
+             "independent windows' rates. rate_stderr_ols_... is the ordinary least-squares "
+             "error,\n"
+             "which takes the residuals as independent (they are periodic: too large or too "
+             "small by\n"
+             "a factor of 2 or more). A run spanning fewer than 3 periods of its slowest body, or "
+             "of\n"
+             "fewer than 15 records, is a short run (short_run, and a warning on standard "
+             "error): no\n"
+             "error of it can be honest. The per-row running rates carry the least-squares "
+             "error.\n"
              "\n"
              "Columns (CSV names; every rate is in arcseconds per Julian century):\n"
              "  body, record, run (runs in the file; each restarts the history), revolution, "
@@ -183,14 +234,18 @@ std::string apsidesHelp() {
              "  inclination_deg and node_deg (osculating orbit), apsidal_angle_deg, turn_arcsec "
              "(since\n"
              "  the first aphelion), rate_arcsec_per_century (turn over the time since the first\n"
-             "  aphelion), fit_rate_arcsec_per_century (the figure view's fitted rate: the fitted "
-             "turn\n"
-             "  against the revolution count, over the simulated time), "
-             "lsq_rate_arcsec_per_century and\n"
-             "  lsq_rate_stderr_arcsec_per_century (least-squares slope of the turn against the\n"
-             "  aphelion time up to that revolution, with its standard error), varpi_deg,\n"
-             "  varpi_turn_arcsec, varpi_lsq_rate_arcsec_per_century and\n"
-             "  varpi_lsq_rate_stderr_arcsec_per_century (the same for varpi).\n"
+             "  aphelion), fit_rate_arcsec_per_century (the figure view's fitted rate of the "
+             "origin-node\n"
+             "  angle: the fitted turn against the revolution count, over the simulated time),\n"
+             "  lsq_rate_arcsec_per_century and lsq_rate_stderr_arcsec_per_century (least-squares "
+             "slope\n"
+             "  of the turn against the aphelion time up to that revolution, with its "
+             "least-squares\n"
+             "  error), varpi_deg, varpi_turn_arcsec, varpi_lsq_rate_arcsec_per_century and\n"
+             "  varpi_lsq_rate_stderr_arcsec_per_century (the same for varpi), then\n"
+             "  origin_node_apsidal_angle_deg, origin_node_turn_arcsec,\n"
+             "  origin_node_rate_arcsec_per_century, origin_node_lsq_rate_arcsec_per_century and\n"
+             "  origin_node_lsq_rate_stderr_arcsec_per_century (the origin-node angle).\n"
              "\n"
              "Options:\n"
              "  --subtest K       sub test, ") +
@@ -201,11 +256,13 @@ std::string apsidesHelp() {
          " (default 1)\n"
          "  --csv             comma-separated values with a header line\n"
          "  --json            one JSON object: subtest, body, parameters of the run, summary\n"
-         "                    (records, revolutions, rate_arcsec_per_century and\n"
-         "                    rate_stderr_arcsec_per_century of the apsidal angle,\n"
-         "                    varpi_rate_arcsec_per_century and\n"
-         "                    varpi_rate_stderr_arcsec_per_century, ...) and rows; the summary\n"
-         "                    covers the last run in the file\n" +
+         "                    (records, revolutions, angle and definition of the headline\n"
+         "                    angle, rate_arcsec_per_century and rate_stderr_arcsec_per_century\n"
+         "                    of the apsidal angle, varpi_rate_arcsec_per_century and\n"
+         "                    varpi_rate_stderr_arcsec_per_century, rate_stderr_method,\n"
+         "                    rate_stderr_ols_..., short_run, span_years,\n"
+         "                    slowest_period_years, origin_node_rate_..., ...) and rows; the\n"
+         "                    summary covers the last run in the file\n" +
          commonOptionsHelp() +
          "\n"
          "Numbers are written in the shortest form that reads back to the same double; a value\n"

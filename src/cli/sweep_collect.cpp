@@ -1,6 +1,7 @@
 // travek5-cli sweep collect: one summary row per point, from each point's own records through
 // the same apsides analysis as 'travek5-cli apsides', with the difference from a baseline point.
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -21,11 +22,21 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 struct PointResult {
   PointStatus status;
   double revolutions = kNaN;
-  double rate = kNaN, rateStderr = kNaN;            // apsidal angle, arcsec per century
-  double varpiRate = kNaN, varpiRateStderr = kNaN;  // varpi = Omega + omega, arcsec per century
-  int baseline = -1;                                // index of the baseline point, -1 none
+  // Sun-frame apsidal angle, arcsec per century: rate, batch-means and least-squares errors.
+  double rate = kNaN, rateStderr = kNaN, rateStderrOls = kNaN;
+  // varpi = Omega + omega, arcsec per century, alike.
+  double varpiRate = kNaN, varpiRateStderr = kNaN, varpiRateStderrOls = kNaN;
+  // The old program's origin-node apsidal angle, arcsec per century, alike.
+  double originRate = kNaN, originRateStderr = kNaN, originRateStderrOls = kNaN;
+  bool shortRun = false;
+  int baseline = -1;          // index of the baseline point, -1 none
   bool notThePoint = false;  // the folder holds another point's results (pointDisagreement)
   double rateDiff = kNaN, rateDiffStderr = kNaN, varpiRateDiff = kNaN, varpiRateDiffStderr = kNaN;
+  double originRateDiff = kNaN, originRateDiffStderr = kNaN;
+  // How the differences' errors were formed: "paired" (from the difference of the two runs'
+  // turns, record by record), "quadrature" (the records do not pair up), or empty (none).
+  std::string diffStderrMethod;
+  ApsidesTable table;  // the point's apsides (empty without records)
 };
 
 PointResult resultOf(const Sweep& s, const Point& point, int body) {
@@ -54,8 +65,15 @@ PointResult resultOf(const Sweep& s, const Point& point, int body) {
   result.revolutions = static_cast<double>(summary.revolutions);
   result.rate = summary.rate.slope;
   result.rateStderr = summary.rate.standardError;
+  result.rateStderrOls = summary.rate.olsStandardError;
   result.varpiRate = summary.varpiRate.slope;
   result.varpiRateStderr = summary.varpiRate.standardError;
+  result.varpiRateStderrOls = summary.varpiRate.olsStandardError;
+  result.originRate = summary.originNodeRate.slope;
+  result.originRateStderr = summary.originNodeRate.standardError;
+  result.originRateStderrOls = summary.originNodeRate.olsStandardError;
+  result.shortRun = summary.shortRun;
+  result.table = std::move(table);
   return result;
 }
 
@@ -116,21 +134,50 @@ std::string csvText(const std::string& text) {
   return out + "\"";
 }
 
-// The result columns after the run values, with their values.
-std::vector<std::pair<const char*, double>> resultColumns(const PointResult& r, bool baseline) {
-  std::vector<std::pair<const char*, double>> columns = {
-      {"revolutions", r.revolutions},
-      {"rate_arcsec_per_century", r.rate},
-      {"rate_stderr_arcsec_per_century", r.rateStderr},
-      {"varpi_rate_arcsec_per_century", r.varpiRate},
-      {"varpi_rate_stderr_arcsec_per_century", r.varpiRateStderr},
+// A result column's value: a number, or a text where `text` is set.
+struct Value {
+  double number = kNaN;
+  const char* text = nullptr;
+};
+std::string csvValue(const Value& v) { return v.text ? csvText(v.text) : numberText(v.number); }
+std::string jsonValue(const Value& v) {
+  if (!v.text) return jsonNumber(v.number);
+  const std::string text = v.text;
+  if (text.empty()) return "null";
+  return text == "true" || text == "false" ? text : jsonString(text);
+}
+
+// The result columns after the run values, with their values. The columns the summary had
+// before the Sun-frame angle keep their places; those added with it come after them.
+std::vector<std::pair<const char*, Value>> resultColumns(const PointResult& r, bool baseline) {
+  std::vector<std::pair<const char*, Value>> columns = {
+      {"revolutions", {r.revolutions}},
+      {"rate_arcsec_per_century", {r.rate}},
+      {"rate_stderr_arcsec_per_century", {r.rateStderr}},
+      {"varpi_rate_arcsec_per_century", {r.varpiRate}},
+      {"varpi_rate_stderr_arcsec_per_century", {r.varpiRateStderr}},
   };
   if (baseline) {
     columns.insert(columns.end(),
-                   {{"rate_diff_arcsec_per_century", r.rateDiff},
-                    {"rate_diff_stderr_arcsec_per_century", r.rateDiffStderr},
-                    {"varpi_rate_diff_arcsec_per_century", r.varpiRateDiff},
-                    {"varpi_rate_diff_stderr_arcsec_per_century", r.varpiRateDiffStderr}});
+                   {{"rate_diff_arcsec_per_century", {r.rateDiff}},
+                    {"rate_diff_stderr_arcsec_per_century", {r.rateDiffStderr}},
+                    {"varpi_rate_diff_arcsec_per_century", {r.varpiRateDiff}},
+                    {"varpi_rate_diff_stderr_arcsec_per_century", {r.varpiRateDiffStderr}}});
+  }
+  const bool known = std::isfinite(r.rate);
+  columns.insert(columns.end(),
+                 {{"rate_stderr_method", {kNaN, known ? kRateErrorMethod : ""}},
+                  {"rate_stderr_ols_arcsec_per_century", {r.rateStderrOls}},
+                  {"varpi_rate_stderr_ols_arcsec_per_century", {r.varpiRateStderrOls}},
+                  {"short_run", {kNaN, known ? (r.shortRun ? "true" : "false") : ""}},
+                  {"origin_node_rate_arcsec_per_century", {r.originRate}},
+                  {"origin_node_rate_stderr_arcsec_per_century", {r.originRateStderr}},
+                  {"origin_node_rate_stderr_ols_arcsec_per_century", {r.originRateStderrOls}}});
+  if (baseline) {
+    columns.insert(columns.end(),
+                   {{"rate_diff_stderr_method", {kNaN, r.diffStderrMethod.c_str()}},
+                    {"origin_node_rate_diff_arcsec_per_century", {r.originRateDiff}},
+                    {"origin_node_rate_diff_stderr_arcsec_per_century", {r.originRateDiffStderr}}});
   }
   return columns;
 }
@@ -169,14 +216,37 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
         r.rateDiffStderr = std::isfinite(r.rate) ? 0 : kNaN;
         r.varpiRateDiff = std::isfinite(r.varpiRate) ? 0 : kNaN;
         r.varpiRateDiffStderr = std::isfinite(r.varpiRate) ? 0 : kNaN;
+        r.originRateDiff = std::isfinite(r.originRate) ? 0 : kNaN;
+        r.originRateDiffStderr = std::isfinite(r.originRate) ? 0 : kNaN;
+        if (std::isfinite(r.rate)) r.diffStderrMethod = "paired";
         continue;
       }
       r.rateDiff = r.rate - b.rate;
-      r.rateDiffStderr = std::hypot(r.rateStderr, b.rateStderr);
       r.varpiRateDiff = r.varpiRate - b.varpiRate;
-      r.varpiRateDiffStderr = std::hypot(r.varpiRateStderr, b.varpiRateStderr);
+      r.originRateDiff = r.originRate - b.originRate;
+      if (!std::isfinite(r.rateDiff)) continue;
+      // The two runs share their periodic residuals (the same bodies at the same record
+      // times): where the records pair up, the error is that of the difference of the turns,
+      // record by record; in quadrature only where they do not.
+      const RateEstimate paired = pairedDifference(r.table, b.table, TurnKind::apsidal);
+      if (paired.points > 0) {
+        r.diffStderrMethod = "paired";
+        r.rateDiffStderr = paired.standardError;
+        r.varpiRateDiffStderr = pairedDifference(r.table, b.table, TurnKind::varpi).standardError;
+        r.originRateDiffStderr =
+            pairedDifference(r.table, b.table, TurnKind::originNode).standardError;
+      } else {
+        r.diffStderrMethod = "quadrature";
+        r.rateDiffStderr = std::hypot(r.rateStderr, b.rateStderr);
+        r.varpiRateDiffStderr = std::hypot(r.varpiRateStderr, b.varpiRateStderr);
+        r.originRateDiffStderr = std::hypot(r.originRateStderr, b.originRateStderr);
+      }
     }
   }
+  for (size_t k = 0; k < s.points.size(); ++k)
+    if (results[k].shortRun)
+      std::fprintf(stderr, "travek5-cli sweep collect: warning: %s: %s\n", s.points[k].name.c_str(),
+                   shortRunText(results[k].table.summary).c_str());
 
   // CSV.
   std::string csv = "point,folder,status,message";
@@ -197,18 +267,19 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
     for (int j = 0; j < kFirstRunOptionCount; ++j) csv += "," + optionText(j, point.values[j]);
     if (withBaseline)
       csv += "," + (r.baseline >= 0 ? s.points[static_cast<size_t>(r.baseline)].name : "");
-    for (const auto& column : resultColumns(r, withBaseline))
-      csv += "," + numberText(column.second);
+    for (const auto& column : resultColumns(r, withBaseline)) csv += "," + csvValue(column.second);
     for (int j = kFirstRunOptionCount; j < kRunOptionCount; ++j)
       csv += "," + optionText(j, point.values[j]);
     csv += "\n";
   }
 
   // JSON: the sweep, then one object per point with the same names as the CSV columns.
-  std::string json = "{\n  \"sweep\": " + jsonString(s.dir) +
-                     ",\n  \"subtest\": " + std::to_string(s.subtest) +
-                     ",\n  \"database\": " + std::to_string(s.database) +
-                     ",\n  \"body\": " + std::to_string(body) + ",\n  \"baseline\": ";
+  std::string json =
+      "{\n  \"sweep\": " + jsonString(s.dir) + ",\n  \"subtest\": " + std::to_string(s.subtest) +
+      ",\n  \"database\": " + std::to_string(s.database) +
+      ",\n  \"body\": " + std::to_string(body) + ",\n  \"angle\": " + jsonString(kAngleName) +
+      ",\n  \"definition\": " + jsonString(kAngleDefinition) +
+      ",\n  \"rate_stderr_method\": " + jsonString(kRateErrorMethod) + ",\n  \"baseline\": ";
   if (withBaseline) {
     json += "{";
     for (size_t j = 0; j < baseline.size(); ++j)
@@ -233,7 +304,7 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
               (r.baseline >= 0 ? jsonString(s.points[static_cast<size_t>(r.baseline)].name)
                                : std::string("null"));
     for (const auto& column : resultColumns(r, withBaseline))
-      json += std::string(", \"") + column.first + "\": " + jsonNumber(column.second);
+      json += std::string(", \"") + column.first + "\": " + jsonValue(column.second);
     json += "}";
   }
   json += "\n  ]\n}\n";

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -34,6 +35,7 @@ constexpr double kSecondsPerCentury = 3.15576E+9;
 constexpr double kSecondsPerYear = 3.15576E+7;
 constexpr double kSecondsPerDay = 24 * 3600;
 constexpr double kArcsecPerDegree = 3600;
+constexpr double kPi = 3.141592653589793;
 
 // Positions of a record at one of its three steps (0 latest, 1 and 2 one and two steps back).
 struct Position {
@@ -50,20 +52,32 @@ Position sunAt(const RevolutionRecord& r, int k) {
   return {x[k], y[k], z[k]};
 }
 
-// The osculating Kepler orbit of the body about body 0 at the record's middle position.
+// The osculating Kepler orbit of the body about body 0 at `stepsBack` steps before the
+// record's latest position: position and velocity relative to body 0 from the parabola
+// through the three relative positions (at one step back, the middle position and the central
+// difference of the outer two).
 struct Osculating {
   double a = kNaN, e = kNaN, inclination = kNaN, node = kNaN, varpi = kNaN;  // km, -, degrees
 };
 
-Osculating osculate(const RevolutionRecord& r, double dt, double gm) {
+Osculating osculate(const RevolutionRecord& r, double dt, double gm, double stepsBack) {
   Osculating o;
-  if (!(gm > 0) || !(dt > 0)) return o;
+  if (!(gm > 0) || !(dt > 0) || !std::isfinite(stepsBack)) return o;
   const Position b0 = bodyAt(r, 0), b1 = bodyAt(r, 1), b2 = bodyAt(r, 2);
   const Position o0 = sunAt(r, 0), o1 = sunAt(r, 1), o2 = sunAt(r, 2);
-  const double rx = b1.x - o1.x, ry = b1.y - o1.y, rz = b1.z - o1.z;
-  const double vx = ((b0.x - b2.x) - (o0.x - o2.x)) / (2 * dt);
-  const double vy = ((b0.y - b2.y) - (o0.y - o2.y)) / (2 * dt);
-  const double vz = ((b0.z - b2.z) - (o0.z - o2.z)) / (2 * dt);
+  // Relative position at s steps back: q0 + s B + s^2 A, with B and A of the parabola through
+  // (0, q0), (1, q1), (2, q2); the velocity is -(B + 2 A s) / dt.
+  const double s = stepsBack;
+  auto at = [&](double q0, double q1, double q2, double& q, double& dq) {
+    const double B = (q0 * (-3) + q1 * 4 - q2) / 2;
+    const double A = ((q0 - (q1 + q1)) + q2) / 2;
+    q = q0 + (B + A * s) * s;
+    dq = -(B + 2 * A * s) / dt;
+  };
+  double rx, ry, rz, vx, vy, vz;
+  at(b0.x - o0.x, b1.x - o1.x, b2.x - o2.x, rx, vx);
+  at(b0.y - o0.y, b1.y - o1.y, b2.y - o2.y, ry, vy);
+  at(b0.z - o0.z, b1.z - o1.z, b2.z - o2.z, rz, vz);
   const double rn = std::sqrt(rx * rx + ry * ry + rz * rz);
   if (!(rn > 0)) return o;
   // Angular momentum h = r x v and the eccentricity vector (v x h) / GM - r / |r|.
@@ -176,18 +190,58 @@ SlopeFit slopeFit(const std::vector<double>& t, const std::vector<double>& y) {
   return f;
 }
 
+RateEstimate rateEstimate(const std::vector<double>& t, const std::vector<double>& y) {
+  RateEstimate r;
+  std::vector<double> tt, yy;
+  for (size_t k = 0; k < t.size() && k < y.size(); ++k) {
+    if (!std::isfinite(t[k]) || !std::isfinite(y[k])) continue;
+    tt.push_back(t[k]);
+    yy.push_back(y[k]);
+  }
+  const SlopeFit whole = slopeFit(tt, yy);
+  r.points = whole.points;
+  r.slope = whole.slope;
+  r.olsStandardError = whole.standardError;
+  r.standardError = kNaN;
+  const size_t n = tt.size();
+  if (n < 3 * static_cast<size_t>(kBatchWindows) || !std::isfinite(whole.slope)) return r;
+  const double span = tt.back() - tt.front();
+  if (!(span > 0)) return r;
+  // The windows' slopes and spans.
+  double slopes[kBatchWindows], spans[kBatchWindows], mean = 0;
+  for (int w = 0; w < kBatchWindows; ++w) {
+    const size_t from = n * w / kBatchWindows, to = n * (w + 1) / kBatchWindows;
+    const std::vector<double> wt(tt.begin() + from, tt.begin() + to),
+        wy(yy.begin() + from, yy.begin() + to);
+    const SlopeFit f = slopeFit(wt, wy);
+    spans[w] = wt.back() - wt.front();
+    slopes[w] = f.slope;
+    if (!std::isfinite(f.slope) || !(spans[w] > 0)) return r;
+    mean += f.slope / kBatchWindows;
+  }
+  // Each window's departure from the mean slope, scaled from its span to the whole span.
+  double sumSquares = 0;
+  for (int w = 0; w < kBatchWindows; ++w) {
+    const double scaled = (slopes[w] - mean) * std::pow(spans[w] / span, kBatchSpanPower);
+    sumSquares += scaled * scaled;
+  }
+  r.standardError = std::sqrt(sumSquares / (kBatchWindows - 1));
+  return r;
+}
+
 ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const ApsidesInput& input) {
   ApsidesTable table;
   if (input.body < 1 || input.body > kBodySlots - 1) return table;
   const int body = input.body;
-  // The body report's tables of the run being read; a fresh set for every run.
+  // The body report's tables of the run being read, one set with the origin's node line (the
+  // old program's) and one with the Sun's; a fresh pair for every run.
   QuietToolkit quiet;
-  std::unique_ptr<Program> report;
-  RunningFit fit, varpiFit;
+  std::unique_ptr<Program> report, sunReport;
+  RunningFit fit, varpiFit, originFit;
   // Points of the current run for the summary's fits: time in centuries from the run's first
-  // point, turn in arcseconds.
-  std::vector<double> t, turn, tv, varpiTurn;
-  double previousSteps = -1, t0 = 0, tv0 = 0, varpi0 = 0, lastTurn = 0, lastVarpi = 0;
+  // aphelion, turns in arcseconds (unwrapped).
+  std::vector<double> t, turn, varpiTurn, originTurn;
+  double previousSteps = -1, t0 = 0, varpi0 = 0, lastTurn = 0, lastOrigin = 0, lastVarpi = 0;
   long recordNumber = 0;
   for (const RevolutionRecord& r : records) {
     ++recordNumber;
@@ -196,22 +250,27 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     // count that went back.
     if (!report || r.endc == 0 || r.tcnt < previousSteps) {
       report = std::make_unique<Program>(quiet);
+      sunReport = std::make_unique<Program>(quiet);
       report->firstrev[body] = 1;
+      sunReport->firstrev[body] = 1;
       fit = RunningFit{};
       varpiFit = RunningFit{};
+      originFit = RunningFit{};
       t.clear();
       turn.clear();
-      tv.clear();
       varpiTurn.clear();
+      originTurn.clear();
       ++table.runs;
     }
     Program& s = *report;
     const bool first = s.firstrev[body] == 1;
     previousSteps = r.tcnt;
     storeRecord(s, r);
-    PassageReport aphelion;
+    storeRecord(*sunReport, r);
+    PassageReport aphelion, sunAphelion;
     try {
       aphelion = computeBodyReport(s, body, 1);
+      sunAphelion = computeBodyReport(*sunReport, body, 1, NodeFrame::sun);
     } catch (const RuntimeError& error) {
       // A damaged record (a revolution count the fit cannot take, say): the analysis ends here.
       table.problem = "record " + std::to_string(recordNumber) + ": " + runtimeErrorMessage(error);
@@ -236,16 +295,17 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     row.minute = minute;
     row.sec = sec;
     row.aphelion = aphelion.distance;
-    row.apsidalAngle = aphelion.longitude;
-    row.turn = aphelion.advance * kArcsecPerDegree;
-    row.rateSinceFirst = s.hoek23[body];
+    row.originNodeApsidalAngle = aphelion.longitude;
+    row.originNodeTurn = aphelion.advance * kArcsecPerDegree;
+    row.originNodeRateSinceFirst = s.hoek23[body];
     row.fitRate = s.fitrate;
+    row.apsidalAngle = sunAphelion.longitude;
 
     // The given time step where the record's single-precision one is its rounding.
     const double dt = input.tdelta > 0 && static_cast<float>(input.tdelta) == r.tdelta
                           ? input.tdelta
                           : static_cast<double>(r.tdelta);
-    const Osculating o = osculate(r, dt, input.gm);
+    const Osculating o = osculate(r, dt, input.gm, aphelion.stepsBack);
     row.semiMajorAxis = o.a;
     row.eccentricity = o.e;
     row.perihelion = o.a * (1 - o.e);
@@ -253,50 +313,118 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     row.node = o.node;
     row.varpi = o.varpi;
 
-    // The fits: the turn against the aphelion time, varpi against the time of the middle
-    // position; both unwrapped across whole turns.
-    const double tMiddle = r.tsim - dt;
+    // The fits: each turn against the aphelion time, unwrapped across whole turns.
     if (first) {
       t0 = aphelion.time;
-      tv0 = tMiddle;
       varpi0 = o.varpi;
-      lastTurn = 0;
+      lastTurn = lastOrigin = 0;
       lastVarpi = o.varpi;
     }
-    const double turnDeg = unwrapNear(aphelion.advance, lastTurn);
+    const double turnDeg = unwrapNear(sunAphelion.advance, lastTurn);
     lastTurn = turnDeg;
+    const double originDeg = unwrapNear(aphelion.advance, lastOrigin);
+    lastOrigin = originDeg;
     const double varpiDeg = unwrapNear(o.varpi, lastVarpi);
     if (std::isfinite(varpiDeg)) lastVarpi = varpiDeg;
+    const double elapsed = (aphelion.time - t0) / kSecondsPerCentury;
+    row.turn = turnDeg * kArcsecPerDegree;
+    row.rateSinceFirst = elapsed > 0 ? row.turn / elapsed : 0;
     row.varpiTurn = (varpiDeg - varpi0) * kArcsecPerDegree;
-    t.push_back((aphelion.time - t0) / kSecondsPerCentury);
-    turn.push_back(turnDeg * kArcsecPerDegree);
-    tv.push_back((tMiddle - tv0) / kSecondsPerCentury);
+    t.push_back(elapsed);
+    turn.push_back(row.turn);
     varpiTurn.push_back(row.varpiTurn);
+    originTurn.push_back(originDeg * kArcsecPerDegree);
     fit.add(t.back(), turn.back());
-    varpiFit.add(tv.back(), varpiTurn.back());
-    const SlopeFit f = fit.fit(), fv = varpiFit.fit();
+    varpiFit.add(t.back(), varpiTurn.back());
+    originFit.add(t.back(), originTurn.back());
+    const SlopeFit f = fit.fit(), fv = varpiFit.fit(), fo = originFit.fit();
     row.lsqRate = f.slope;
     row.lsqRateStderr = f.standardError;
     row.varpiLsqRate = fv.slope;
     row.varpiLsqRateStderr = fv.standardError;
+    row.originNodeLsqRate = fo.slope;
+    row.originNodeLsqRateStderr = fo.standardError;
     table.rows.push_back(row);
   }
 
   ApsidesSummary& sum = table.summary;
-  sum.rate = slopeFit(t, turn);
-  sum.varpiRate = slopeFit(tv, varpiTurn);
+  sum.rate = rateEstimate(t, turn);
+  sum.varpiRate = rateEstimate(t, varpiTurn);
+  sum.originNodeRate = rateEstimate(t, originTurn);
   sum.records = static_cast<long>(t.size());
   if (!table.rows.empty()) {
     const ApsidesRow& last = table.rows.back();
     sum.revolutions = last.revolution;
     sum.years = last.years;
     sum.rateSinceFirst = last.rateSinceFirst;
+    sum.originNodeRateSinceFirst = last.originNodeRateSinceFirst;
     sum.fitRate = last.fitRate;
-  } else {
-    sum.rate.slope = sum.rate.standardError = kNaN;
-    sum.varpiRate.slope = sum.varpiRate.standardError = kNaN;
+  }
+  if (t.empty()) {
+    for (RateEstimate* e : {&sum.rate, &sum.varpiRate, &sum.originNodeRate})
+      e->slope = e->standardError = e->olsStandardError = kNaN;
+  }
+  // The span of the last run against the slowest period: the run's own body's, from its
+  // revolutions, and the slowest body's of the set-up when it is known.
+  if (t.size() >= 2) {
+    const double span = t.back() - t.front();  // centuries
+    const double revolutions = static_cast<double>(
+        table.rows.back().revolution - table.rows[table.rows.size() - t.size()].revolution);
+    double slowest = revolutions > 0 ? span / revolutions * 100 : 0;  // years
+    if (input.slowestPeriod > 0)
+      slowest = std::fmax(slowest, input.slowestPeriod / kSecondsPerYear);
+    sum.spanYears = span * 100;
+    sum.slowestPeriodYears = slowest;
+    sum.shortRun = !(slowest > 0) || sum.spanYears < kShortRunPeriods * slowest ||
+                   !std::isfinite(sum.rate.standardError);
   }
   return table;
+}
+
+std::string shortRunText(const ApsidesSummary& summary) {
+  char buffer[320];
+  std::snprintf(buffer, sizeof buffer,
+                "the last run spans %.4g years, fewer than %g periods of its slowest body "
+                "(%.4g years) or too few records for %d windows of 3: its rates' errors "
+                "cannot be honest (short_run)",
+                summary.spanYears, kShortRunPeriods, summary.slowestPeriodYears, kBatchWindows);
+  return buffer;
+}
+
+RateEstimate pairedDifference(const ApsidesTable& a, const ApsidesTable& b, TurnKind kind) {
+  RateEstimate none;
+  none.slope = none.standardError = none.olsStandardError = kNaN;
+  auto lastRun = [](const ApsidesTable& table) {
+    std::vector<const ApsidesRow*> rows;
+    for (const ApsidesRow& r : table.rows)
+      if (r.run == table.runs) rows.push_back(&r);
+    return rows;
+  };
+  const std::vector<const ApsidesRow*> ra = lastRun(a), rb = lastRun(b);
+  if (ra.empty() || ra.size() != rb.size()) return none;
+  auto turnOf = [kind](const ApsidesRow& r) {
+    switch (kind) {
+      case TurnKind::varpi: return r.varpiTurn;
+      case TurnKind::originNode: return r.originNodeTurn;
+      case TurnKind::apsidal: break;
+    }
+    return r.turn;
+  };
+  constexpr double kArcsecPerTurn = 360 * kArcsecPerDegree;
+  std::vector<double> t, d;
+  double last = 0;
+  for (size_t k = 0; k < ra.size(); ++k) {
+    if (ra[k]->revolution != rb[k]->revolution) return none;
+    // The difference of the two turns, unwrapped across whole turns.
+    double diff = turnOf(*ra[k]) - turnOf(*rb[k]);
+    if (std::isfinite(diff)) {
+      diff -= kArcsecPerTurn * std::nearbyint((diff - last) / kArcsecPerTurn);
+      last = diff;
+    }
+    t.push_back((ra[k]->aphelionTime - ra.front()->aphelionTime) / kSecondsPerCentury);
+    d.push_back(diff);
+  }
+  return rateEstimate(t, d);
 }
 
 namespace {
@@ -468,6 +596,18 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
   input.gm = p.gconst * (p.mass[0] + p.mass[body]);
   if (p.jd0 != 0) input.jd0 = p.jd0;
   input.tdelta = parameters.dt;
+  // The slowest orbit of the set-up, from each body's start position and velocity relative to
+  // the Sun (vis-viva): the period the short-run test measures the span against.
+  for (int k = 1; k < p.nstars && k < kBodySlots; ++k) {
+    const double gm = p.gconst * (p.mass[0] + p.mass[k]);
+    const double rx = p.x[k] - p.x[0], ry = p.y[k] - p.y[0], rz = p.z[k] - p.z[0];
+    const double vx = p.vx[k] - p.vx[0], vy = p.vy[k] - p.vy[0], vz = p.vz[k] - p.vz[0];
+    const double r = std::sqrt(rx * rx + ry * ry + rz * rz);
+    if (!(r > 0) || !(gm > 0)) continue;
+    const double a = 1 / (2 / r - (vx * vx + vy * vy + vz * vz) / gm);
+    if (!(a > 0)) continue;  // not bound to the Sun
+    input.slowestPeriod = std::fmax(input.slowestPeriod, 2 * kPi * std::sqrt(a * a * a / gm));
+  }
   table = apsidesOf(records, input);
   if (!table.problem.empty()) {
     error = oupath + ", " + table.problem;

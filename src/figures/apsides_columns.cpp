@@ -33,6 +33,16 @@ const ApsidesColumn kColumns[] = {
     {"varpi_lsq_rate_arcsec_per_century", [](const ApsidesRow& r) { return r.varpiLsqRate; }},
     {"varpi_lsq_rate_stderr_arcsec_per_century",
      [](const ApsidesRow& r) { return r.varpiLsqRateStderr; }},
+    // The old program's angle, its node line from the absolute positions (appended, so that
+    // the columns before them keep their places).
+    {"origin_node_apsidal_angle_deg", [](const ApsidesRow& r) { return r.originNodeApsidalAngle; }},
+    {"origin_node_turn_arcsec", [](const ApsidesRow& r) { return r.originNodeTurn; }},
+    {"origin_node_rate_arcsec_per_century",
+     [](const ApsidesRow& r) { return r.originNodeRateSinceFirst; }},
+    {"origin_node_lsq_rate_arcsec_per_century",
+     [](const ApsidesRow& r) { return r.originNodeLsqRate; }},
+    {"origin_node_lsq_rate_stderr_arcsec_per_century",
+     [](const ApsidesRow& r) { return r.originNodeLsqRateStderr; }},
 };
 
 }  // namespace
@@ -48,17 +58,30 @@ std::string apsidesDateText(const ApsidesRow& r) {
 
 std::vector<SummaryField> apsidesSummaryFields(const ApsidesTable& table) {
   const ApsidesSummary& s = table.summary;
+  using Kind = SummaryField::Kind;
   return {
       {"runs", static_cast<double>(table.runs)},
       {"records", static_cast<double>(s.records)},
       {"revolutions", static_cast<double>(s.revolutions)},
       {"years", s.years},
+      {"angle", 0, kAngleName, Kind::text},
+      {"definition", 0, kAngleDefinition, Kind::text},
       {"rate_arcsec_per_century", s.rate.slope},
       {"rate_stderr_arcsec_per_century", s.rate.standardError},
       {"rate_since_first_arcsec_per_century", s.rateSinceFirst},
       {"fit_rate_arcsec_per_century", s.fitRate},
       {"varpi_rate_arcsec_per_century", s.varpiRate.slope},
       {"varpi_rate_stderr_arcsec_per_century", s.varpiRate.standardError},
+      {"rate_stderr_method", 0, kRateErrorMethod, Kind::text},
+      {"rate_stderr_ols_arcsec_per_century", s.rate.olsStandardError},
+      {"varpi_rate_stderr_ols_arcsec_per_century", s.varpiRate.olsStandardError},
+      {"short_run", s.shortRun ? 1.0 : 0.0, nullptr, Kind::flag},
+      {"span_years", s.spanYears},
+      {"slowest_period_years", s.slowestPeriodYears},
+      {"origin_node_rate_arcsec_per_century", s.originNodeRate.slope},
+      {"origin_node_rate_stderr_arcsec_per_century", s.originNodeRate.standardError},
+      {"origin_node_rate_stderr_ols_arcsec_per_century", s.originNodeRate.olsStandardError},
+      {"origin_node_rate_since_first_arcsec_per_century", s.originNodeRateSinceFirst},
   };
 }
 

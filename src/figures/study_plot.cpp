@@ -193,7 +193,9 @@ std::string rateInWords(const std::string& column) {
   std::string words = stem == "rate"         ? "apsidal rate"
                       : stem == "varpi_rate" ? "rate of \u03d6"
                                              : stem;
-  if (originNode) words += " (node line fixed in space)";
+  // The headline apsidal angle counts from the Sun-frame node, the origin_node_ one from the
+  // old program's node line of absolute positions.
+  if (stem == "rate") words = (originNode ? "origin-node " : "Sun-frame ") + words;
   if (diff) words = "difference from the baseline in the " + words;
   return words + " (arcsec/century)";
 }

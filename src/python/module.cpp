@@ -421,7 +421,14 @@ class Experiment {
       columns[c.name] = column;
     }
     py::dict summary;
-    for (const SummaryField& field : apsidesSummaryFields(table)) summary[field.name] = field.value;
+    for (const SummaryField& field : apsidesSummaryFields(table)) {
+      if (field.kind == SummaryField::Kind::text)
+        summary[field.name] = std::string(field.text);
+      else if (field.kind == SummaryField::Kind::flag)
+        summary[field.name] = field.value != 0;
+      else
+        summary[field.name] = field.value;
+    }
     py::dict parameters;
     parameters["source"] = run.source;
     parameters["note"] = run.note;

@@ -49,7 +49,7 @@ std::vector<const ApsidesRow*> lastRun(const ApsidesTable& table) {
 
 // A least-squares line through the mean of the points with the given slope (per second).
 FittedLine lineThrough(const std::vector<double>& t, const std::vector<double>& y,
-                       const SlopeFit& fit) {
+                       const RateEstimate& fit) {
   FittedLine line;
   line.slope = fit.slope;
   line.standardError = fit.standardError;
@@ -72,7 +72,8 @@ QString rateText(const FittedLine& line) {
   QString text = QStringLiteral("least squares: %1").arg(number(line.slope, 6));
   if (std::isfinite(line.standardError))
     text += QStringLiteral(" \u00b1 %1").arg(number(line.standardError, 2));
-  return text + QStringLiteral(" arcsec/century");
+  // The error is the batch-means one, as in the summary of 'apsides'.
+  return text + QStringLiteral(" arcsec/century (batch means)");
 }
 
 // Axis range over the values, from a whole multiple of a 1, 2, 2.5 or 5 step to another,
@@ -174,7 +175,7 @@ QLineSeries* line(const QString& name, const QColor& colour, qreal width = 2) {
 
 // Turn against years with its least-squares line; returns the line.
 FittedLine turnChart(QChart* chart, const std::vector<double>& t, const std::vector<double>& turn,
-                     const SlopeFit& fit, const QString& pointsName, const QColor& colour) {
+                     const RateEstimate& fit, const QString& pointsName, const QColor& colour) {
   QValueAxis* x = makeAxis(QStringLiteral("Time (years)"));
   QValueAxis* y = makeAxis(QStringLiteral("Turn (arcsec)"));
   chart->addAxis(x, Qt::AlignBottom);
@@ -365,15 +366,16 @@ class ApsidesPanel : public ChartPanel {
     const ApsidesSummary& s = input.table.summary;
 
     // Apsidal turn against the time of the aphelia.
-    std::vector<double> t, turn, tv, varpiTurn;
+    // Both turns are unwrapped across 360 degrees; varpi is taken at the refined aphelion time
+    // as the apsidal angle is.
+    std::vector<double> t, turn, varpiTurn;
     for (const ApsidesRow* r : rows) {
       t.push_back(r->aphelionTime);
       turn.push_back(r->turn);
-      // varpi is measured at the record's middle position, one step before the latest.
-      tv.push_back(r->tsim - (input.run.dt > 0 ? input.run.dt : 0));
       varpiTurn.push_back(r->varpiTurn);
     }
-    QChart* apsidal = makeChart(QStringLiteral("Apsidal turn since the first aphelion"));
+    QChart* apsidal =
+        makeChart(QStringLiteral("Apsidal turn since the first aphelion (Sun-frame node)"));
     apsidalFit = turnChart(apsidal, t, turn, s.rate, QStringLiteral("aphelia"), QColor(200, 0, 0));
     addChart(apsidal, 0, 0);
 
@@ -465,7 +467,7 @@ class ApsidesPanel : public ChartPanel {
     QChart* varpi =
         makeChart(QStringLiteral("Longitude of perihelion \u03d6: turn since the first record"));
     varpiFit =
-        turnChart(varpi, tv, varpiTurn, s.varpiRate, QStringLiteral("\u03d6"), QColor(0, 140, 0));
+        turnChart(varpi, t, varpiTurn, s.varpiRate, QStringLiteral("\u03d6"), QColor(0, 140, 0));
     addChart(varpi, 1, 1);
   }
 };

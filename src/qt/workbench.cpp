@@ -96,7 +96,7 @@ bool isTestRow(const RunParameter& row) {
 }
 
 // Rate and its error: the rate to the error's second significant digit.
-std::string rateText(const SlopeFit& fit) {
+std::string rateText(const RateEstimate& fit) {
   if (!std::isfinite(fit.slope)) return "no rate yet";
   char buffer[96];
   if (std::isfinite(fit.standardError) && fit.standardError > 0) {
@@ -648,11 +648,14 @@ void Workbench::reloadResults(bool duringRun) {
   }
   summary_ = input.table.summary;
   const ApsidesSummary& sum = *summary_;
-  result_->setText(text("<b>" + rateText(sum.rate) +
-                        "</b><br/><small>apsidal angle, least squares</small><br/>\u03d6 " +
-                        rateText(sum.varpiRate) + "<br/>" + std::to_string(sum.revolutions) +
-                        " revolutions, " + trimmed(plain(std::round(sum.years * 1000) / 1000)) +
-                        " years"));
+  // The Sun-frame apsidal angle's rate first, with its batch-means error, as 'apsides' gives
+  // it; a run too short for an honest error says so.
+  result_->setText(
+      text("<b>" + rateText(sum.rate) +
+           "</b><br/><small>apsidal angle (Sun-frame node), batch-means error</small><br/>\u03d6 " +
+           rateText(sum.varpiRate) + "<br/>" + std::to_string(sum.revolutions) + " revolutions, " +
+           trimmed(plain(std::round(sum.years * 1000) / 1000)) + " years" +
+           (sum.shortRun ? "<br/><small>" + shortRunText(sum) + "</small>" : std::string())));
   ChartPanel* panel = makeApsidesPanel(input, chartHolder_);
   panel->setObjectName(QStringLiteral("LiveChart"));
   if (chart_) delete chart_;

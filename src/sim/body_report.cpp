@@ -95,22 +95,29 @@ void REGRESS(Program& p, double y, int i) {
   for (int k = 0; k <= n; ++k) p.fitvalue = std::pow(e, k) * p.normrhs[k] + p.fitvalue;
 }
 
-PassageReport computeBodyReport(Program& p, int i, Integer kind) {
+PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame) {
   checkBody(i);
   PassageReport r;
   r.body = i;
   r.kind = kind;
 
   // 1. At an aphelion: the node line where the path of the last two steps crosses z = 0; the
-  // first aphelion of the run fixes it and starts the apsidal history.
+  // first aphelion of the run fixes it and starts the apsidal history. In the origin frame the
+  // path is that of the absolute positions, seen from the frame's origin (the old program's
+  // node); in the Sun frame it is that of the positions relative to the Sun at their own steps.
+  // Subtracting the origin's zeros leaves every absolute value as it is, bit for bit.
   if (kind == 1) {
-    const double ex = p.xt0[i] - p.xt2[i];
-    const double ey = p.yt0[i] - p.yt2[i];
-    const double ez = p.zt0[i] - p.zt2[i];
+    const bool sun = frame == NodeFrame::sun;
+    const double x0 = p.xt0[i] - (sun ? p.xt0[0] : 0), x2 = p.xt2[i] - (sun ? p.xt2[0] : 0);
+    const double y0 = p.yt0[i] - (sun ? p.yt0[0] : 0), y2 = p.yt2[i] - (sun ? p.yt2[0] : 0);
+    const double z0 = p.zt0[i] - (sun ? p.zt0[0] : 0), z2 = p.zt2[i] - (sun ? p.zt2[0] : 0);
+    const double ex = x0 - x2;
+    const double ey = y0 - y2;
+    const double ez = z0 - z2;
     double f = 0;
-    if (ez != 0) f = p.zt2[i] / ez;
-    const double px = p.xt2[i] - ex * f;
-    const double py = p.yt2[i] - ey * f;
+    if (ez != 0) f = z2 / ez;
+    const double px = x2 - ex * f;
+    const double py = y2 - ey * f;
     POLAR(p, px, py, 0);
     if (p.firstrev[i] == 1) {
       p.hoek03[i] = 0;
@@ -148,7 +155,19 @@ PassageReport computeBodyReport(Program& p, int i, Integer kind) {
 
   // 6, 7. Aphelion distance, longitude (degrees) and time (s).
   p.rr1max[i] = std::sqrt(p.dmaxsq);
-  p.hoek03[i] = (p.hoekt1 - p.hoekt0) * u + p.hoekt0;
+  if (frame == NodeFrame::sun) {
+    // The two longitudes taken across the 0/360-degree wrap are first brought within half a
+    // turn of each other, so that an aphelion just past the node line is not interpolated
+    // across a whole turn; the result is kept in [0, 360). (The origin frame keeps the old
+    // program's interpolation, which does not.)
+    const double h1 = p.hoekt1 - 360 * std::nearbyint((p.hoekt1 - p.hoekt0) / 360);
+    double h = (h1 - p.hoekt0) * u + p.hoekt0;
+    h = std::fmod(h, 360);
+    if (h < 0) h += 360;
+    p.hoek03[i] = h;
+  } else {
+    p.hoek03[i] = (p.hoekt1 - p.hoekt0) * u + p.hoekt0;
+  }
   p.tt103[i] = p.tsim - u * p.tdelta;
 
   // 8 to 10. Turning rates since the first aphelion and over the last revolution.

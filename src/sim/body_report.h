@@ -32,13 +32,22 @@ struct PassageReport {
   double fitRate = 0;      // fitdeg: least-squares rate, degrees/century (fitrate in arcsec)
 };
 
+// Where the node line that the in-plane longitude is counted from is taken at the first
+// aphelion: from the absolute positions seen from the frame's origin, as the old program takes
+// it (the display boxes, the run log and the figure view), or from the positions relative to
+// the Sun. The two agree while the system stays near the origin; a drifting system carries the
+// Sun away from the origin and the origin's node line away from the orbit's real node, which
+// flattens the in-plane angle and so changes the turn rate of the origin-node angle.
+enum class NodeFrame { origin, sun };
+
 // The arithmetic of the body report of body i at a passage of the given kind: reads the
 // positions of body i and of the Sun (body 0) now and one and two steps back (xt0 to zt2),
 // tsim, tdelta and endc(i), and updates the report tables; touches no form and no file. After
 // READOU the same positions, time and revolution count hold a revolution record read back from
 // its file, so the call works on stored records as well as in a live run. A body outside 0 to
 // 10 is run-time error 9.
-PassageReport computeBodyReport(Program& p, int i, Integer kind);
+PassageReport computeBodyReport(Program& p, int i, Integer kind,
+                                NodeFrame frame = NodeFrame::origin);
 
 // Writes an aphelion's report into the display boxes Trij29(0 to 3) and, for body 1,
 // Trij30(0 to 27).

@@ -190,6 +190,15 @@ std::string revolutionsAndYears(const Program& p) {
          planetName(p) + ", " + oneDecimal(p.tsim / kSecondsPerYear) + " years";
 }
 
+// What a drifting run's status says of the display form's apsidal boxes: they measure the
+// in-plane angle from the node line of the absolute positions seen from the frame's origin,
+// which a drift carries away from the orbit's node; the chart view uses the Sun's.
+std::string driftNote(const Program& p) {
+  if (p.v == 0) return "";
+  return "; drifting: the apsidal boxes use the old origin-fixed node, the chart view has the "
+         "Sun-frame angle";
+}
+
 }  // namespace
 
 DisplayUse displayUse(const FormDisplayModel& d) {
@@ -436,11 +445,12 @@ std::vector<std::string> designTexts(const Form& form) {
 std::string runningText(const Program& p) {
   return "Running: test " + std::to_string(testOf(p)) + ", " + planetName(p) + " revolution " +
          std::to_string(std::lround(p.endc[1])) + ", " + oneDecimal(p.tsim / kSecondsPerYear) +
-         " years";
+         " years" + driftNote(p);
 }
 
 std::string finishedText(const Program& p, bool stoppedByUser) {
-  return (stoppedByUser ? "Run stopped: " : "Run finished: ") + revolutionsAndYears(p);
+  return (stoppedByUser ? "Run stopped: " : "Run finished: ") + revolutionsAndYears(p) +
+         driftNote(p);
 }
 
 std::string failedText(const Program& p) {

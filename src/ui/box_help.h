@@ -39,6 +39,8 @@ std::vector<std::string> designTexts(const Form& form);
 //   finished: "Run finished: 20 revolutions of Mercury, 4.8 years"
 //   stopped:  "Run stopped: 7 revolutions of Mercury, 1.7 years"
 //   failed:   "Run failed: Run-time error 53: File not found ..."
+// A drifting run (v not 0) adds to the first two that the display form's apsidal boxes use
+// the old origin-fixed node and that the chart view has the Sun-frame angle.
 std::string runningText(const Program& p);
 std::string finishedText(const Program& p, bool stoppedByUser);
 std::string failedText(const Program& p);

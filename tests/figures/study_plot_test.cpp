@@ -52,8 +52,8 @@ TEST_F(StudyPlotTest, OneSeriesPerValueInXOrderWithTheDifferenceByDefault) {
   EXPECT_EQ(plot.title, "Mercury, test 1: c = 300000 km/s, dt 100 s, 20 revolutions");
   EXPECT_EQ(plot.xTitle, "drift speed v (km/s)");
   EXPECT_EQ(plot.chartTitle,
-            "Difference from the baseline in the apsidal rate against drift speed v, one line "
-            "per drift direction phi");
+            "Difference from the baseline in the Sun-frame apsidal rate against drift speed v, one "
+            "line per drift direction phi");
 
   ASSERT_TRUE(readStudyPlot(p(), summary(), {"phi", "varpi_rate", "v"}, plot, error)) << error;
   EXPECT_EQ(plot.y, "varpi_rate_arcsec_per_century");

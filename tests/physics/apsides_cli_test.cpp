@@ -62,6 +62,13 @@ TEST_F(ApsidesCommand, WritesCsvWithUnitsInTheHeader) {
         ",lsq_rate_arcsec_per_century,lsq_rate_stderr_arcsec_per_century,varpi_deg,",
         ",varpi_lsq_rate_stderr_arcsec_per_century"})
     EXPECT_NE(header.find(column), std::string::npos) << column << " in " << header;
+  // The old program's origin-node angle, appended after the columns it had before.
+  const std::string originNode =
+      ",varpi_lsq_rate_stderr_arcsec_per_century,origin_node_apsidal_angle_deg,"
+      "origin_node_turn_arcsec,origin_node_rate_arcsec_per_century,"
+      "origin_node_lsq_rate_arcsec_per_century,origin_node_lsq_rate_stderr_arcsec_per_century";
+  EXPECT_NE(header.find(originNode), std::string::npos) << header;
+  EXPECT_EQ(header.substr(header.rfind(',') + 1), "origin_node_lsq_rate_stderr_arcsec_per_century");
   EXPECT_EQ(lineCount(o.out), 1u + 4u);                             // revolutions 0 to 3
   EXPECT_NE(o.out.find("\n1,4,1,3,"), std::string::npos) << o.out;  // body 1, record 4, run 1
 }
@@ -76,8 +83,22 @@ TEST_F(ApsidesCommand, WritesOneJsonObjectWithParametersAndSummary) {
        {"\"parameters\":{\"source\":\"command\",\"test\":1,\"planet\":1,\"c\":0,\"dt\":100,",
         "\"end\":3,\"save\":1,\"disp\":0}", "\"revolutions\":3,", "\"rate_arcsec_per_century\":",
         "\"rate_stderr_arcsec_per_century\":", "\"varpi_rate_arcsec_per_century\":",
-        "\"varpi_rate_stderr_arcsec_per_century\":", "\"rows\":[{\"record\":1,"})
+        "\"varpi_rate_stderr_arcsec_per_century\":", "\"rows\":[{\"record\":1,",
+        // What the headline angle and its error are.
+        "\"angle\":\"sun_frame_node\",\"definition\":\"apsidal angle: ",
+        "\"rate_stderr_method\":\"batch_means\"", "\"rate_stderr_ols_arcsec_per_century\":",
+        "\"varpi_rate_stderr_ols_arcsec_per_century\":", "\"origin_node_rate_arcsec_per_century\":",
+        // 4 records: too few for an honest error, which is null.
+        "\"rate_stderr_arcsec_per_century\":null,", "\"short_run\":true,"})
     EXPECT_NE(o.out.find(key), std::string::npos) << key << " in " << o.out;
+}
+
+// A run too short for an honest error says so on standard error.
+TEST_F(ApsidesCommand, WarnsOfAShortRun) {
+  const Outcome o = cli("apsides --subtest 4 --dir " + folder.dir() + " 2>&1 >/dev/null");
+  ASSERT_EQ(o.status, 0);
+  EXPECT_NE(o.out.find("warning: the last run spans"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("(short_run)"), std::string::npos) << o.out;
 }
 
 TEST_F(ApsidesCommand, ReportsUsageErrorsAndMissingRecords) {

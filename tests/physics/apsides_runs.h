@@ -72,7 +72,7 @@ inline ApsidesTable apsidesOfRun(const TempFolder& folder, int subtest, int body
 struct Difference {
   double rate, standardError;
 };
-inline Difference difference(const SlopeFit& a, const SlopeFit& b) {
+inline Difference difference(const RateEstimate& a, const RateEstimate& b) {
   return {a.slope - b.slope,
           std::sqrt(a.standardError * a.standardError + b.standardError * b.standardError)};
 }

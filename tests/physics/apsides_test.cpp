@@ -87,10 +87,13 @@ TEST_P(ApsidesOfARun, AgreesWithTheAphelionLinesOfItsRunLog) {
     SCOPED_TRACE("aphelion " + std::to_string(k));
     EXPECT_EQ(plain(row.revolution), f[2]);
     EXPECT_EQ(plain(row.aphelion), f[4]);
-    EXPECT_EQ(plain(row.apsidalAngle), f[7]);
+    // The run log writes the old program's angle, whose node line is taken from the absolute
+    // positions: the origin-node angle.
+    EXPECT_EQ(plain(row.originNodeApsidalAngle), f[7]);
     EXPECT_EQ(plain(row.aphelionTime), f[8]);
     // The turn is the angle's change since the first aphelion.
-    EXPECT_EQ(row.turn, (row.apsidalAngle - table.rows[0].apsidalAngle) * 3600);
+    EXPECT_EQ(row.originNodeTurn,
+              (row.originNodeApsidalAngle - table.rows[0].originNodeApsidalAngle) * 3600);
     // The log's eccentricity comes from the last perihelion distance, the row's from the
     // osculating orbit: alike to the perturbations of one revolution.
     EXPECT_NEAR(row.eccentricity, std::stod(f[3]), 2e-3);
@@ -139,11 +142,11 @@ TEST(ApsidesOfRecords, AreWhatTheBodyReportMakesOfEachRecord) {
     PRINTDATA(*p, 1, 2, 0, 1);
     ASSERT_LT(k, table.rows.size());
     const ApsidesRow& row = table.rows[k++];
-    EXPECT_EQ(row.apsidalAngle, p->hoek03[1]);
+    EXPECT_EQ(row.originNodeApsidalAngle, p->hoek03[1]);
     EXPECT_EQ(row.aphelionTime, p->tt103[1]);
     EXPECT_EQ(row.aphelion, std::sqrt(p->dmaxsq));
-    EXPECT_EQ(row.turn, (p->hoek03[1] - p->hoeki[1]) * 3600);
-    EXPECT_EQ(row.rateSinceFirst, p->hoek23[1]);
+    EXPECT_EQ(row.originNodeTurn, (p->hoek03[1] - p->hoeki[1]) * 3600);
+    EXPECT_EQ(row.originNodeRateSinceFirst, p->hoek23[1]);
     EXPECT_EQ(row.fitRate, p->fitrate);
   }
   p->files.closeAll();
@@ -268,6 +271,67 @@ INSTANTIATE_TEST_SUITE_P(Orbits, OsculatingOrbit,
                                            Elements{227939186, 0.0934, 1.85, 49.56, 286.5},
                                            Elements{149598023, 0.0167, 0, 0, 102.9},
                                            Elements{57909083, 0.2056, 0, 0, 350}));
+
+// A synthetic orbit whose line of apsides turns by 10 degrees a revolution, 40 revolutions
+// from an aphelion at 330 degrees (varpi 150): the apsidal angle passes 360 degrees at 3 and
+// 39 revolutions (where the aphelion lies exactly on 0 degrees), varpi after 21. The turns of the
+// new outputs go on in a straight line across 360 degrees; the old origin-node turn keeps the body
+// report's wrapped value. The same records carried 1e9 km away (Sun and body alike) keep their
+// Sun-frame turns, to rounding.
+TEST(ApsidesOfRecords, UnwrapTheTurnsAcross360Degrees) {
+  constexpr double kPeriod = 7.6e6;  // s between two records
+  constexpr double kStep = 36000;    // arcsec a revolution
+  // 41 records from an aphelion at `aphelion` degrees, all positions moved by `shift` km.
+  auto precessing = [](double aphelion, double shift) {
+    std::vector<RevolutionRecord> records;
+    for (int n = 0; n <= 40; ++n) {
+      RevolutionRecord r = keplerRecord({57909083, 0.2056, 0, 0, aphelion - 180 + 10 * n}, 100);
+      r.endc = n;
+      r.tsim = 1e7 + n * kPeriod;
+      r.tcnt = r.tsim / 100;
+      for (double* x : {&r.xt0p, &r.xt1p, &r.xt2p, &r.xt0s, &r.xt1s, &r.xt2s}) *x += shift;
+      for (double* y : {&r.yt0p, &r.yt1p, &r.yt2p, &r.yt0s, &r.yt1s, &r.yt2s}) *y -= 0.7 * shift;
+      for (double* z : {&r.zt0p, &r.zt1p, &r.zt2p, &r.zt0s, &r.zt1s, &r.zt2s}) *z += 0.3 * shift;
+      records.push_back(r);
+    }
+    return records;
+  };
+  ApsidesInput input;
+  input.gm = kGm;
+  const ApsidesTable table = apsidesOf(precessing(330, 0), input);
+  ASSERT_EQ(table.rows.size(), 41u);
+  EXPECT_EQ(table.runs, 1);
+  for (size_t n = 0; n < table.rows.size(); ++n) {
+    const ApsidesRow& row = table.rows[n];
+    SCOPED_TRACE("revolution " + std::to_string(n));
+    EXPECT_NEAR(row.turn, kStep * n, 0.01);
+    EXPECT_NEAR(row.varpiTurn, kStep * n, 0.01);
+    EXPECT_GE(row.apsidalAngle, 0);
+    EXPECT_LT(row.apsidalAngle, 360);
+    if (n > 0) {
+      const double elapsed = (row.aphelionTime - table.rows[0].aphelionTime) / 3.15576E+9;
+      EXPECT_NEAR(row.rateSinceFirst, kStep * n / elapsed, 1e-6 * kStep * n / elapsed);
+    }
+    // The old turn is the same modulo whole turns: it wraps where the angle passes 360
+    // degrees (and is off by a fraction of an arcsecond where an aphelion lies exactly on
+    // 0 degrees, which the old interpolation takes across the wrap).
+    EXPECT_NEAR(std::remainder(row.originNodeTurn - kStep * n, 1296000), 0, 0.1);
+  }
+  EXPECT_NEAR(table.rows[40].originNodeTurn, kStep * 40 - 2 * 1296000, 0.1);
+  const double rate = kStep / (kPeriod / 3.15576E+9);
+  EXPECT_NEAR(table.summary.rate.slope, rate, 1e-6 * rate);
+  EXPECT_NEAR(table.summary.varpiRate.slope, rate, 1e-6 * rate);
+  EXPECT_NEAR(table.summary.rateSinceFirst, rate, 1e-6 * rate);
+
+  // Sun and body carried 1e9 km away alike: the Sun-frame turns stay, to rounding.
+  const ApsidesTable near = apsidesOf(precessing(333, 0), input);
+  const ApsidesTable far = apsidesOf(precessing(333, 1e9), input);
+  ASSERT_EQ(far.rows.size(), 41u);
+  for (size_t n = 0; n < far.rows.size(); ++n) {
+    EXPECT_NEAR(far.rows[n].turn, near.rows[n].turn, 0.01) << n;
+    EXPECT_NEAR(far.rows[n].varpiTurn, near.rows[n].varpiTurn, 0.01) << n;
+  }
+}
 
 // Records of two runs in one file (records accumulate) and of other bodies:
 // each run's history starts afresh; other bodies are passed over.

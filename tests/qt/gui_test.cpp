@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -669,7 +670,9 @@ double jsonSummaryNumber(const std::string& json, const std::string& key) {
   const std::string summary = json.substr(json.find("\"summary\""));
   const size_t at = summary.find("\"" + key + "\":");
   if (at == std::string::npos) return std::nan("");
-  return std::strtod(summary.c_str() + at + key.size() + 3, nullptr);
+  const char* value = summary.c_str() + at + key.size() + 3;
+  if (std::strncmp(value, "null", 4) == 0) return std::nan("");
+  return std::strtod(value, nullptr);
 }
 
 std::string commandOutput(const std::string& command) {
@@ -729,7 +732,10 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   ASSERT_TRUE(std::isfinite(rate)) << json.substr(0, 400);
   qt::ChartPanel& panel = chart->panel();
   EXPECT_EQ(panel.apsidalFit.slope, rate);
-  EXPECT_EQ(panel.apsidalFit.standardError, stderr_);
+  if (std::isnan(stderr_))  // a run too short for the batch-means error
+    EXPECT_TRUE(std::isnan(panel.apsidalFit.standardError));
+  else
+    EXPECT_EQ(panel.apsidalFit.standardError, stderr_);
   EXPECT_EQ(panel.varpiFit.slope, varpi);
   EXPECT_TRUE(panel.title().startsWith("Sub test 7, Mercury: test 1, "))
       << panel.title().toStdString();
@@ -740,9 +746,11 @@ TEST_F(Gui, ChartOpensAfterARunAndFromTheFigureMenu) {
   const QList<QAbstractSeries*> series = turn->series();
   ASSERT_EQ(series.size(), 2);
   EXPECT_EQ(static_cast<QXYSeries*>(series[0])->count(), records);
+  const std::string error =
+      std::isnan(stderr_) ? "" : " \u00b1 " + QString::number(stderr_, 'g', 2).toStdString();
   EXPECT_EQ(series[1]->name().toStdString(),
-            "least squares: " + QString::number(rate, 'g', 6).toStdString() + " \u00b1 " +
-                QString::number(stderr_, 'g', 2).toStdString() + " arcsec/century");
+            "least squares: " + QString::number(rate, 'g', 6).toStdString() + error +
+                " arcsec/century (batch means)");
   for (QAbstractAxis* axis : turn->axes()) EXPECT_FALSE(axis->titleText().isEmpty());
   // The points lie inside the autoscaled axes.
   auto* x = static_cast<QValueAxis*>(turn->axes(Qt::Horizontal).front());

@@ -164,13 +164,14 @@ TEST_F(WorkbenchTest, FormComesFromTheTableAndRefusesWhatTheTableRefuses) {
 
 // A finite-c experiment to its end: the page's result is `apsides` of the same command.
 TEST_F(WorkbenchTest, RunToTheEndShowsTheApsidesResult) {
-  setUpFiniteC("6");
+  // Enough revolutions for the batch-means error (5 windows of at least 3 aphelia).
+  setUpFiniteC("16");
   wb().chartInterval = 0;
   QTest::mouseClick(wb().runButton(), Qt::LeftButton);
   ASSERT_EQ(wb().state(), ExperimentState::Finished)
       << (wb().messages.empty() ? "" : wb().messages[0]);
   EXPECT_EQ(wb().progressBar()->value(), 1000);
-  EXPECT_TRUE(wb().progressText().startsWith(QStringLiteral("Revolution 6 of 6")))
+  EXPECT_TRUE(wb().progressText().startsWith(QStringLiteral("Revolution 16 of 16")))
       << wb().progressText().toStdString();
   EXPECT_GE(wb().chartUpdates(), 3) << "the chart did not grow during the run";
 
@@ -186,12 +187,12 @@ TEST_F(WorkbenchTest, RunToTheEndShowsTheApsidesResult) {
   EXPECT_TRUE(shown.contains(QString::number(static_cast<long>(s.rate.slope))))
       << shown.toStdString();
   EXPECT_TRUE(shown.contains(QStringLiteral("\u00b1"))) << shown.toStdString();
-  EXPECT_TRUE(shown.contains(QStringLiteral("6 revolutions"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("16 revolutions"))) << shown.toStdString();
   // The command is the one travek5-cli create writes for these values.
   const std::string stored = readFile(dir_ + "TRAVEK5X.CM7");
   const std::string other = freshFolder();
   cli({"create", "--subtest", "7", "--c", "300000", "--v", "10", "--phi", "77.4", "--dt", "100",
-       "--end", "6", "--dir", QString::fromStdString(other)});
+       "--end", "16", "--dir", QString::fromStdString(other)});
   EXPECT_EQ(stored, readFile(other + "TRAVEK5X.CM7"));
   fs::remove_all(other);
 

@@ -272,8 +272,9 @@ TEST_F(SweepCli, CtrlCStopsEveryPointAndTheSameSweepResumes) {
 
 TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
   const std::string dir = folder("finite-c");
+  // 15 records a point: enough for the batch-means errors.
   ASSERT_EQ(sweep({"--out", dir, "--c", "0,300000", "--v", "10", "--phi", "77.4", "--dt", "100",
-                   "--end", "4", "--jobs", "2"})
+                   "--end", "14", "--jobs", "2"})
                 .status,
             0);
   const CliResult collected = sweep({"collect", dir, "--baseline", "c=0"});
@@ -283,21 +284,32 @@ TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
   const auto number = [](const std::string& text) { return std::stod(text); };
   for (const auto& row : rows) {
     EXPECT_EQ(row.at("status"), "done");
-    EXPECT_EQ(row.at("revolutions"), "4");
+    EXPECT_EQ(row.at("revolutions"), "14");
     EXPECT_EQ(row.at("baseline_point"), "p001");
+    EXPECT_EQ(row.at("rate_stderr_method"), "batch_means");
+    EXPECT_EQ(row.at("short_run"), "false");
+    EXPECT_GT(number(row.at("rate_stderr_ols_arcsec_per_century")), 0);
+    EXPECT_GT(number(row.at("origin_node_rate_stderr_arcsec_per_century")), 0);
   }
-  // The difference and its standard error, from the two rows' own numbers.
+  // The difference from the two rows' own numbers; its error from the paired difference of
+  // the two runs' turns, record by record, in which their shared periodic residuals cancel
+  // (not the two errors in quadrature).
   const auto& base = rows[0];
   const auto& finite = rows[1];
   EXPECT_EQ(
       number(finite.at("rate_diff_arcsec_per_century")),
       number(finite.at("rate_arcsec_per_century")) - number(base.at("rate_arcsec_per_century")));
-  EXPECT_EQ(number(finite.at("rate_diff_stderr_arcsec_per_century")),
-            std::hypot(number(finite.at("rate_stderr_arcsec_per_century")),
-                       number(base.at("rate_stderr_arcsec_per_century"))));
+  EXPECT_EQ(finite.at("rate_diff_stderr_method"), "paired");
+  const double quadrature = std::hypot(number(finite.at("rate_stderr_arcsec_per_century")),
+                                       number(base.at("rate_stderr_arcsec_per_century")));
+  EXPECT_GT(number(finite.at("rate_diff_stderr_arcsec_per_century")), 0);
+  EXPECT_NE(number(finite.at("rate_diff_stderr_arcsec_per_century")), quadrature);
   EXPECT_EQ(number(finite.at("varpi_rate_diff_arcsec_per_century")),
             number(finite.at("varpi_rate_arcsec_per_century")) -
                 number(base.at("varpi_rate_arcsec_per_century")));
+  EXPECT_EQ(number(finite.at("origin_node_rate_diff_arcsec_per_century")),
+            number(finite.at("origin_node_rate_arcsec_per_century")) -
+                number(base.at("origin_node_rate_arcsec_per_century")));
   EXPECT_EQ(base.at("rate_diff_arcsec_per_century"), "0");
   EXPECT_NE(readText(dir + "/summary.json").find("\"baseline\": {\"c\": 0}"), std::string::npos);
 
@@ -606,6 +618,28 @@ TEST_F(SweepCli, ASecondSweepOnAFolderInUseIsRefused) {
       << second.err;
   ASSERT_EQ(sweep({"collect", dir}).status, 0);
   for (const auto& row : readSummary(dir + "/summary.csv")) EXPECT_EQ(row.at("status"), "done");
+}
+
+// Points whose records do not pair up (another number of revolutions): the difference's error
+// is the two errors in quadrature, and the summary says so.
+TEST_F(SweepCli, CollectTakesTheErrorsInQuadratureWhereTheRecordsDoNotPairUp) {
+  const std::string dir = folder("unpaired");
+  ASSERT_EQ(sweep({"--out", dir, "--c", "300000", "--v", "10", "--phi", "77.4", "--dt", "100",
+                   "--end", "15,16", "--jobs", "2"})
+                .status,
+            0);
+  const CliResult collected = sweep({"collect", dir, "--baseline", "end=15"});
+  ASSERT_EQ(collected.status, 0) << collected.err;
+  const auto rows = readSummary(dir + "/summary.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  const auto number = [](const std::string& text) { return std::stod(text); };
+  const auto& base = rows[0].at("end") == "15" ? rows[0] : rows[1];
+  const auto& longer = rows[0].at("end") == "15" ? rows[1] : rows[0];
+  EXPECT_EQ(base.at("rate_diff_stderr_method"), "paired");  // the baseline against itself
+  EXPECT_EQ(longer.at("rate_diff_stderr_method"), "quadrature");
+  EXPECT_EQ(number(longer.at("rate_diff_stderr_arcsec_per_century")),
+            std::hypot(number(longer.at("rate_stderr_arcsec_per_century")),
+                       number(base.at("rate_stderr_arcsec_per_century"))));
 }
 
 }  // namespace

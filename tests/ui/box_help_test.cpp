@@ -163,6 +163,14 @@ TEST(BoxHelp, StatusTextsNameTheRun) {
   p.star2 = 3;
   p.endc[1] = 1;
   EXPECT_EQ(finishedText(p, false), "Run finished: 1 revolution of Earth, 4.8 years");
+  // A drifting run: the display form's apsidal boxes are the old origin-node angle's.
+  p.v = 10;
+  const std::string note =
+      "; drifting: the apsidal boxes use the old origin-fixed node, the chart view has the "
+      "Sun-frame angle";
+  EXPECT_EQ(finishedText(p, false), "Run finished: 1 revolution of Earth, 4.8 years" + note);
+  EXPECT_EQ(runningText(p), "Running: test 1, Earth revolution 1, 4.8 years" + note);
+  p.v = 0;
   p.runErrorMessage = "Run-time error 53: File not found";
   EXPECT_EQ(failedText(p), "Run failed: Run-time error 53: File not found");
 }
