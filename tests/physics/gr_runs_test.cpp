@@ -35,7 +35,7 @@ Rate rateOf(const TempFolder& folder, RunSpec spec, int body = 1,
   static int subtest = 0;
   spec.subtest = 1 + subtest++ % 30;
   runWithRecords(folder, spec, inspect);
-  const SlopeFit fit = apsidesOfRun(folder, spec.subtest, body).summary.rate;
+  const RateEstimate fit = apsidesOfRun(folder, spec.subtest, body).summary.rate;
   return {fit.slope, fit.standardError};
 }
 
@@ -97,7 +97,7 @@ TEST(GrRuns, MercurysRelativisticAdvanceIsTheFormulas) {
 // Mercury with Venus (test 2) and without (test 1), each with the term and without, over 300
 // revolutions of Mercury: Venus's share and relativity's add to the share of both. Their cross
 // effect is of the order of their product (a few 1e-6"/cy). Each rate's standard error (about
-// 0.8"/cy with Venus) is almost all Venus's periodic pull, the same in the runs with and without
+// 0.5"/cy with Venus) is almost all Venus's periodic pull, the same in the runs with and without
 // the term, so the sum must hold far more closely than the errors: within 0.01"/cy (measured
 // 0.0014 with the old step, 0.0016 with `wh`), and within three combined standard errors.
 TEST(GrRuns, SharesOfVenusAndOfRelativityAdd) {
