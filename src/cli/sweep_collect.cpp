@@ -29,7 +29,7 @@ struct PointResult {
   // The old program's origin-node apsidal angle, arcsec per century, alike.
   double originRate = kNaN, originRateStderr = kNaN, originRateStderrOls = kNaN;
   bool shortRun = false;
-  int baseline = -1;          // index of the baseline point, -1 none
+  int baseline = -1;         // index of the baseline point, -1 none
   bool notThePoint = false;  // the folder holds another point's results (pointDisagreement)
   double rateDiff = kNaN, rateDiffStderr = kNaN, varpiRateDiff = kNaN, varpiRateDiffStderr = kNaN;
   double originRateDiff = kNaN, originRateDiffStderr = kNaN;
