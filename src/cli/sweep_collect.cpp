@@ -94,7 +94,7 @@ std::vector<std::pair<int, double>> parseBaseline(const Sweep& s, const std::str
     if (eq == std::string::npos || option < 0)
       throw UsageError("--baseline " + text + ": '" + item +
                        "' is not OPTION=VALUE with a run option (test, planet, c, dt, ecc, v, "
-                       "phi, disp, save, end, method)");
+                       "phi, disp, save, end, method, gr)");
     for (const auto& [other, value] : baseline)
       if (other == option) throw UsageError("--baseline " + text + ": " + name + " given twice");
     const double value = optionValue(option, item.substr(eq + 1));
