@@ -354,6 +354,7 @@ const RunParameter kRows[] = {
      .commandField = &Command::gr,
      .usable = {.lowest = 0, .highest = 1, .whole = true},
      .usableText = "0 or 1",
+     .snapshot = {StoredForm::Double, "dbbuf[11]"},
      .sideFile = true},
 };
 #pragma GCC diagnostic pop

@@ -78,12 +78,13 @@ std::vector<uint8_t> int16At(std::vector<uint8_t> bytes, size_t at, int16_t v) {
   return bytes;
 }
 
-constexpr size_t kStepCount = 14;               // header real 0
-constexpr size_t kSaveCondition = 2;            // header integer 1
-constexpr size_t kBody1 = 166 + 816;            // body block 1
-constexpr size_t kEndc1 = kBody1 + 8 * 50;      // its revolution count
-constexpr size_t kFirstrev1 = kBody1 + 8 * 39;  // its first-revolution flag
-constexpr size_t kTcntlast1 = kBody1 + 8 * 40;  // the step of its last passage
+constexpr size_t kStepCount = 14;                  // header real 0
+constexpr size_t kRelativisticTerm = 14 + 8 * 11;  // header real 11
+constexpr size_t kSaveCondition = 2;               // header integer 1
+constexpr size_t kBody1 = 166 + 816;               // body block 1
+constexpr size_t kEndc1 = kBody1 + 8 * 50;         // its revolution count
+constexpr size_t kFirstrev1 = kBody1 + 8 * 39;     // its first-revolution flag
+constexpr size_t kTcntlast1 = kBody1 + 8 * 40;     // the step of its last passage
 constexpr int kSubtest = 7, kPartner = 27, kEnd = 6;
 
 class ResumeAgreement : public ::testing::Test {
@@ -214,6 +215,16 @@ INSTANTIATE_TEST_SUITE_P(Resume, SpoiltResume,
                                       },
                                       errInvalidArgument,
                                       "past the command's end condition of 1 revolutions"},
+                             Mismatch{"SnapshotWithTheRelativisticTerm",
+                                      [](const Files& f, const std::vector<uint8_t>& db) {
+                                        writeBytes(f.db, doubleAt(db, kRelativisticTerm, 1));
+                                      },
+                                      errInvalidArgument, "its relativistic term is 1"},
+                             Mismatch{"RelativisticTermNoRunHas",
+                                      [](const Files& f, const std::vector<uint8_t>& db) {
+                                        writeBytes(f.db, doubleAt(db, kRelativisticTerm, 0.5));
+                                      },
+                                      errTypeMismatch, "cannot be restored"},
                              Mismatch{"RevolutionCountHalf",
                                       [](const Files& f, const std::vector<uint8_t>& db) {
                                         writeBytes(f.db, doubleAt(db, kEndc1, 2.5));
