@@ -4,7 +4,9 @@
 //               a reserved 0, nstars
 //   offset  14  nineteen reals: tcnt, tdelta, dt, phi, v, c, reserved, xscale, yscale, plotcx,
 //               plotcy, gr (the relativistic term, 0 or 1: an older snapshot holds 0 there, a
-//               run without the term), six reserved reals, zoom
+//               run without the term), 1 when the next real holds the run's eccentricity (an
+//               older snapshot holds 0 there and its eccentricity is not known), that
+//               eccentricity, four reserved reals, zoom
 //   offset 166  eleven body blocks of 816 bytes: 58 reals of the body's tables, then eleven
 //               pair groups (delay, dx, dy, dz) towards every body
 //
@@ -114,6 +116,8 @@ namespace fs = std::filesystem;
 constexpr int kSlot = 2;
 constexpr int kHeaderReals = 14;  // offset of the first header real
 constexpr int kSnapshotGrSlot = 11;  // header real holding the relativistic term (was reserved)
+// Header reals saying that the eccentricity is stored (1; 0 in older snapshots), and holding it.
+constexpr int kSnapshotHasEccSlot = 12, kSnapshotEccSlot = 13;
 constexpr int kFirstBlock = 166;  // offset of body block 0
 constexpr int kBlockBytes = 816;
 constexpr int kPairGroups = 464;  // block offset of the first pair group
@@ -220,6 +224,10 @@ bool plausibleSnapshot(const uint8_t* image) {
   if (!plausibleCounts(image, nstars, tcnt)) return false;
   const double gr = le::getDouble(image + kHeaderReals + 8 * kSnapshotGrSlot);
   if (gr != 0 && gr != 1) return false;
+  const double hasEcc = le::getDouble(image + kHeaderReals + 8 * kSnapshotHasEccSlot);
+  if (hasEcc != 0 && hasEcc != 1) return false;
+  if (hasEcc == 1 && !std::isfinite(le::getDouble(image + kHeaderReals + 8 * kSnapshotEccSlot)))
+    return false;
   for (int b = 0; b <= nstars; ++b) {
     const uint8_t* block = image + blockOffset(b);
     for (int s = 0; s <= kLastStartSlot; ++s)
@@ -255,6 +263,8 @@ void restoreSnapshot(Program& p, const uint8_t* image) {
   p.v = p.dbbuf[4];
   p.c = p.dbbuf[5];
   p.gr = p.dbbuf[kSnapshotGrSlot];
+  // An older snapshot does not know its eccentricity: the command's stays.
+  if (p.dbbuf[kSnapshotHasEccSlot] == 1) p.ec = p.dbbuf[kSnapshotEccSlot];
   // The stored plot frame (slots 7 to 10) is not taken over: it is always recomputed from the
   // picture box and the restored positions.
   p.zoom = CSng(p.dbbuf[18]);
@@ -334,7 +344,9 @@ void WRITEDB(Program& p) {
   p.dbbuf[9] = p.plotcx;
   p.dbbuf[10] = p.plotcy;
   p.dbbuf[kSnapshotGrSlot] = p.gr;
-  for (int k = kSnapshotGrSlot + 1; k <= 17; ++k) p.dbbuf[k] = 0;  // reserved
+  p.dbbuf[kSnapshotHasEccSlot] = 1;
+  p.dbbuf[kSnapshotEccSlot] = p.ec;
+  for (int k = kSnapshotEccSlot + 1; k <= 17; ++k) p.dbbuf[k] = 0;  // reserved
   p.dbbuf[18] = p.zoom;
 
   // The whole snapshot is formed in memory first.
