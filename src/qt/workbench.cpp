@@ -70,14 +70,10 @@ std::string trimmed(const std::string& name) {
 // A field's label: the parameter-menu caption without its line number, and the unit.
 QString fieldLabel(const RunParameter& row) {
   std::string caption = trimmed(row.caption);
-  // A row without a parameter-menu line is named by its meaning's first words.
+  // A row without a parameter-menu line goes by its name ("relativistic term").
   if (caption.empty()) {
-    caption = row.meaning;
-    caption = caption.substr(0, caption.find_first_of(":,("));
-    if (!caption.empty())
-      caption[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[0])));
-    else
-      caption = row.option;
+    caption = *row.name ? row.name : row.option;
+    caption[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[0])));
   }
   const size_t blank = caption.find(' ');
   if (blank != std::string::npos && std::isdigit(static_cast<unsigned char>(caption[0])))
