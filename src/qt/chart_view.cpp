@@ -173,35 +173,48 @@ QLineSeries* line(const QString& name, const QColor& colour, qreal width = 2) {
   return series;
 }
 
-// Turn against years with its least-squares line; returns the line.
-FittedLine turnChart(QChart* chart, const std::vector<double>& t, const std::vector<double>& turn,
-                     const RateEstimate& fit, const QString& pointsName, const QColor& colour) {
-  QValueAxis* x = makeAxis(QStringLiteral("Time (years)"));
-  QValueAxis* y = makeAxis(QStringLiteral("Turn (arcsec)"));
-  chart->addAxis(x, Qt::AlignBottom);
-  chart->addAxis(y, Qt::AlignLeft);
+// Turn against years with its least-squares line, grown record by record.
+struct TurnChart {
+  QValueAxis *x = nullptr, *y = nullptr;
+  QScatterSeries* dots = nullptr;
+  QLineSeries* lsq = nullptr;
   Range xr, yr;
-  QScatterSeries* dots = points(pointsName, colour);
-  for (size_t k = 0; k < t.size(); ++k) {
-    if (!std::isfinite(turn[k])) continue;
-    dots->append(t[k] / kSecondsPerYear, turn[k]);
-    xr.add(t[k] / kSecondsPerYear);
-    yr.add(turn[k]);
+  std::vector<double> t, turn;  // s and arcsec, every point so far (the line's mean)
+
+  void build(QChart* chart, const QString& pointsName, const QColor& colour) {
+    x = makeAxis(QStringLiteral("Time (years)"));
+    y = makeAxis(QStringLiteral("Turn (arcsec)"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    dots = points(pointsName, colour);
+    attach(chart, dots, x, y);
+    lsq = line(rateText(FittedLine{}), QColor(0, 0, 0), 1.5);
+    attach(chart, lsq, x, y);
   }
-  attach(chart, dots, x, y);
-  const FittedLine fitted = lineThrough(t, turn, fit);
-  QLineSeries* lsq = line(rateText(fitted), QColor(0, 0, 0), 1.5);
-  if (fitted.valid && xr.lo <= xr.hi) {
-    const double perYear = fitted.slope / kYearsPerCentury;
-    for (double years : {xr.lo, xr.hi}) {
-      lsq->append(years, fitted.intercept + perYear * years);  // the axes follow the points
+  void add(double time, double value) {
+    if (!std::isfinite(value)) return;
+    t.push_back(time);
+    turn.push_back(value);
+    dots->append(time / kSecondsPerYear, value);
+    xr.add(time / kSecondsPerYear);
+    yr.add(value);
+  }
+  // The line of the rate over the points so far; the axes follow the points.
+  FittedLine finish(const RateEstimate& fit) {
+    const FittedLine fitted = lineThrough(t, turn, fit);
+    lsq->setName(rateText(fitted));
+    QList<QPointF> ends;
+    if (fitted.valid && xr.lo <= xr.hi) {
+      const double perYear = fitted.slope / kYearsPerCentury;
+      for (double years : {xr.lo, xr.hi})
+        ends << QPointF(years, fitted.intercept + perYear * years);
     }
+    lsq->replace(ends);
+    fitAxis(x, xr.lo, xr.hi);
+    fitAxis(y, yr.lo, yr.hi);
+    return fitted;
   }
-  attach(chart, lsq, x, y);
-  fitAxis(x, xr.lo, xr.hi);
-  fitAxis(y, yr.lo, yr.hi);
-  return fitted;
-}
+};
 
 QString signedDegrees(double v) { return number(v) + QStringLiteral("\u00b0"); }
 
@@ -236,6 +249,10 @@ ChartView::ChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
       "Wheel or + and -: zoom. Drag with the left button: zoom into the rectangle. "
       "Drag with the right button, or Shift and the left button, or arrow keys: pan. "
       "Double click or Home: show everything."));
+}
+
+void ChartView::keepRanges() {
+  for (auto& [axis, range] : ranges_) range = {axis->min(), axis->max()};
 }
 
 void ChartView::reset() {
@@ -361,121 +378,149 @@ class ApsidesPanel : public ChartPanel {
  public:
   ApsidesPanel(const ApsidesChartInput& input, QWidget* parent) : ChartPanel(parent) {
     setObjectName(QStringLiteral("ApsidesChart"));
-    setTitle(apsidesTitle(input));
-    const std::vector<const ApsidesRow*> rows = lastRun(input.table);
-    const ApsidesSummary& s = input.table.summary;
-
-    // Apsidal turn against the time of the aphelia.
     // Both turns are unwrapped across 360 degrees; varpi is taken at the refined aphelion time
     // as the apsidal angle is.
-    std::vector<double> t, turn, varpiTurn;
-    for (const ApsidesRow* r : rows) {
-      t.push_back(r->aphelionTime);
-      turn.push_back(r->turn);
-      varpiTurn.push_back(r->varpiTurn);
-    }
     QChart* apsidal =
         makeChart(QStringLiteral("Apsidal turn since the first aphelion (Sun-frame node)"));
-    apsidalFit = turnChart(apsidal, t, turn, s.rate, QStringLiteral("aphelia"), QColor(200, 0, 0));
-    addChart(apsidal, 0, 0);
+    apsidal_.build(apsidal, QStringLiteral("aphelia"), QColor(200, 0, 0));
 
     // Rates against revolutions.
     QChart* rates = makeChart(QStringLiteral("Turning rate against revolutions"));
-    {
-      QValueAxis* x = makeAxis(QStringLiteral("Revolutions"));
-      QValueAxis* y = makeAxis(QStringLiteral("Rate (arcsec/century)"));
-      rates->addAxis(x, Qt::AlignBottom);
-      rates->addAxis(y, Qt::AlignLeft);
-      Range xr, yr;
-      QLineSeries* lsq = line(QStringLiteral("least squares"), QColor(200, 0, 0), 4);
-      QLineSeries* first = line(QStringLiteral("since first aphelion"), QColor(0, 0, 128), 1.5);
-      QLineSeries* varpi = line(QStringLiteral("\u03d6, least squares"), QColor(0, 140, 0));
-      for (const ApsidesRow* r : rows) {
-        const double rev = static_cast<double>(r->revolution);
-        const std::pair<QLineSeries*, double> values[] = {
-            {lsq, r->lsqRate}, {first, r->rateSinceFirst}, {varpi, r->varpiLsqRate}};
-        for (const auto& [series, value] : values) {
-          // The first revolutions have no rate yet (NaN, or 0 at the first aphelion).
-          if (!std::isfinite(value) || (series == first && r == rows.front())) continue;
-          series->append(rev, value);
-          xr.add(rev);
-          yr.add(value);
-        }
-      }
-      for (QLineSeries* series : {lsq, first, varpi}) attach(rates, series, x, y);
-      fitAxis(x, xr.lo, xr.hi);
-      fitAxis(y, yr.lo, yr.hi);
-    }
-    addChart(rates, 0, 1);
+    ratesX_ = makeAxis(QStringLiteral("Revolutions"));
+    ratesY_ = makeAxis(QStringLiteral("Rate (arcsec/century)"));
+    rates->addAxis(ratesX_, Qt::AlignBottom);
+    rates->addAxis(ratesY_, Qt::AlignLeft);
+    lsqRate_ = line(QStringLiteral("least squares"), QColor(200, 0, 0), 4);
+    firstRate_ = line(QStringLiteral("since first aphelion"), QColor(0, 0, 128), 1.5);
+    varpiRate_ = line(QStringLiteral("\u03d6, least squares"), QColor(0, 140, 0));
+    for (QLineSeries* series : {lsqRate_, firstRate_, varpiRate_})
+      attach(rates, series, ratesX_, ratesY_);
 
     // Eccentricity and apsidal distances.
     QChart* shape = makeChart(QStringLiteral("Eccentricity and apsidal distances"));
-    {
-      QValueAxis* x = makeAxis(QStringLiteral("Revolutions"));
-      QValueAxis* e = makeAxis(QStringLiteral("Eccentricity"));
-      QValueAxis* d = makeAxis(QStringLiteral("Distance (million km)"));
-      shape->addAxis(x, Qt::AlignBottom);
-      shape->addAxis(e, Qt::AlignLeft);
-      shape->addAxis(d, Qt::AlignRight);
-      Range xr, er, dr;
-      QLineSeries* ecc = line(QStringLiteral("eccentricity"), QColor(120, 0, 160));
-      QLineSeries* aphelion = line(QStringLiteral("aphelion"), QColor(200, 100, 0), 1.5);
-      QLineSeries* perihelion = line(QStringLiteral("perihelion"), QColor(0, 120, 180), 1.5);
-      // An eccentricity that changes only in its last digits is shown as its change from the
-      // first record, in a power of ten that makes the labels short.
-      double e0 = std::numeric_limits<double>::quiet_NaN();
-      Range all;
-      for (const ApsidesRow* r : rows) {
-        if (std::isfinite(r->eccentricity) && !std::isfinite(e0)) e0 = r->eccentricity;
-        all.add(r->eccentricity);
-      }
-      double offset = 0, scale = 1;
-      if (std::isfinite(e0) && all.hi - all.lo < 1e-4 * std::abs(e0)) {
-        const int power =
-            all.hi > all.lo ? static_cast<int>(std::floor(std::log10(all.hi - all.lo))) : -12;
-        offset = e0;
-        scale = std::pow(10.0, -power);
-        e->setTitleText(QStringLiteral("e \u2212 e\u2080 (\u00d71e%1)").arg(power));
-        ecc->setName(
-            QStringLiteral("eccentricity e (e\u2080 = %1)").arg(QString::number(e0, 'g', 10)));
-      }
-      for (const ApsidesRow* r : rows) {
-        const double rev = static_cast<double>(r->revolution);
-        xr.add(rev);
-        if (std::isfinite(r->eccentricity)) {
-          const double shown = (r->eccentricity - offset) * scale;
-          ecc->append(rev, shown);
-          er.add(shown);
-        }
-        for (const auto& [series, km] :
-             {std::pair{aphelion, r->aphelion}, std::pair{perihelion, r->perihelion}}) {
-          if (!std::isfinite(km)) continue;
-          series->append(rev, km / kKmPerMillionKm);
-          dr.add(km / kKmPerMillionKm);
-        }
-      }
-      attach(shape, ecc, x, e);
-      attach(shape, aphelion, x, d);
-      attach(shape, perihelion, x, d);
-      fitAxis(x, xr.lo, xr.hi);
-      fitAxis(e, er.lo, er.hi);
-      fitAxis(d, dr.lo, dr.hi);
-    }
-    addChart(shape, 1, 0);
+    shapeX_ = makeAxis(QStringLiteral("Revolutions"));
+    eccAxis_ = makeAxis(QStringLiteral("Eccentricity"));
+    distanceAxis_ = makeAxis(QStringLiteral("Distance (million km)"));
+    shape->addAxis(shapeX_, Qt::AlignBottom);
+    shape->addAxis(eccAxis_, Qt::AlignLeft);
+    shape->addAxis(distanceAxis_, Qt::AlignRight);
+    ecc_ = line(QStringLiteral("eccentricity"), QColor(120, 0, 160));
+    aphelion_ = line(QStringLiteral("aphelion"), QColor(200, 100, 0), 1.5);
+    perihelion_ = line(QStringLiteral("perihelion"), QColor(0, 120, 180), 1.5);
+    attach(shape, ecc_, shapeX_, eccAxis_);
+    attach(shape, aphelion_, shapeX_, distanceAxis_);
+    attach(shape, perihelion_, shapeX_, distanceAxis_);
 
     // The longitude of perihelion.
     QChart* varpi =
         makeChart(QStringLiteral("Longitude of perihelion \u03d6: turn since the first record"));
-    varpiFit =
-        turnChart(varpi, t, varpiTurn, s.varpiRate, QStringLiteral("\u03d6"), QColor(0, 140, 0));
+    varpi_.build(varpi, QStringLiteral("\u03d6"), QColor(0, 140, 0));
+
+    grow(input);
+    addChart(apsidal, 0, 0);
+    addChart(rates, 0, 1);
+    addChart(shape, 1, 0);
     addChart(varpi, 1, 1);
   }
+
+  // Appends the records of the input's last run that the panel does not show yet; false when
+  // the input is another run or holds fewer of its records.
+  bool grow(const ApsidesChartInput& input) {
+    const std::vector<const ApsidesRow*> rows = lastRun(input.table);
+    if (shown_ > 0 && (input.table.runs != run_ || rows.size() < shown_)) return false;
+    run_ = input.table.runs;
+    const ApsidesSummary& s = input.table.summary;
+    setTitle(apsidesTitle(input));
+    for (size_t k = shown_; k < rows.size(); ++k) {
+      const ApsidesRow& r = *rows[k];
+      apsidal_.add(r.aphelionTime, r.turn);
+      varpi_.add(r.aphelionTime, r.varpiTurn);
+      const double rev = static_cast<double>(r.revolution);
+      const std::pair<QLineSeries*, double> values[] = {
+          {lsqRate_, r.lsqRate}, {firstRate_, r.rateSinceFirst}, {varpiRate_, r.varpiLsqRate}};
+      for (const auto& [series, value] : values) {
+        // The first revolutions have no rate yet (NaN, or 0 at the first aphelion).
+        if (!std::isfinite(value) || (series == firstRate_ && k == 0)) continue;
+        series->append(rev, value);
+        ratesXr_.add(rev);
+        ratesYr_.add(value);
+      }
+      shapeXr_.add(rev);
+      eccentricity_.push_back({rev, r.eccentricity});
+      for (const auto& [series, km] :
+           {std::pair{aphelion_, r.aphelion}, std::pair{perihelion_, r.perihelion}}) {
+        if (!std::isfinite(km)) continue;
+        series->append(rev, km / kKmPerMillionKm);
+        distanceRange_.add(km / kKmPerMillionKm);
+      }
+    }
+    shown_ = rows.size();
+    apsidalFit = apsidal_.finish(s.rate);
+    varpiFit = varpi_.finish(s.varpiRate);
+    fitAxis(ratesX_, ratesXr_.lo, ratesXr_.hi);
+    fitAxis(ratesY_, ratesYr_.lo, ratesYr_.hi);
+    showEccentricity();
+    fitAxis(shapeX_, shapeXr_.lo, shapeXr_.hi);
+    fitAxis(distanceAxis_, distanceRange_.lo, distanceRange_.hi);
+    for (ChartView* view : views()) view->keepRanges();
+    return true;
+  }
+
+ private:
+  // An eccentricity that changes only in its last digits is shown as its change from the
+  // first record, in a power of ten that makes the labels short. The power can change as
+  // records arrive, so this one series is drawn again from all its points.
+  void showEccentricity() {
+    double e0 = std::numeric_limits<double>::quiet_NaN();
+    Range all;
+    for (const auto& [rev, e] : eccentricity_) {
+      if (std::isfinite(e) && !std::isfinite(e0)) e0 = e;
+      all.add(e);
+    }
+    double offset = 0, scale = 1;
+    eccAxis_->setTitleText(QStringLiteral("Eccentricity"));
+    ecc_->setName(QStringLiteral("eccentricity"));
+    if (std::isfinite(e0) && all.hi - all.lo < 1e-4 * std::abs(e0)) {
+      const int power =
+          all.hi > all.lo ? static_cast<int>(std::floor(std::log10(all.hi - all.lo))) : -12;
+      offset = e0;
+      scale = std::pow(10.0, -power);
+      eccAxis_->setTitleText(QStringLiteral("e \u2212 e\u2080 (\u00d71e%1)").arg(power));
+      ecc_->setName(
+          QStringLiteral("eccentricity e (e\u2080 = %1)").arg(QString::number(e0, 'g', 10)));
+    }
+    QList<QPointF> shown;
+    Range er;
+    for (const auto& [rev, e] : eccentricity_) {
+      if (!std::isfinite(e)) continue;
+      shown << QPointF(rev, (e - offset) * scale);
+      er.add((e - offset) * scale);
+    }
+    ecc_->replace(shown);
+    fitAxis(eccAxis_, er.lo, er.hi);
+  }
+
+  size_t shown_ = 0;  // records of the last run in the series
+  int run_ = 0;       // the run they belong to
+  TurnChart apsidal_, varpi_;
+  QValueAxis *ratesX_ = nullptr, *ratesY_ = nullptr;
+  QLineSeries *lsqRate_ = nullptr, *firstRate_ = nullptr, *varpiRate_ = nullptr;
+  Range ratesXr_, ratesYr_;
+  QValueAxis *shapeX_ = nullptr, *eccAxis_ = nullptr, *distanceAxis_ = nullptr;
+  QLineSeries *ecc_ = nullptr, *aphelion_ = nullptr, *perihelion_ = nullptr;
+  Range shapeXr_, distanceRange_;
+  std::vector<std::pair<double, double>> eccentricity_;  // revolution, e
 };
 
 }  // namespace
 
 ChartPanel* makeApsidesPanel(const ApsidesChartInput& input, QWidget* parent) {
   return new ApsidesPanel(input, parent);
+}
+
+bool growApsidesPanel(ChartPanel& panel, const ApsidesChartInput& input) {
+  auto* apsides = dynamic_cast<ApsidesPanel*>(&panel);
+  return apsides && apsides->grow(input);
 }
 
 bool exportChart(ChartPanel& panel, const std::string& path, QSize size, std::string& error) {

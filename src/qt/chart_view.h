@@ -55,6 +55,8 @@ class ChartView : public QChartView {
   explicit ChartView(QChart* chart, QWidget* parent = nullptr);
   // Undoes every zoom and pan.
   void reset();
+  // The axes' present ranges become those reset() goes back to (a chart that has grown).
+  void keepRanges();
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -92,6 +94,10 @@ class ChartPanel : public QWidget {
 
 // The four charts of a sub test's apsides.
 ChartPanel* makeApsidesPanel(const ApsidesChartInput& input, QWidget* parent = nullptr);
+// Appends to a panel of makeApsidesPanel the records of `input` it does not show yet (the same
+// run, grown), without drawing the panel anew. False, and the panel unchanged, when `input` is
+// another run or fewer records of it, or the panel is not an apsides panel.
+bool growApsidesPanel(ChartPanel& panel, const ApsidesChartInput& input);
 
 // The title line: "Sub test 7, Mercury: test 1, c 100 km/s, dt 500 s, ...".
 QString apsidesTitle(const ApsidesChartInput& input);

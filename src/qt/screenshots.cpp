@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <cmath>
@@ -64,21 +65,25 @@ bool Session::saveWithTooltip(const Form& form, const Control& box, const QStrin
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
   if (!tip) return false;
-  // The tooltip where it stands relative to the window, below the title bar grabWindow adds.
-  const int bar = image.height() - window->height();
-  QPoint at = window->mapFromGlobal(tip->pos()) + QPoint(0, bar);
-  at.setX(std::clamp(at.x(), 0, std::max(0, image.width() - tip->width())));
+  // The tooltip where it stands relative to the window, below the title bar grabWindow adds;
+  // on a scaled screen (QT_SCALE_FACTOR) the picture holds `ratio` pixels per logical one.
+  const double ratio = window->width() > 0 ? double(image.width()) / window->width() : 1.0;
+  const auto scaled = [ratio](QPoint p) {
+    return QPoint(static_cast<int>(std::lround(p.x() * ratio)),
+                  static_cast<int>(std::lround(p.y() * ratio)));
+  };
+  const int bar = image.height() - static_cast<int>(std::lround(window->height() * ratio));
+  QImage tipImage = tip->grab().toImage();
+  tipImage.setDevicePixelRatio(1);
+  QPoint at = scaled(window->mapFromGlobal(tip->pos())) + QPoint(0, bar);
+  at.setX(std::clamp(at.x(), 0, std::max(0, image.width() - tipImage.width())));
   QPainter painter(&image);
-  painter.drawImage(at, tip->grab().toImage());
+  painter.drawImage(at, tipImage);
   // The pointer: a small arrow at the hovered spot.
-  const QPoint tipOfArrow = widget->mapTo(window, hover) + QPoint(0, bar);
-  const QPoint arrow[] = {tipOfArrow,
-                          tipOfArrow + QPoint(0, 16),
-                          tipOfArrow + QPoint(4, 12),
-                          tipOfArrow + QPoint(7, 18),
-                          tipOfArrow + QPoint(9, 17),
-                          tipOfArrow + QPoint(6, 11),
-                          tipOfArrow + QPoint(11, 11)};
+  painter.translate(scaled(widget->mapTo(window, hover)) + QPoint(0, bar));
+  painter.scale(ratio, ratio);
+  const QPoint arrow[] = {QPoint(0, 0),  QPoint(0, 16), QPoint(4, 12), QPoint(7, 18),
+                          QPoint(9, 17), QPoint(6, 11), QPoint(11, 11)};
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(Qt::white);
@@ -122,7 +127,8 @@ bool Session::saveChart(const QString& file) {
 bool Session::saveWorkbench(const QString& page, const QString& sweepPage, const QString& help) {
   Workbench& w = desktop_->openWorkbench();
   w.quiet = true;
-  w.resize(1280, 860);
+  // Wide enough for the legends of the four live charts side by side.
+  w.resize(1600, 900);
   w.choosePreset(14);
   const struct {
     const char* option;
@@ -133,7 +139,7 @@ bool Session::saveWorkbench(const QString& page, const QString& sweepPage, const
   w.runExperiment();
   if (w.state() != ExperimentState::Finished) return false;
   bool ok = saveWithTitleBar(&w, page);
-  // A sweep of c and the drift speed, 10 revolutions of Mercury each, against c = 0.
+  // A sweep of c and the drift speed, 20 revolutions of Mercury each, against c = 0.
   SweepPage& s = *w.sweepPage();
   w.showPage(1);
   s.setSweepFolder(desktop_->program().dirname + "study/");
@@ -141,8 +147,14 @@ bool Session::saveWorkbench(const QString& page, const QString& sweepPage, const
   const struct {
     const char* option;
     const char* values;
-  } lists[] = {{"c", "0,300000"}, {"v", "0,5,10"}, {"phi", "77.4"}, {"dt", "200"}, {"end", "10"}};
+  } lists[] = {{"v", "0,5,10"}, {"phi", "77.4"}, {"dt", "200"}, {"end", "20"}};
   for (const auto& l : lists) s.typeValues(l.option, l.values);
+  // The speeds of gravity as the points table, the drift speeds as a list within each.
+  s.addPointsColumn("c");
+  for (const char* c : {"0", "300000"}) {
+    s.addPoint();
+    s.setPointValue(s.pointsTable()->rowCount() - 1, "c", c);
+  }
   s.runHere();
   ok &= s.waitUntilDone(600000);
   s.setBaseline("c=0");

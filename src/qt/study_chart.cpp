@@ -20,6 +20,25 @@ QColor colourOf(int k) {
   return QColor((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
 }
 
+// A vertical axis title longer than this many characters is set on two lines, broken at the
+// blank nearest its middle, so that it fits beside a chart of a few hundred pixels' height.
+constexpr int kLongestAxisLine = 40;
+
+QString twoLines(const QString& title) {
+  if (title.size() <= kLongestAxisLine) return title;
+  const int middle = static_cast<int>(title.size() / 2);
+  const int before = static_cast<int>(title.lastIndexOf(QLatin1Char(' '), middle));
+  const int after = static_cast<int>(title.indexOf(QLatin1Char(' '), middle));
+  const int at = before < 0                          ? after
+                 : after < 0                         ? before
+                 : middle - before <= after - middle ? before
+                                                     : after;
+  if (at < 0) return title.toHtmlEscaped();
+  // Axis titles are drawn as rich text.
+  return title.left(at).toHtmlEscaped() + QStringLiteral("<br>") +
+         title.mid(at + 1).toHtmlEscaped();
+}
+
 // A linear axis with round ticks over [lo, hi] (a little margin), or a logarithmic one over
 // whole decades (figures/study_plot.h: axisCanSpan says which ranges it can draw).
 QAbstractAxis* axisFor(bool logarithmic, const QString& title, double lo, double hi) {
@@ -66,7 +85,7 @@ class StudyPanel : public ChartPanel {
     QAbstractAxis* x =
         axisFor(plot.logx, QString::fromStdString(plot.xTitle), ranges.xlo, ranges.xhi);
     QAbstractAxis* y =
-        axisFor(plot.logy, QString::fromStdString(plot.yTitle), ranges.ylo, ranges.yhi);
+        axisFor(plot.logy, twoLines(QString::fromStdString(plot.yTitle)), ranges.ylo, ranges.yhi);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (size_t k = 0; k < plot.lines.size(); ++k) {

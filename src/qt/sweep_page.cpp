@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 
 #include "platform/numtext.h"
 #include "platform/toolkit.h"
+#include "platform/wholefile.h"
 #include "qt/chart_view.h"
 #include "qt/chart_window.h"
 #include "qt/study_chart.h"
@@ -97,13 +99,6 @@ SweepPage::SweepPage(const std::string& folder, int database, QWidget* parent)
   jobs_->setValue(std::max(1, QThread::idealThreadCount() / 2));
   jobs_->setToolTip(QStringLiteral("Points run at a time on this machine"));
   form->addRow(QStringLiteral("&Jobs:"), jobs_);
-  pointsFile_ = new QLineEdit(setup);
-  pointsFile_->setObjectName(QStringLiteral("SweepPointsFile"));
-  pointsFile_->setPlaceholderText(QStringLiteral("none: the product of the lists below"));
-  pointsFile_->setToolTip(QStringLiteral(
-      "A CSV file of points, one per row: a header line of run option names (test,planet), "
-      "then one line of values per point; the lists below vary within each row"));
-  form->addRow(QStringLiteral("Points from &CSV:"), pointsFile_);
   left->addWidget(setup);
 
   auto* lists = new QGroupBox(
@@ -124,6 +119,68 @@ SweepPage::SweepPage(const std::string& folder, int database, QWidget* parent)
     options_.push_back({row, edit});
   }
   left->addWidget(lists);
+
+  // The points table, edited here or imported from a CSV file.
+  auto* pointsBox = new QGroupBox(
+      QStringLiteral("Points table (one point per row; empty: the product of the lists)"), this);
+  auto* pointsColumn = new QVBoxLayout(pointsBox);
+  auto* importRow = new QHBoxLayout;
+  pointsFile_ = new QLineEdit(pointsBox);
+  pointsFile_->setObjectName(QStringLiteral("SweepPointsFile"));
+  pointsFile_->setPlaceholderText(QStringLiteral("a CSV file of points to import"));
+  pointsFile_->setToolTip(QStringLiteral(
+      "A CSV file of points, one per row: a header line of run option names (test,planet), "
+      "then one line of values per point. Return or Import reads it into the table"));
+  connect(pointsFile_, &QLineEdit::returnPressed, this,
+          [this] { importPoints(pointsFile_->text().trimmed().toStdString()); });
+  auto* importLabel = new QLabel(QStringLiteral("CS&V:"), pointsBox);
+  importLabel->setBuddy(pointsFile_);
+  auto* import = new QPushButton(QStringLiteral("&Import..."), pointsBox);
+  import->setObjectName(QStringLiteral("SweepImport"));
+  import->setToolTip(QStringLiteral("Chooses a CSV file of points and reads it into the table"));
+  connect(import, &QPushButton::clicked, this, [this] {
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Import points"), pointsFile_->text(),
+                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (!path.isEmpty()) setPointsFile(path.toStdString());
+  });
+  importRow->addWidget(importLabel);
+  importRow->addWidget(pointsFile_, 1);
+  importRow->addWidget(import);
+  pointsColumn->addLayout(importRow);
+  pointsEdit_ = new QTableWidget(0, 0, pointsBox);
+  pointsEdit_->setObjectName(QStringLiteral("SweepPointsTable"));
+  pointsEdit_->setToolTip(QStringLiteral(
+      "The points, one per row, one run option per column; a cell is checked as it is typed. "
+      "Options without a column take the lists above, varied within each row"));
+  pointsEdit_->setMinimumHeight(pointsEdit_->verticalHeader()->defaultSectionSize() * 4 +
+                                pointsEdit_->horizontalHeader()->sizeHint().height());
+  connect(pointsEdit_, &QTableWidget::itemChanged, this, [this] { checkValues(); });
+  pointsColumn->addWidget(pointsEdit_, 1);
+  auto* editRow = new QHBoxLayout;
+  pointsOption_ = new QComboBox(pointsBox);
+  pointsOption_->setObjectName(QStringLiteral("SweepPointsOption"));
+  pointsOption_->setToolTip(QStringLiteral("The run option of a new column"));
+  for (const OptionField& o : options_) pointsOption_->addItem(text(o.row->option));
+  auto* addColumn = new QPushButton(QStringLiteral("Add colum&n"), pointsBox);
+  addColumn->setToolTip(QStringLiteral("Adds a column for the chosen option"));
+  connect(addColumn, &QPushButton::clicked, this,
+          [this] { addPointsColumn(pointsOption_->currentText().toStdString()); });
+  auto* removeColumn = new QPushButton(QStringLiteral("Remo&ve column"), pointsBox);
+  removeColumn->setToolTip(QStringLiteral("Removes the column of the current cell"));
+  connect(removeColumn, &QPushButton::clicked, this,
+          [this] { removePointsColumn(pointsEdit_->currentColumn()); });
+  auto* add = new QPushButton(QStringLiteral("A&dd point"), pointsBox);
+  add->setObjectName(QStringLiteral("SweepAddPoint"));
+  add->setToolTip(QStringLiteral("Adds a point, a copy of the last one"));
+  connect(add, &QPushButton::clicked, this, [this] { addPoint(); });
+  auto* remove = new QPushButton(QStringLiteral("Re&move point"), pointsBox);
+  remove->setToolTip(QStringLiteral("Removes the point of the current cell"));
+  connect(remove, &QPushButton::clicked, this, [this] { removePoint(pointsEdit_->currentRow()); });
+  editRow->addWidget(pointsOption_);
+  for (QPushButton* b : {addColumn, removeColumn, add, remove}) editRow->addWidget(b);
+  pointsColumn->addLayout(editRow);
+  left->addWidget(pointsBox, 1);
 
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("SweepMessage"));
@@ -172,7 +229,6 @@ SweepPage::SweepPage(const std::string& folder, int database, QWidget* parent)
   progress_->setObjectName(QStringLiteral("SweepProgress"));
   progress_->setWordWrap(true);
   left->addWidget(progress_);
-  left->addStretch(1);
 
   auto* right = new QVBoxLayout;
   table_ = new QTableWidget(0, static_cast<int>(std::size(kColumns)), this);
@@ -252,7 +308,176 @@ void SweepPage::typeValues(const std::string& option, const std::string& values)
 void SweepPage::setSweepFolder(const std::string& folder) { folderEdit_->setText(text(folder)); }
 void SweepPage::setSubtest(int subtest) { subtest_->setCurrentIndex(subtest_->findData(subtest)); }
 void SweepPage::setJobs(int jobs) { jobs_->setValue(jobs); }
-void SweepPage::setPointsFile(const std::string& path) { pointsFile_->setText(text(path)); }
+void SweepPage::setPointsFile(const std::string& path) {
+  pointsFile_->setText(text(path));
+  importPoints(path);
+}
+
+// --- the points table -------------------------------------------------------------------------
+
+bool SweepPage::addPointsColumn(const std::string& option) {
+  const RunParameter* row = nullptr;
+  for (const OptionField& o : options_)
+    if (option == o.row->option) row = o.row;
+  if (!row || std::find(pointsColumns_.begin(), pointsColumns_.end(), row) != pointsColumns_.end())
+    return false;
+  const QSignalBlocker quiet(pointsEdit_);
+  pointsColumns_.push_back(row);
+  const int column = pointsEdit_->columnCount();
+  pointsEdit_->insertColumn(column);
+  auto* header = new QTableWidgetItem(text(option));
+  header->setToolTip(
+      text(std::string(row->meaning) + (*row->unit ? std::string(", ") + row->unit : "")));
+  pointsEdit_->setHorizontalHeaderItem(column, header);
+  for (int r = 0; r < pointsEdit_->rowCount(); ++r)
+    pointsEdit_->setItem(r, column, new QTableWidgetItem);
+  checkValues();
+  return true;
+}
+
+void SweepPage::removePointsColumn(int column) {
+  if (column < 0 || column >= pointsEdit_->columnCount()) return;
+  const QSignalBlocker quiet(pointsEdit_);
+  pointsEdit_->removeColumn(column);
+  pointsColumns_.erase(pointsColumns_.begin() + column);
+  checkValues();
+}
+
+void SweepPage::addPoint() {
+  const QSignalBlocker quiet(pointsEdit_);
+  const int row = pointsEdit_->rowCount();
+  pointsEdit_->insertRow(row);
+  for (int c = 0; c < pointsEdit_->columnCount(); ++c) {
+    const QTableWidgetItem* above = row > 0 ? pointsEdit_->item(row - 1, c) : nullptr;
+    pointsEdit_->setItem(row, c, new QTableWidgetItem(above ? above->text() : QString()));
+  }
+  checkValues();
+}
+
+void SweepPage::removePoint(int row) {
+  if (row < 0 || row >= pointsEdit_->rowCount()) return;
+  const QSignalBlocker quiet(pointsEdit_);
+  pointsEdit_->removeRow(row);
+  checkValues();
+}
+
+void SweepPage::setPointValue(int row, const std::string& option, const std::string& value) {
+  for (size_t c = 0; c < pointsColumns_.size(); ++c)
+    if (option == pointsColumns_[c]->option && row >= 0 && row < pointsEdit_->rowCount()) {
+      QTableWidgetItem* item = pointsEdit_->item(row, static_cast<int>(c));
+      if (item) item->setText(text(value));  // itemChanged checks it
+    }
+}
+
+bool SweepPage::importPoints(const std::string& path) {
+  const auto refuse = [&](const std::string& why) {
+    say("Points not imported from " + path + ": " + why);
+    return false;
+  };
+  if (path.empty()) return refuse("no file named");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return refuse("the file cannot be read");
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  long number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string content = trimmed(line);
+    if (content.empty() || content[0] == '#') continue;
+    std::vector<std::string> fields = travek5::csvFields(content);
+    for (std::string& f : fields) f = trimmed(f);
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (header.empty()) {
+      for (const std::string& name : fields) {
+        if (!valuesFor(name))
+          return refuse(where + "the column '" + name + "' is not a run option");
+        if (std::count(fields.begin(), fields.end(), name) > 1)
+          return refuse(where + "the column " + name + " is given twice");
+      }
+      header = fields;
+      continue;
+    }
+    if (fields.size() != header.size())
+      return refuse(where + std::to_string(fields.size()) + " values for " +
+                    std::to_string(header.size()) + " columns");
+    rows.push_back(fields);
+  }
+  if (in.bad()) return refuse("the file cannot be read");
+  if (header.empty()) return refuse("no header line");
+  if (rows.empty()) return refuse("no point");
+  {
+    const QSignalBlocker quiet(pointsEdit_);
+    pointsEdit_->setRowCount(0);
+    pointsEdit_->setColumnCount(0);
+    pointsColumns_.clear();
+  }
+  for (const std::string& name : header) addPointsColumn(name);
+  const QSignalBlocker quiet(pointsEdit_);
+  for (const auto& fields : rows) {
+    const int row = pointsEdit_->rowCount();
+    pointsEdit_->insertRow(row);
+    for (size_t c = 0; c < fields.size(); ++c)
+      pointsEdit_->setItem(row, static_cast<int>(c), new QTableWidgetItem(text(fields[c])));
+  }
+  checkValues();
+  say("Imported " + std::to_string(rows.size()) + " points from " + path);
+  return true;
+}
+
+std::string SweepPage::pointsFilePath() const {
+  std::string folder = folderEdit_->text().trimmed().toStdString();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder + "-points.csv";
+}
+
+void SweepPage::checkPoints() {
+  // Each cell with its column's rules, as the lists are checked; the table's points must differ
+  // and its options must not be given as lists too (travek5-cli refuses both).
+  const QSignalBlocker quiet(pointsEdit_);
+  const int rows = pointsEdit_->rowCount();
+  for (int r = 0; r < rows; ++r)
+    for (size_t c = 0; c < pointsColumns_.size(); ++c) {
+      QTableWidgetItem* item = pointsEdit_->item(r, static_cast<int>(c));
+      if (!item) {
+        item = new QTableWidgetItem;
+        pointsEdit_->setItem(r, static_cast<int>(c), item);
+      }
+      const std::string typed = item->text().trimmed().toStdString();
+      double value = 0;
+      const std::string why =
+          typed.empty() ? "is empty" : typedValueRefusal(*pointsColumns_[c], typed, value);
+      item->setBackground(why.empty() ? QBrush() : QBrush(QColor(255, 200, 200)));
+      item->setForeground(why.empty() ? QBrush() : QBrush(QColor(0, 0, 0)));
+      item->setToolTip(text(why));
+      if (!why.empty() && refusal_.empty())
+        refusal_ = "point " + std::to_string(r + 1) + ", " + pointsColumns_[c]->option + ": " + why;
+    }
+  if (!refusal_.empty() || rows == 0) return;
+  for (const RunParameter* column : pointsColumns_)
+    if (!valuesFor(column->option)->text().trimmed().isEmpty()) {
+      refusal_ = std::string("--") + column->option +
+                 ": a column of the points table and a list; give it in one place";
+      return;
+    }
+  for (int r = 1; r < rows; ++r)
+    for (int earlier = 0; earlier < r; ++earlier) {
+      bool same = true;
+      for (int c = 0; c < pointsEdit_->columnCount() && same; ++c) {
+        double a = 0, b = 0;
+        typedValueRefusal(*pointsColumns_[c], pointsEdit_->item(r, c)->text().toStdString(), a);
+        typedValueRefusal(*pointsColumns_[c], pointsEdit_->item(earlier, c)->text().toStdString(),
+                          b);
+        same = a == b;
+      }
+      if (same && !pointsColumns_.empty()) {
+        refusal_ = "point " + std::to_string(r + 1) + " is point " + std::to_string(earlier + 1) +
+                   " again";
+        return;
+      }
+    }
+}
 void SweepPage::setBaseline(const std::string& baseline) { baseline_->setText(text(baseline)); }
 void SweepPage::setChartOption(const std::string& option, const std::string& series) {
   const QSignalBlocker quiet(chartOption_), quietSeries(series_);
@@ -275,6 +500,7 @@ void SweepPage::checkValues() {
     o.values->setStyleSheet(why.empty() ? QString() : QStringLiteral("border: 2px solid #d01010"));
     if (!why.empty() && refusal_.empty()) refusal_ = std::string("--") + o.row->option + ": " + why;
   }
+  checkPoints();
   message_->setText(text(refusal_));
   message_->setStyleSheet(refusal_.empty() ? QString() : QStringLiteral("color: #d01010"));
   updateButtons();
@@ -289,23 +515,40 @@ void SweepPage::updateButtons() {
   stop_->setEnabled(busy() && what_ == "sweep");
 }
 
-std::vector<std::string> SweepPage::sweepArguments() const {
-  std::vector<std::string> args = {"sweep",
-                                   "--out",
-                                   folderEdit_->text().toStdString(),
-                                   "--subtest",
-                                   subtest_->currentData().toString().toStdString(),
-                                   "--database",
-                                   std::to_string(database_)};
-  const std::string points = pointsFile_->text().trimmed().toStdString();
-  if (!points.empty()) args.insert(args.end(), {"--points", points});
+bool SweepPage::sweepArguments(std::vector<std::string>& args) {
+  args = {"sweep",
+          "--out",
+          folderEdit_->text().toStdString(),
+          "--subtest",
+          subtest_->currentData().toString().toStdString(),
+          "--database",
+          std::to_string(database_)};
+  if (pointsEdit_->rowCount() > 0 && !pointsColumns_.empty()) {
+    // The table as travek5-cli reads a points file: the option names, then a line per point.
+    std::string csv;
+    for (size_t c = 0; c < pointsColumns_.size(); ++c)
+      csv += std::string(c ? "," : "") + pointsColumns_[c]->option;
+    csv += "\n";
+    for (int r = 0; r < pointsEdit_->rowCount(); ++r) {
+      for (int c = 0; c < pointsEdit_->columnCount(); ++c)
+        csv += (c ? "," : "") + pointsEdit_->item(r, c)->text().trimmed().toStdString();
+      csv += "\n";
+    }
+    const std::string path = pointsFilePath();
+    std::string error;
+    if (!replaceWholeFile(path, csv.data(), csv.size(), 0666, error)) {
+      say("The points table cannot be written: " + error);
+      return false;
+    }
+    args.insert(args.end(), {"--points", path});
+  }
   for (const OptionField& o : options_) {
     const std::string values = o.values->text().trimmed().toStdString();
     if (values.empty()) continue;
     args.push_back(std::string("--") + o.row->option);
     args.push_back(values);
   }
-  return args;
+  return true;
 }
 
 void SweepPage::say(const std::string& line) {
@@ -379,7 +622,8 @@ void SweepPage::finishedChild(int exitCode, QProcess::ExitStatus status) {
 void SweepPage::runHere() {
   checkValues();
   if (!refusal_.empty()) return;
-  std::vector<std::string> args = sweepArguments();
+  std::vector<std::string> args;
+  if (!sweepArguments(args)) return;
   args.insert(args.end(), {"--jobs", std::to_string(jobs_->value())});
   start(args, "sweep");
 }
@@ -393,7 +637,8 @@ void SweepPage::stop() {
 void SweepPage::emitJobs(const std::string& scheduler) {
   checkValues();
   if (!refusal_.empty()) return;
-  std::vector<std::string> args = sweepArguments();
+  std::vector<std::string> args;
+  if (!sweepArguments(args)) return;
   args.insert(args.end(), {"--emit", scheduler});
   start(args, "emit");
 }
@@ -459,13 +704,9 @@ std::string SweepPage::shown(const std::string& column, const std::string& value
 
 std::vector<std::string> SweepPage::sweptOptions() const {
   std::vector<std::string> swept;
-  // The options of a points file vary from row to row.
-  std::ifstream points(pointsFile_->text().trimmed().toStdString());
-  std::string header;
-  while (points && std::getline(points, header) && (header.empty() || header[0] == '#')) {
-  }
-  if (!header.empty() && header[0] != '#')
-    for (const std::string& name : travek5::csvFields(header)) swept.push_back(name);
+  // The options of the points table vary from row to row.
+  if (pointsEdit_->rowCount() > 1)
+    for (const RunParameter* column : pointsColumns_) swept.emplace_back(column->option);
   for (const OptionField& o : options_)
     if (o.values->text().contains(QLatin1Char(',')) &&
         std::find(swept.begin(), swept.end(), o.row->option) == swept.end())

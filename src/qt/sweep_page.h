@@ -48,8 +48,28 @@ class SweepPage : public QWidget {
   void setSweepFolder(const std::string& folder);
   void setSubtest(int subtest);
   void setJobs(int jobs);
-  // A CSV file of points (travek5-cli sweep --points); "" for the product of the lists.
+  // The points table: one point per row, one run option per column, each cell checked as
+  // typed with the parameter table's rules. Options not in it take the lists (the table's rows
+  // vary slowest) or the preset. Run here and Emit write it into pointsFilePath() and pass
+  // that file as travek5-cli sweep --points; an empty table leaves the product of the lists.
+  QTableWidget* pointsTable() const { return pointsEdit_; }
+  // Adds a column for a run option ("c"); false when it is no run option or already there.
+  bool addPointsColumn(const std::string& option);
+  void removePointsColumn(int column);
+  // Adds a point, a copy of the last one (empty cells for the first).
+  void addPoint();
+  void removePoint(int row);
+  // Types a value into a cell of the table (as a user does; the cell is checked).
+  void setPointValue(int row, const std::string& option, const std::string& value);
+  // Reads a CSV file of points (a header line of run option names, then one line of values
+  // per point; blank and '#' lines skipped) into the table. False, with a message naming the
+  // file and line, and the table unchanged, when it cannot be read or is malformed.
+  bool importPoints(const std::string& path);
+  // Shows the path of a CSV file of points and imports it (the points of --points).
   void setPointsFile(const std::string& path);
+  // The file Run here and Emit write the points table into: beside the sweep's folder,
+  // "<folder>-points.csv".
+  std::string pointsFilePath() const;
   void setBaseline(const std::string& baseline);
   // The option along the chart's x axis, and the option with one line per value ("" one line).
   void setChartOption(const std::string& option, const std::string& series);
@@ -84,7 +104,10 @@ class SweepPage : public QWidget {
   QPushButton* stopButton() const { return stop_; }
 
  private:
-  std::vector<std::string> sweepArguments() const;
+  // The sweep's arguments; with a points table, written into its file first (false, with a
+  // message, when that file cannot be written).
+  bool sweepArguments(std::vector<std::string>& args);
+  void checkPoints();
   void start(const std::vector<std::string>& args, const std::string& what);
   void finishedChild(int exitCode, QProcess::ExitStatus status);
   void readProgress();
@@ -117,6 +140,9 @@ class SweepPage : public QWidget {
   QComboBox* subtest_ = nullptr;
   QSpinBox* jobs_ = nullptr;
   QLineEdit* pointsFile_ = nullptr;
+  QTableWidget* pointsEdit_ = nullptr;
+  QComboBox* pointsOption_ = nullptr;  // the option a new column is for
+  std::vector<const RunParameter*> pointsColumns_;
   QLineEdit* baseline_ = nullptr;
   QComboBox* chartOption_ = nullptr;
   QComboBox* series_ = nullptr;

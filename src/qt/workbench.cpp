@@ -70,6 +70,11 @@ std::string trimmed(const std::string& name) {
 // A field's label: the parameter-menu caption without its line number, and the unit.
 QString fieldLabel(const RunParameter& row) {
   std::string caption = trimmed(row.caption);
+  // A row without a parameter-menu line goes by its name ("relativistic term").
+  if (caption.empty()) {
+    caption = *row.name ? row.name : row.option;
+    caption[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(caption[0])));
+  }
   const size_t blank = caption.find(' ');
   if (blank != std::string::npos && std::isdigit(static_cast<unsigned char>(caption[0])))
     caption = trimmed(caption.substr(blank + 1));
@@ -359,6 +364,13 @@ void Workbench::buildForm(QVBoxLayout* column) {
       }
       connect(combo, &QComboBox::currentIndexChanged, this, [this] { checkValues(); });
       field.widget = combo;
+    } else if (!row->choices.empty()) {
+      // A row of named choices ("euler", "wh"): chosen by name, its value the choice's index.
+      auto* combo = new QComboBox(box);
+      for (size_t k = 0; k < row->choices.size(); ++k)
+        combo->addItem(text(row->choices[k]), static_cast<int>(k));
+      connect(combo, &QComboBox::currentIndexChanged, this, [this] { checkValues(); });
+      field.widget = combo;
     } else {
       auto* edit = new QLineEdit(box);
       connect(edit, &QLineEdit::textChanged, this, [this] { checkValues(); });
@@ -388,7 +400,10 @@ void Workbench::typeValue(const std::string& option, const std::string& value) {
   } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
     double v = 0;
     std::string why;
-    if (parsePlainDecimal(value, v, why)) combo->setCurrentIndex(combo->findData(CInt(v)));
+    if (parsePlainDecimal(value, v, why))
+      combo->setCurrentIndex(combo->findData(CInt(v)));
+    else if (combo->findText(text(value)) >= 0)
+      combo->setCurrentIndex(combo->findText(text(value)));  // a choice by its name
   }
 }
 
@@ -558,7 +573,6 @@ void Workbench::execute(bool create) {
   yields_ = 0;
   wall_.start();
   sinceProgress_.invalidate();
-  sinceChart_.invalidate();
   chartBytes_ = -1;
   startRevolutions_ = -1;
   setState(ExperimentState::Running, "Running sub test " + std::to_string(subtest_));
@@ -596,10 +610,9 @@ void Workbench::runYielded() {
     startYears_ = p_->tsim / kSecondsPerYear;
   }
   updateProgress(false);
-  if (!sinceChart_.isValid() || sinceChart_.elapsed() >= chartInterval) {
-    sinceChart_.restart();
-    reloadResults(true);
-  }
+  // The chart takes each record as it is written: the file is looked at on every yield (its
+  // size), and read only when it has grown by whole records.
+  reloadResults(true);
   if (onYield) onYield(yields_);
 }
 
@@ -656,11 +669,18 @@ void Workbench::reloadResults(bool duringRun) {
            rateText(sum.varpiRate) + "<br/>" + std::to_string(sum.revolutions) + " revolutions, " +
            trimmed(plain(std::round(sum.years * 1000) / 1000)) + " years" +
            (sum.shortRun ? "<br/><small>" + shortRunText(sum) + "</small>" : std::string())));
-  ChartPanel* panel = makeApsidesPanel(input, chartHolder_);
-  panel->setObjectName(QStringLiteral("LiveChart"));
-  if (chart_) delete chart_;
-  chart_ = panel;
-  chartColumn_->addWidget(panel);
+  // The records that arrived are appended to the chart; another run (a resume restarts the
+  // history) or another sub test gets a chart of its own.
+  if (!chart_ || chartSubtest_ != subtest_ || !growApsidesPanel(*chart_, input)) {
+    ChartPanel* panel = makeApsidesPanel(input, chartHolder_);
+    panel->setObjectName(QStringLiteral("LiveChart"));
+    if (chart_) delete chart_;
+    chart_ = panel;
+    chartSubtest_ = subtest_;
+    chartColumn_->addWidget(panel);
+    ++chartBuilds_;
+  }
+  chartRecords_ = static_cast<long>(size / kRecordBytes);
   ++chartUpdates_;
 }
 

@@ -106,11 +106,12 @@ class Workbench : public QMainWindow {
   QString progressText() const;
   QProgressBar* progressBar() const { return progress_; }
   ChartPanel* chart() const { return chart_; }
-  // Number of times the live chart was redrawn with more records.
+  // Number of times the live chart took more records, and of times it was made anew (a new
+  // sub test or run; growing appends to the chart's series).
   int chartUpdates() const { return chartUpdates_; }
-  // Least wall-clock time between two looks at the record file during a run, ms: the chart
-  // grows with every record that arrived since the last look.
-  int chartInterval = 250;
+  int chartBuilds() const { return chartBuilds_; }
+  // Records in the record file the chart shows.
+  long chartRecords() const { return chartRecords_; }
 
   // Writes an export into `path`. False with a message in `error`.
   bool exportTo(ExportKind kind, const std::string& path, std::string& error);
@@ -180,10 +181,12 @@ class Workbench : public QMainWindow {
   QVBoxLayout* chartColumn_ = nullptr;
   ChartPanel* chart_ = nullptr;
   std::optional<ApsidesSummary> summary_;
-  int chartUpdates_ = 0;
+  int chartUpdates_ = 0, chartBuilds_ = 0;
+  long chartRecords_ = 0;
+  int chartSubtest_ = 0;  // the sub test chart_ shows
 
   // Progress of the execution: wall clock since its start, and where it started.
-  QElapsedTimer wall_, sinceProgress_, sinceChart_;
+  QElapsedTimer wall_, sinceProgress_;
   double startRevolutions_ = 0, startYears_ = 0;
   long long chartBytes_ = -1;  // size of the record file the chart was drawn from
 };

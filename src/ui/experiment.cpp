@@ -18,6 +18,11 @@ std::vector<const RunParameter*> storedCommandParameters() {
 }
 
 std::string typedValueRefusal(const RunParameter& row, const std::string& text, double& value) {
+  // A row of named choices takes the name ("wh"), as the command line does.
+  if (const std::optional<double> choice = choiceValue(row, text)) {
+    value = *choice;
+    return unusableReason(row, value, true);
+  }
   std::string why;
   if (!parsePlainDecimal(text, value, why)) return "'" + text + "' " + why;
   return unusableReason(row, value, true);

@@ -15,9 +15,9 @@ namespace travek5 {
 // experiment's form offers. The sub test is chosen apart.
 std::vector<const RunParameter*> storedCommandParameters();
 
-// Why the text typed for the row cannot be a stored command's value ("" when it can): not a
-// plain decimal number, or the table's reason (unusableReason with the snapshot's limits).
-// `value` receives the number when it is one.
+// Why the text typed for the row cannot be a stored command's value ("" when it can): neither
+// a plain decimal number nor the name of one of the row's choices ("wh"), or the table's reason
+// (unusableReason with the snapshot's limits). `value` receives the number when it is one.
 std::string typedValueRefusal(const RunParameter& row, const std::string& text, double& value);
 
 // The name of a simulation test (1 to 7) as the main menu lists it, "Sun, Mercury and one

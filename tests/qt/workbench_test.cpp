@@ -6,13 +6,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QValueAxis>
+#include <QXYSeries>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -120,6 +124,9 @@ TEST_F(WorkbenchTest, FormComesFromTheTableAndRefusesWhatTheTableRefuses) {
     if (*rows[k]->unit) {
       EXPECT_TRUE(f.label->text().contains(QString::fromUtf8(rows[k]->unit))) << rows[k]->option;
     }
+    // Every field is labelled, also a row without a parameter-menu line.
+    EXPECT_TRUE(f.label->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))))
+        << rows[k]->option << ": '" << f.label->text().toStdString() << "'";
   }
   // Test and planet by name.
   auto* planet = qobject_cast<QComboBox*>(wb().fieldFor("planet"));
@@ -128,6 +135,13 @@ TEST_F(WorkbenchTest, FormComesFromTheTableAndRefusesWhatTheTableRefuses) {
   auto* test = qobject_cast<QComboBox*>(wb().fieldFor("test"));
   ASSERT_NE(test, nullptr);
   EXPECT_GE(test->findText(QStringLiteral("3 Sun, Mercury, Venus and Earth")), 0);
+  // A row of named choices is chosen by name.
+  auto* method = qobject_cast<QComboBox*>(wb().fieldFor("method"));
+  ASSERT_NE(method, nullptr);
+  EXPECT_EQ(method->itemText(1), QStringLiteral("wh"));
+  double wh = -1;
+  EXPECT_EQ(typedValueRefusal(*parameterOfOption("method"), "wh", wh), "");
+  EXPECT_EQ(wh, 1);
 
   wb().choosePreset(7);
   EXPECT_TRUE(wb().refusal().empty()) << wb().refusal();
@@ -166,14 +180,60 @@ TEST_F(WorkbenchTest, FormComesFromTheTableAndRefusesWhatTheTableRefuses) {
 TEST_F(WorkbenchTest, RunToTheEndShowsTheApsidesResult) {
   // Enough revolutions for the batch-means error (5 windows of at least 3 aphelia).
   setUpFiniteC("16");
-  wb().chartInterval = 0;
+  // The live chart takes each record as it is written.
+  std::vector<long> recordsSeen;  // records the chart showed, at every yield that added some
+  wb().onYield = [&](long) {
+    if (recordsSeen.empty() || recordsSeen.back() != wb().chartRecords())
+      recordsSeen.push_back(wb().chartRecords());
+  };
   QTest::mouseClick(wb().runButton(), Qt::LeftButton);
+  wb().onYield = nullptr;
   ASSERT_EQ(wb().state(), ExperimentState::Finished)
       << (wb().messages.empty() ? "" : wb().messages[0]);
   EXPECT_EQ(wb().progressBar()->value(), 1000);
   EXPECT_TRUE(wb().progressText().startsWith(QStringLiteral("Revolution 16 of 16")))
       << wb().progressText().toStdString();
-  EXPECT_GE(wb().chartUpdates(), 3) << "the chart did not grow during the run";
+  // One chart, grown by every record: no record skipped, its points those of the file.
+  const long records = static_cast<long>(fs::file_size(dir_ + "TRAVEK5X.OU7") / 188);
+  EXPECT_EQ(wb().chartRecords(), records);
+  EXPECT_EQ(wb().chartBuilds(), 1) << "the chart was drawn anew instead of grown";
+  ASSERT_FALSE(recordsSeen.empty());
+  for (size_t k = 1; k < recordsSeen.size(); ++k)
+    EXPECT_EQ(recordsSeen[k], recordsSeen[k - 1] + 1) << "the chart skipped a record at " << k;
+  EXPECT_EQ(recordsSeen.back(), records);
+  ASSERT_NE(wb().chart(), nullptr);
+  const auto series = wb().chart()->views().at(0)->chart()->series();
+  const auto* aphelia = series.empty() ? nullptr : qobject_cast<QXYSeries*>(series.at(0));
+  ASSERT_NE(aphelia, nullptr);
+  EXPECT_EQ(aphelia->count(), records) << "points of the apsidal turn against the records";
+  // Grown record by record, the chart is the one drawn at once from the whole file.
+  qt::ApsidesChartInput whole;
+  std::string loadError;
+  ASSERT_TRUE(qt::loadSubtestChart(dir_, dir_, 0, 7, 1, whole, loadError)) << loadError;
+  std::unique_ptr<qt::ChartPanel> fresh(qt::makeApsidesPanel(whole));
+  EXPECT_EQ(wb().chart()->title(), fresh->title());
+  ASSERT_EQ(wb().chart()->views().size(), fresh->views().size());
+  for (size_t v = 0; v < fresh->views().size(); ++v) {
+    const auto grown = wb().chart()->views()[v]->chart()->series();
+    const auto drawn = fresh->views()[v]->chart()->series();
+    ASSERT_EQ(grown.size(), drawn.size()) << "chart " << v;
+    for (qsizetype k = 0; k < drawn.size(); ++k) {
+      EXPECT_EQ(grown[k]->name(), drawn[k]->name()) << "chart " << v << ", series " << k;
+      const auto* a = qobject_cast<QXYSeries*>(grown[k]);
+      const auto* b = qobject_cast<QXYSeries*>(drawn[k]);
+      if (a && b) EXPECT_EQ(a->points(), b->points()) << "chart " << v << ", series " << k;
+    }
+    for (QAbstractAxis* axis : drawn.empty() ? QList<QAbstractAxis*>() : drawn[0]->attachedAxes()) {
+      const auto* shownAxis = qobject_cast<QValueAxis*>(
+          grown[0]->attachedAxes().at(drawn[0]->attachedAxes().indexOf(axis)));
+      const auto* freshAxis = qobject_cast<QValueAxis*>(axis);
+      if (shownAxis && freshAxis) {
+        EXPECT_EQ(shownAxis->min(), freshAxis->min()) << "chart " << v;
+        EXPECT_EQ(shownAxis->max(), freshAxis->max()) << "chart " << v;
+        EXPECT_EQ(shownAxis->titleText(), freshAxis->titleText()) << "chart " << v;
+      }
+    }
+  }
 
   const std::string json =
       cli({"apsides", "--subtest", "7", "--json", "--dir", QString::fromStdString(dir_)});
@@ -230,6 +290,11 @@ TEST_F(WorkbenchTest, StopAndResumeGiveTheRecordsOfOneRun) {
   EXPECT_TRUE(wb().resumeButton()->isEnabled());
   QTest::mouseClick(wb().resumeButton(), Qt::LeftButton);
   ASSERT_EQ(wb().state(), ExperimentState::Finished);
+  // Six revolutions are too few for an honest error: the page says so.
+  ASSERT_TRUE(wb().summary().has_value());
+  EXPECT_TRUE(wb().summary()->shortRun);
+  EXPECT_TRUE(wb().resultText().contains(QString::fromStdString(shortRunText(*wb().summary()))))
+      << wb().resultText().toStdString();
 
   const std::string other = freshFolder();
   const QString folder = QString::fromStdString(other);
@@ -248,6 +313,14 @@ TEST_F(WorkbenchTest, HelpShowsTheReadmeSections) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("#"))) << section;
     EXPECT_GT(text.size(), 400) << section;
   }
+  // One section on the model, with what it says of the angles and the errors.
+  QFile readme(QStringLiteral(":/travek5/README.md"));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(readme.readAll()).count(QStringLiteral("\n## The model\n")), 1);
+  const QString model = Workbench::helpText(QStringLiteral("The model"));
+  for (const char* part : {"### Frames and angles", "### Errors that can be trusted", "short_run",
+                           "**The start.**", "### What is measured"})
+    EXPECT_TRUE(model.contains(QString::fromUtf8(part))) << part;
   wb().showAbout();
   ASSERT_FALSE(wb().messages.empty());
   EXPECT_NE(wb().messages.back().find("GPL-3.0-or-later"), std::string::npos);
@@ -383,6 +456,143 @@ TEST_F(WorkbenchTest, SweepPointsFromACsvFile) {
     EXPECT_EQ(s.cell(row, "status").toStdString(), "done");
     EXPECT_EQ(s.cell(row, "eta").toStdString(), "0:00");
   }
+}
+
+// The points table edited in the window: columns and points added and removed, each cell
+// checked as it is typed with the parameter table's rules, and Run here with it runs
+// travek5-cli sweep --points with the table written as a CSV file.
+TEST_F(WorkbenchTest, SweepPointsTableEditedInTheWindow) {
+  travek5::qt::SweepPage& s = *wb().sweepPage();
+  wb().showPage(1);
+  QTableWidget& table = *s.pointsTable();
+  const std::string folder = dir_ + "edited/";
+  s.setSweepFolder(folder);
+  s.typeValues("dt", "500");
+  s.typeValues("end", "2");
+  s.setBaseline("");  // no point has c = 0
+  // Types into a cell through its editor, as a user does.
+  const auto typeCell = [&](int row, int column, const QString& typed) {
+    table.setCurrentCell(row, column);
+    table.editItem(table.item(row, column));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : table.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr) << "no editor for cell " << row << "," << column;
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits the value and closes the editor in a queued call.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(table.item(row, column)->text(), typed);
+  };
+  EXPECT_FALSE(s.addPointsColumn("nonsense"));
+  ASSERT_TRUE(s.addPointsColumn("c"));
+  EXPECT_FALSE(s.addPointsColumn("c")) << "a column given twice";
+  ASSERT_TRUE(s.addPointsColumn("dt"));
+  ASSERT_TRUE(s.addPointsColumn("v"));
+  s.addPoint();
+  EXPECT_NE(s.refusal().find("is empty"), std::string::npos) << s.refusal();
+  EXPECT_FALSE(s.runButton()->isEnabled());
+  typeCell(0, 0, QStringLiteral("0"));
+  typeCell(0, 2, QStringLiteral("10"));
+  // dt is a list and a column: refused until it is in one place.
+  s.removePointsColumn(1);
+  ASSERT_EQ(table.columnCount(), 2);
+  EXPECT_EQ(table.horizontalHeaderItem(1)->text(), QStringLiteral("v"));
+  EXPECT_TRUE(s.refusal().empty()) << s.refusal();
+  s.addPoint();  // a copy of the first
+  EXPECT_EQ(table.item(1, 1)->text(), QStringLiteral("10"));
+  EXPECT_NE(s.refusal().find("point 2 is point 1 again"), std::string::npos) << s.refusal();
+  const struct {
+    const char* typed;
+    std::string why;
+  } refused[] = {
+      {"", "is empty"},
+      {"1,5", "is not a plain decimal number"},
+      {"3e5x", "is not a plain decimal number"},
+  };
+  for (const auto& r : refused) {
+    typeCell(1, 0, QString::fromLatin1(r.typed));
+    EXPECT_NE(s.refusal().find("point 2, c: "), std::string::npos)
+        << r.typed << ": " << s.refusal();
+    EXPECT_NE(s.refusal().find(r.why), std::string::npos) << r.typed << ": " << s.refusal();
+    EXPECT_FALSE(s.runButton()->isEnabled()) << r.typed;
+    EXPECT_NE(table.item(1, 0)->background(), QBrush()) << "cell not marked: " << r.typed;
+    s.runHere();
+    EXPECT_FALSE(s.busy()) << r.typed;
+    EXPECT_FALSE(fs::exists(s.pointsFilePath())) << r.typed;
+  }
+  typeCell(1, 0, QStringLiteral("300000"));
+  EXPECT_TRUE(s.refusal().empty()) << s.refusal();
+  EXPECT_EQ(table.item(1, 0)->background(), QBrush());
+  s.addPoint();
+  typeCell(2, 1, QStringLiteral("0"));
+  s.removePoint(0);
+  ASSERT_EQ(table.rowCount(), 2);
+  EXPECT_TRUE(s.runButton()->isEnabled());
+
+  QTest::mouseClick(s.runButton(), Qt::LeftButton);
+  ASSERT_TRUE(s.waitUntilDone(120000)) << (s.messages.empty() ? "" : s.messages.back());
+  EXPECT_EQ(s.pointsFilePath(), dir_ + "edited-points.csv");
+  EXPECT_EQ(readFile(s.pointsFilePath()), "c,v\n300000,10\n300000,0\n");
+  // The points are the table's rows, as travek5-cli sweep --points runs that file.
+  ASSERT_EQ(s.points()->rowCount(), 2);
+  const std::string other = dir_ + "by-cli/";
+  cli({"sweep", "--out", QString::fromStdString(other), "--points",
+       QString::fromStdString(s.pointsFilePath()), "--dt", "500", "--end", "2", "--quiet"});
+  const char* expected[][2] = {{"300000", "10"}, {"300000", "0"}};
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(s.cell(row, "c").toStdString(), expected[row][0]);
+    EXPECT_EQ(s.cell(row, "v").toStdString(), expected[row][1]);
+    EXPECT_EQ(s.cell(row, "status").toStdString(), "done");
+    EXPECT_EQ(readFile(folder + s.cell(row, "point").toStdString() + "/TRAVEK5X.OU7"),
+              readFile(other + s.cell(row, "point").toStdString() + "/TRAVEK5X.OU7"))
+        << "records of point " << row + 1;
+  }
+}
+
+// Imported CSV files: a good one fills the table; a damaged one is refused, naming the file and
+// the line, and the table stays as it was.
+TEST_F(WorkbenchTest, SweepPointsImportRefusesDamagedFiles) {
+  travek5::qt::SweepPage& s = *wb().sweepPage();
+  QTableWidget& table = *s.pointsTable();
+  const std::string good = dir_ + "good.csv";
+  std::ofstream(good) << "# shares\ntest, planet\r\n\n1,1\n2,2\n2,3\n";
+  ASSERT_TRUE(s.importPoints(good)) << s.messages.back();
+  ASSERT_EQ(table.columnCount(), 2);
+  ASSERT_EQ(table.rowCount(), 3);
+  EXPECT_EQ(table.horizontalHeaderItem(1)->text(), QStringLiteral("planet"));
+  EXPECT_EQ(table.item(2, 1)->text(), QStringLiteral("3"));
+  EXPECT_TRUE(s.refusal().empty()) << s.refusal();
+  const struct {
+    const char* content;
+    const char* why;
+  } damaged[] = {
+      {"test,colour\n1,1\n", "line 1: the column 'colour' is not a run option"},
+      {"c,c\n1,1\n", "line 1: the column c is given twice"},
+      {"c,v\n0,1\n0\n", "line 3: 1 values for 2 columns"},
+      {"# nothing\n", "no header line"},
+      {"c\n", "no point"},
+  };
+  for (const auto& d : damaged) {
+    const std::string path = dir_ + "damaged.csv";
+    std::ofstream(path) << d.content;
+    EXPECT_FALSE(s.importPoints(path)) << d.content;
+    EXPECT_NE(s.messages.back().find(path), std::string::npos) << s.messages.back();
+    EXPECT_NE(s.messages.back().find(d.why), std::string::npos) << s.messages.back();
+    EXPECT_EQ(table.rowCount(), 3) << d.content;
+    EXPECT_EQ(table.item(2, 1)->text(), QStringLiteral("3")) << d.content;
+  }
+  EXPECT_FALSE(s.importPoints(dir_ + "missing.csv"));
+  EXPECT_NE(s.messages.back().find("missing.csv: the file cannot be read"), std::string::npos)
+      << s.messages.back();
+  // Imported values are checked as typed ones are.
+  std::ofstream(dir_ + "bad-value.csv") << "c\n0\nfast\n";
+  ASSERT_TRUE(s.importPoints(dir_ + "bad-value.csv"));
+  EXPECT_NE(s.refusal().find("point 2, c: "), std::string::npos) << s.refusal();
+  EXPECT_FALSE(s.runButton()->isEnabled());
 }
 
 }  // namespace
