@@ -221,7 +221,9 @@ TEST_F(WorkbenchTest, RunToTheEndShowsTheApsidesResult) {
       EXPECT_EQ(grown[k]->name(), drawn[k]->name()) << "chart " << v << ", series " << k;
       const auto* a = qobject_cast<QXYSeries*>(grown[k]);
       const auto* b = qobject_cast<QXYSeries*>(drawn[k]);
-      if (a && b) EXPECT_EQ(a->points(), b->points()) << "chart " << v << ", series " << k;
+      if (a && b) {
+        EXPECT_EQ(a->points(), b->points()) << "chart " << v << ", series " << k;
+      }
     }
     for (QAbstractAxis* axis : drawn.empty() ? QList<QAbstractAxis*>() : drawn[0]->attachedAxes()) {
       const auto* shownAxis = qobject_cast<QValueAxis*>(
