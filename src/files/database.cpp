@@ -114,7 +114,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSlot = 2;
-constexpr int kHeaderReals = 14;  // offset of the first header real
+constexpr int kHeaderReals = 14;     // offset of the first header real
 constexpr int kSnapshotGrSlot = 11;  // header real holding the relativistic term (was reserved)
 // Header reals saying that the eccentricity is stored (1; 0 in older snapshots), and holding it.
 constexpr int kSnapshotHasEccSlot = 12, kSnapshotEccSlot = 13;
