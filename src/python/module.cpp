@@ -428,6 +428,8 @@ class Experiment {
         summary[field.name] = std::string(field.text);
       else if (field.kind == SummaryField::Kind::flag)
         summary[field.name] = field.value != 0;
+      else if (field.kind == SummaryField::Kind::count)
+        summary[field.name] = static_cast<long long>(field.value);
       else
         summary[field.name] = field.value;
     }

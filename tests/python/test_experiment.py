@@ -69,6 +69,21 @@ def test_apsides_equal_those_of_the_cli_bit_for_bit(pair, cli):
     assert set(apsides.summary) == set(expected["summary"])
     for name, value in expected["summary"].items():
         assert same_number(apsides.summary[name], value), f"summary {name}: {apsides.summary[name]} != {value}"
+    # Each summary field has the Python type of its JSON value: counts are int, short_run a
+    # bool, the angle's name and the error method texts, every rate and error a float.
+    for name, value in expected["summary"].items():
+        want = float if value is None or (isinstance(value, (int, float)) and not isinstance(
+            value, bool) and name not in ("runs", "records", "revolutions")) else type(value)
+        assert type(apsides.summary[name]) is want, f"summary {name}: {apsides.summary[name]!r}"
+    for name in ("rate_arcsec_per_century", "rate_stderr_ols_arcsec_per_century",
+                 "varpi_rate_stderr_ols_arcsec_per_century", "origin_node_rate_arcsec_per_century",
+                 "origin_node_rate_stderr_ols_arcsec_per_century", "span_years"):
+        assert isinstance(apsides.summary[name], float) and math.isfinite(apsides.summary[name]), name
+    assert apsides.summary["rate_stderr_method"] == "batch_means"
+    assert apsides.summary["short_run"] is True, "5 revolutions are a short run"
+    assert apsides.summary["revolutions"] == 5 and apsides.summary["runs"] == 1
+    assert apsides.table["origin_node_apsidal_angle_deg"].dtype == np.float64
+    assert apsides.table["date"].map(type).eq(str).all()
     # The table: every column of the JSON rows, in their order, after the body.
     assert list(apsides.table.columns) == ["body", *expected["rows"][0].keys()]
     assert len(apsides.table) == len(expected["rows"])
