@@ -12,6 +12,9 @@
 // finite-c difference to 0.1 % takes, the runs at c = 300000 km/s and at c = 0 side by side
 // through the whole step loop: the old step at 400 s against the kick-Kepler-kick method at 48
 // steps per revolution (the ratio of the two rows is the method's gain).
+// RunLoop/test1_gr, RunLoop/test7_gr: RunLoop/test1 and /test7 with the post-Newtonian term of
+// the Sun's field (--gr 1); RunLoop/test1 and /test7 are the runs without it, whose cost the term
+// must not change (compare them with a build without the term).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -53,7 +56,7 @@ class BenchFolder {
 // A run with the standard parameters (c = 300000 km/s, 100 s steps), no end condition.
 struct BenchRun {
   BenchRun(const std::string& dir, Integer test, double planet, double dispcond, double dt = 0,
-           double method = 0, double c = -1)
+           double method = 0, double c = -1, double gr = 0)
       : p(std::make_unique<Program>(tk)) {
     p->standardDirectory = dir;
     STARTUP(*p);
@@ -66,6 +69,7 @@ struct BenchRun {
     if (dt > 0) p->menutdelta = dt;
     if (c >= 0) p->menuc = c;
     p->menumethod = method;
+    p->menugr = gr;
     ok = runStart(*p, rs);
   }
   ScriptedToolkit tk;
@@ -74,9 +78,9 @@ struct BenchRun {
   bool ok = false;
 };
 
-void runLoop(benchmark::State& state, Integer test, double planet, double dispcond) {
+void runLoop(benchmark::State& state, Integer test, double planet, double dispcond, double gr = 0) {
   BenchFolder folder;
-  BenchRun run(folder.dir(), test, planet, dispcond);
+  BenchRun run(folder.dir(), test, planet, dispcond, 0, 0, -1, gr);
   if (!run.ok) {
     state.SkipWithError("the run did not start");
     return;
@@ -167,6 +171,8 @@ BENCHMARK_CAPTURE(runLoopStepOnly, test7, 7, 0)->Name("RunLoop/test7_steponly");
 BENCHMARK_CAPTURE(runLoop, test7_disp10, 7, 0, 10)->Name("RunLoop/test7_disp10");
 BENCHMARK_CAPTURE(runLoop, test1, 1, 1, 1000)->Name("RunLoop/test1");
 BENCHMARK_CAPTURE(runLoopStepOnly, test1, 1, 1)->Name("RunLoop/test1_steponly");
+BENCHMARK_CAPTURE(runLoop, test1_gr, 1, 1, 1000, 1)->Name("RunLoop/test1_gr");
+BENCHMARK_CAPTURE(runLoop, test7_gr, 7, 0, 1000, 1)->Name("RunLoop/test7_gr");
 BENCHMARK(RunLoopTest7RefreshAll)->Name("RunLoop/test7_refresh_all");
 BENCHMARK_CAPTURE(runRevolution, test1_old400, 1, 400, 0)
     ->Name("RunRevolution/test1/old400")

@@ -3,7 +3,8 @@
 // travelling at 300000 km/s; and the CPU per revolution of Mercury of what the finite-c
 // difference to 0.1 % needs, the old step at dt 400 s (about 19 000 steps per revolution) against
 // `wh` at 48 steps per revolution, both for the run at c = 300000 and that at c = 0 (Whole
-// rows: one iteration is one revolution of both runs). Compare rows from one run
+// rows: one iteration is one revolution of both runs). WhStep/wh_gr and /old_gr: the steps with
+// the post-Newtonian term of the Sun's field. Compare rows from one run
 // (--benchmark_format=json): absolute times are noisy.
 #include <benchmark/benchmark.h>
 
@@ -40,12 +41,12 @@ void setUpOld(Integrator& g, int nstars, double dt, double c) {
 // drifts far or fills its history differently.
 constexpr long kRestart = 1L << 20;
 
-void whStepBench(benchmark::State& state, int bodies) {
+void whStepBench(benchmark::State& state, int bodies, bool relativity) {
   auto w = std::make_unique<WhState>();
   setUpWh(*w, bodies - 1, kMercuryPeriod / kWhStepsPerRevolution, kC);
   long steps = 0;
   for (auto _ : state) {
-    travek5::whStep(*w);
+    travek5::whStep(*w, relativity);
     benchmark::ClobberMemory();
     if (++steps == kRestart) {
       state.PauseTiming();
@@ -58,12 +59,15 @@ void whStepBench(benchmark::State& state, int bodies) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void oldStepBench(benchmark::State& state, int bodies) {
+void oldStepBench(benchmark::State& state, int bodies, bool relativity) {
   auto g = std::make_unique<Integrator>();
   setUpOld(*g, bodies - 1, kOldDt, kC);
   long steps = 0;
   for (auto _ : state) {
-    g->step(bodies - 1, kC);
+    if (relativity)
+      g->stepRelativistic(bodies - 1, kC);
+    else
+      g->step(bodies - 1, kC);
     benchmark::ClobberMemory();
     if (++steps == kRestart) {
       state.PauseTiming();
@@ -119,8 +123,10 @@ void oldRevolution(benchmark::State& state, int bodies) {
 const bool registered = [] {
   for (int bodies : {2, 8}) {
     const std::string n = "/" + std::to_string(bodies);
-    benchmark::RegisterBenchmark(("WhStep/wh" + n).c_str(), whStepBench, bodies);
-    benchmark::RegisterBenchmark(("WhStep/old" + n).c_str(), oldStepBench, bodies);
+    benchmark::RegisterBenchmark(("WhStep/wh" + n).c_str(), whStepBench, bodies, false);
+    benchmark::RegisterBenchmark(("WhStep/old" + n).c_str(), oldStepBench, bodies, false);
+    benchmark::RegisterBenchmark(("WhStep/wh_gr" + n).c_str(), whStepBench, bodies, true);
+    benchmark::RegisterBenchmark(("WhStep/old_gr" + n).c_str(), oldStepBench, bodies, true);
     benchmark::RegisterBenchmark(("WhRevolution/wh48" + n).c_str(), whRevolution, bodies)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("WhRevolution/old400" + n).c_str(), oldRevolution, bodies)

@@ -523,15 +523,16 @@ Sweep readManifest(const std::string& dir) {
   s.dir = dir;
   std::istringstream lines(text);
   std::string line;
-  std::string header = kManifestHeader, firstHeader;
+  const bool read = static_cast<bool>(std::getline(lines, line));
+  // The manifest of an older sweep has the first options only (or those up to the method); the
+  // others have their standard.
+  std::string header = kManifestHeader;
+  int optionsHeld = 0;
   for (int k = 0; k < kRunOptionCount; ++k) {
     header += std::string(",") + kRunOptionNames[k];
-    if (k + 1 == kFirstRunOptionCount) firstHeader = header;
+    if (k + 1 >= kFirstRunOptionCount && read && line == header) optionsHeld = k + 1;
   }
-  const bool read = static_cast<bool>(std::getline(lines, line));
-  // The manifest of an older sweep has the first options only; the others have their standard.
-  const int optionsHeld = read && line == firstHeader ? kFirstRunOptionCount : kRunOptionCount;
-  if (!read || (line != header && line != firstHeader))
+  if (optionsHeld == 0)
     throw std::runtime_error(path + " is not a sweep manifest (its first line is not '" + header +
                              "')");
   long lineNumber = 1;

@@ -26,9 +26,9 @@ namespace travek5::cli::sweep {
 // The run options a sweep can vary, in manifest order. Options added later come after the
 // first ten (and after the result columns of the summary), so that recipes that cut columns by
 // position keep working; a manifest of an older sweep, without them, reads with their standard.
-inline constexpr int kRunOptionCount = 11;
+inline constexpr int kRunOptionCount = 12;
 inline constexpr std::array<const char*, kRunOptionCount> kRunOptionNames = {
-    "test", "planet", "c", "dt", "ecc", "v", "phi", "disp", "save", "end", "method"};
+    "test", "planet", "c", "dt", "ecc", "v", "phi", "disp", "save", "end", "method", "gr"};
 inline constexpr int kFirstRunOptionCount = 10;  // the options of the first manifests
 
 constexpr int kEndOption = 9;  // index of "end"

@@ -29,7 +29,7 @@ struct PointResult {
   // The old program's origin-node apsidal angle, arcsec per century, alike.
   double originRate = kNaN, originRateStderr = kNaN, originRateStderrOls = kNaN;
   bool shortRun = false;
-  int baseline = -1;          // index of the baseline point, -1 none
+  int baseline = -1;         // index of the baseline point, -1 none
   bool notThePoint = false;  // the folder holds another point's results (pointDisagreement)
   double rateDiff = kNaN, rateDiffStderr = kNaN, varpiRateDiff = kNaN, varpiRateDiffStderr = kNaN;
   double originRateDiff = kNaN, originRateDiffStderr = kNaN;
@@ -94,7 +94,7 @@ std::vector<std::pair<int, double>> parseBaseline(const Sweep& s, const std::str
     if (eq == std::string::npos || option < 0)
       throw UsageError("--baseline " + text + ": '" + item +
                        "' is not OPTION=VALUE with a run option (test, planet, c, dt, ecc, v, "
-                       "phi, disp, save, end, method)");
+                       "phi, disp, save, end, method, gr)");
     for (const auto& [other, value] : baseline)
       if (other == option) throw UsageError("--baseline " + text + ": " + name + " given twice");
     const double value = optionValue(option, item.substr(eq + 1));

@@ -2,6 +2,7 @@
 // for (the rows marked sideFile in setup/parameters.cpp), one written line each,
 //
 //   "method","wh"
+//   "gr","1"
 //
 // the option's name and the value (a choice's name, else a number). Only values other than
 // their standard are written, and a command whose side values all have their standard has no
@@ -40,13 +41,15 @@ bool hasSideValue(const Program& p) {
   return false;
 }
 
-// The value of `text` for the row, or nothing.
+// The value of `text` for the row, or nothing (also for a number the row cannot use, such as a
+// relativistic term of 0.5).
 std::optional<double> sideValue(const RunParameter& row, const std::string& text) {
   if (!row.choices.empty()) return choiceValue(row, text);
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || errno != 0) return std::nullopt;
+  if (!unusableReason(row, v, false).empty()) return std::nullopt;
   return v;
 }
 

@@ -3,7 +3,10 @@
 //   offset   0  seven 16-bit integers: star2, savecond, dispcond (each rounded), test, subtest,
 //               a reserved 0, nstars
 //   offset  14  nineteen reals: tcnt, tdelta, dt, phi, v, c, reserved, xscale, yscale, plotcx,
-//               plotcy, seven reserved reals, zoom
+//               plotcy, gr (the relativistic term, 0 or 1: an older snapshot holds 0 there, a
+//               run without the term), 1 when the next real holds the run's eccentricity (an
+//               older snapshot holds 0 there and its eccentricity is not known), that
+//               eccentricity, four reserved reals, zoom
 //   offset 166  eleven body blocks of 816 bytes: 58 reals of the body's tables, then eleven
 //               pair groups (delay, dx, dy, dz) towards every body
 //
@@ -112,6 +115,9 @@ namespace fs = std::filesystem;
 
 constexpr int kSlot = 2;
 constexpr int kHeaderReals = 14;  // offset of the first header real
+constexpr int kSnapshotGrSlot = 11;  // header real holding the relativistic term (was reserved)
+// Header reals saying that the eccentricity is stored (1; 0 in older snapshots), and holding it.
+constexpr int kSnapshotHasEccSlot = 12, kSnapshotEccSlot = 13;
 constexpr int kFirstBlock = 166;  // offset of body block 0
 constexpr int kBlockBytes = 816;
 constexpr int kPairGroups = 464;  // block offset of the first pair group
@@ -216,6 +222,12 @@ bool plausibleSnapshot(const uint8_t* image) {
   if (!std::isfinite(tdelta) || !(tdelta > 0) || !std::isfinite(dt)) return false;
   if (!std::isfinite((tcnt + 1) * tdelta)) return false;
   if (!plausibleCounts(image, nstars, tcnt)) return false;
+  const double gr = le::getDouble(image + kHeaderReals + 8 * kSnapshotGrSlot);
+  if (gr != 0 && gr != 1) return false;
+  const double hasEcc = le::getDouble(image + kHeaderReals + 8 * kSnapshotHasEccSlot);
+  if (hasEcc != 0 && hasEcc != 1) return false;
+  if (hasEcc == 1 && !std::isfinite(le::getDouble(image + kHeaderReals + 8 * kSnapshotEccSlot)))
+    return false;
   for (int b = 0; b <= nstars; ++b) {
     const uint8_t* block = image + blockOffset(b);
     for (int s = 0; s <= kLastStartSlot; ++s)
@@ -250,6 +262,9 @@ void restoreSnapshot(Program& p, const uint8_t* image) {
   p.phi = p.dbbuf[3];
   p.v = p.dbbuf[4];
   p.c = p.dbbuf[5];
+  p.gr = p.dbbuf[kSnapshotGrSlot];
+  // An older snapshot does not know its eccentricity: the command's stays.
+  if (p.dbbuf[kSnapshotHasEccSlot] == 1) p.ec = p.dbbuf[kSnapshotEccSlot];
   // The stored plot frame (slots 7 to 10) is not taken over: it is always recomputed from the
   // picture box and the restored positions.
   p.zoom = CSng(p.dbbuf[18]);
@@ -328,7 +343,10 @@ void WRITEDB(Program& p) {
   p.dbbuf[8] = p.yscale;
   p.dbbuf[9] = p.plotcx;
   p.dbbuf[10] = p.plotcy;
-  for (int k = 11; k <= 17; ++k) p.dbbuf[k] = 0;  // reserved
+  p.dbbuf[kSnapshotGrSlot] = p.gr;
+  p.dbbuf[kSnapshotHasEccSlot] = 1;
+  p.dbbuf[kSnapshotEccSlot] = p.ec;
+  for (int k = kSnapshotEccSlot + 1; k <= 17; ++k) p.dbbuf[k] = 0;  // reserved
   p.dbbuf[18] = p.zoom;
 
   // The whole snapshot is formed in memory first.

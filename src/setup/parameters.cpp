@@ -158,7 +158,8 @@ const RunParameter kRows[] = {
      .commandLabel = "ec ",
      .commandViewLine = 8,
      .usable = {.lowest = -1, .highest = 1, .aboveLowest = true, .belowHighest = true},
-     .usableText = "above -1 and below 1 (a closed orbit)"},
+     .usableText = "above -1 and below 1 (a closed orbit)",
+     .snapshot = {StoredForm::Double, "dbbuf[13]"}},
     {.menuLine = 6,
      .caption = "6 V origin",
      .prompt = "V origin ",
@@ -338,6 +339,23 @@ const RunParameter kRows[] = {
      .usable = {.lowest = 0, .highest = 1, .whole = true},
      .usableText = "euler or wh",
      .choices = kMethodNames,
+     .sideFile = true},
+    // No line on the parameter menu either; kept in the side file like the method.
+    {.option = "gr",
+     .placeholder = "0|1",
+     .name = "relativistic term",
+     .meaning = "1 adds the first post-Newtonian (Schwarzschild, harmonic coordinates) term of "
+                "body 0's field to every planet's motion about it, with the speed of light "
+                "299792.458 km/s whatever c is; 0, Newtonian gravity only (every earlier run)",
+     .standard = 0,
+     .standardMember = &RunParameters::stdgr,
+     .menuMember = &RunParameters::menugr,
+     .runMember = &RunParameters::gr,
+     .markedAgainst = &RunParameters::stdgr,
+     .commandField = &Command::gr,
+     .usable = {.lowest = 0, .highest = 1, .whole = true},
+     .usableText = "0 or 1",
+     .snapshot = {StoredForm::Double, "dbbuf[11]"},
      .sideFile = true},
 };
 #pragma GCC diagnostic pop

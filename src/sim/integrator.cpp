@@ -23,6 +23,7 @@
 
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
+#include "sim/relativity.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
@@ -35,6 +36,28 @@ namespace {
 
 void checkBodies(int nstars) {
   if (nstars < 0 || nstars >= kBodySlots) raiseError(errSubscript, "number of bodies");
+}
+
+// Differences of the positions from the sums (x(j) - x(i) + dt ((vsum(j) - vsum(i)) +
+// (wsum(j) - wsum(i)) dt)), the lower triangle by antisymmetry.
+inline void differencesFromSums(IntegratorState& g, const int n) {
+  const double dt = g.dt;
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      if (i < j) {
+        g.dx(i, j) =
+            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
+        g.dy(i, j) =
+            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
+        g.dz(i, j) =
+            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
+      } else if (j < i) {
+        g.dx(i, j) = -g.dx(j, i);
+        g.dy(i, j) = -g.dy(j, i);
+        g.dz(i, j) = -g.dz(j, i);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -108,23 +131,8 @@ bool stepPortable(IntegratorState& g, const int n, const double c) {
     finite =
         finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
   }
-  // 3. Differences from the sums; the lower triangle by antisymmetry.
-  for (int i = 0; i <= n; ++i) {
-    for (int j = 0; j <= n; ++j) {
-      if (i < j) {
-        g.dx(i, j) =
-            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
-        g.dy(i, j) =
-            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
-        g.dz(i, j) =
-            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
-      } else if (j < i) {
-        g.dx(i, j) = -g.dx(j, i);
-        g.dy(i, j) = -g.dy(j, i);
-        g.dz(i, j) = -g.dz(j, i);
-      }
-    }
-  }
+  // 3. Differences from the sums.
+  differencesFromSums(g, n);
   return finite;
 }
 
@@ -759,23 +767,8 @@ void setupIntegrator(IntegratorState& g, int nstars, double gconst, const double
     g.minus2vy[i] = -2 * g.vy[i];
     g.minus2vz[i] = -2 * g.vz[i];
   }
-  // 9. Differences from the sums (all 0 here), the lower triangle by antisymmetry.
-  for (int i = 0; i <= n; ++i) {
-    for (int j = 0; j <= n; ++j) {
-      if (i < j) {
-        g.dx(i, j) =
-            (g.x[j] - g.x[i]) + dt * ((g.vsumx[j] - g.vsumx[i]) + (g.wsumx[j] - g.wsumx[i]) * dt);
-        g.dy(i, j) =
-            (g.y[j] - g.y[i]) + dt * ((g.vsumy[j] - g.vsumy[i]) + (g.wsumy[j] - g.wsumy[i]) * dt);
-        g.dz(i, j) =
-            (g.z[j] - g.z[i]) + dt * ((g.vsumz[j] - g.vsumz[i]) + (g.wsumz[j] - g.wsumz[i]) * dt);
-      } else if (j < i) {
-        g.dx(i, j) = -g.dx(j, i);
-        g.dy(i, j) = -g.dy(j, i);
-        g.dz(i, j) = -g.dz(j, i);
-      }
-    }
-  }
+  // 9. Differences from the sums (all 0 here).
+  differencesFromSums(g, n);
   raiseOnFloatingPointFault();
 }
 
@@ -806,13 +799,68 @@ void stepWith(IntegratorState& g, int nstars, double c, Integrator::Path path) {
   if (!finite) raiseError(errOverflow);
 }
 
+// The step with the post-Newtonian term of body 0's field, a pass before and one after the
+// Newtonian step, which is left exactly as it is: the term from the state of the step's start
+// (each planet's position and velocity relative to body 0; the velocity that of the step's
+// rule, v + dt asum), then added to the sums the step has just advanced, and the positions and
+// differences formed again from them. So the step is the first-order step with the whole
+// acceleration, Newtonian and relativistic, and without the term nothing of it runs.
+void stepRelativisticWith(IntegratorState& g, int nstars, double c, Integrator::Path path) {
+  checkBodies(nstars);
+  const int n = nstars;
+  const double dt = g.dt;
+  double rx[kPadded], ry[kPadded], rz[kPadded], ux[kPadded], uy[kPadded], uz[kPadded];
+  const double u0x = g.vx[0] + dt * g.asumx[0], u0y = g.vy[0] + dt * g.asumy[0],
+               u0z = g.vz[0] + dt * g.asumz[0];
+  for (int i = 1; i <= n; ++i) {
+    rx[i] = g.dx(0, i);
+    ry[i] = g.dy(0, i);
+    rz[i] = g.dz(0, i);
+    ux[i] = (g.vx[i] + dt * g.asumx[i]) - u0x;
+    uy[i] = (g.vy[i] + dt * g.asumy[i]) - u0y;
+    uz[i] = (g.vz[i] + dt * g.asumz[i]) - u0z;
+  }
+  double gx[kPadded], gy[kPadded], gz[kPadded];
+  relativisticPulls(n, g.gm, rx, ry, rz, ux, uy, uz, gx, gy, gz);
+  stepWith(g, nstars, c, path);
+  bool finite = true;
+  for (int i = 0; i <= n; ++i) {
+    g.ax[i] = g.ax[i] + gx[i];
+    g.ay[i] = g.ay[i] + gy[i];
+    g.az[i] = g.az[i] + gz[i];
+    g.asumx[i] = g.asumx[i] + gx[i];
+    g.asumy[i] = g.asumy[i] + gy[i];
+    g.asumz[i] = g.asumz[i] + gz[i];
+    g.wsumx[i] = g.wsumx[i] + gx[i];
+    g.wsumy[i] = g.wsumy[i] + gy[i];
+    g.wsumz[i] = g.wsumz[i] + gz[i];
+    g.xt0[i] = dt * (dt * g.wsumx[i] + g.vsumx[i]) + g.x[i];
+    g.yt0[i] = dt * (dt * g.wsumy[i] + g.vsumy[i]) + g.y[i];
+    g.zt0[i] = dt * (dt * g.wsumz[i] + g.vsumz[i]) + g.z[i];
+    finite =
+        finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
+  }
+  differencesFromSums(g, n);
+  raiseOnFloatingPointFault();
+  if (!finite) raiseError(errOverflow);
+}
+
 }  // namespace
 
 void Integrator::step(int nstars, double c) { stepWith(*this, nstars, c, path_); }
 
+void Integrator::stepRelativistic(int nstars, double c) {
+  stepRelativisticWith(*this, nstars, c, path_);
+}
+
 void stepIntegrator(IntegratorState& g, int nstars, double c) {
   static const Integrator::Path fastest = Integrator::fastestPath();
   stepWith(g, nstars, c, fastest);
+}
+
+void stepIntegratorRelativistic(IntegratorState& g, int nstars, double c) {
+  static const Integrator::Path fastest = Integrator::fastestPath();
+  stepRelativisticWith(g, nstars, c, fastest);
 }
 
 }  // namespace travek5

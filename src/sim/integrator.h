@@ -15,6 +15,8 @@ class Integrator : public IntegratorState {
   void setup(int nstars, double gconst, const double* mass, double tdelta, double c);
   // One time step of bodies 0 to nstars with propagation speed c (0: instantaneous).
   void step(int nstars, double c);
+  // The same step with the post-Newtonian term of body 0's field (sim/relativity.h) added.
+  void stepRelativistic(int nstars, double c);
 
   // The compiled form of the step. Both forms give the same bits; the fastest one the
   // processor supports is chosen at construction, and tests select the other to compare them.
@@ -33,5 +35,6 @@ class Integrator : public IntegratorState {
 void setupIntegrator(IntegratorState& g, int nstars, double gconst, const double* mass,
                      double tdelta, double c);
 void stepIntegrator(IntegratorState& g, int nstars, double c);
+void stepIntegratorRelativistic(IntegratorState& g, int nstars, double c);
 
 }  // namespace travek5

@@ -180,6 +180,7 @@ bool runStart(Program& p, RunState& rs) {
   // position and the positions one and two steps before it.
   setupIntegrator(p, p.nstars, p.gconst, p.mass, p.tdelta, p.c);
   rs.wh = p.method == 1;
+  rs.gr = p.gr != 0;
   if (rs.wh) whStartRun(p);
   for (int i = 0; i <= p.nstars; ++i) {
     p.tcntlast[i] = 0;
@@ -322,7 +323,10 @@ bool runStep(Program& p, RunState& rs) {
   // sample shows a passage or a node.
   if (p.tcnt < rs.nextEvent && tstop.changes() == rs.tstopChanges &&
       p.dispcond == rs.eventDispcond && !rs.wh) {
-    stepIntegrator(p, p.nstars, p.c);
+    if (rs.gr)
+      stepIntegratorRelativistic(p, p.nstars, p.c);
+    else
+      stepIntegrator(p, p.nstars, p.c);
     if (p.tcnt == rs.nextSampleStep) {
       // Planets 2 to 4 (at multiples of 40 all planets) are sampled as well.
       rs.nextSampleStep = p.tcnt + 10;
@@ -353,7 +357,10 @@ bool runStep(Program& p, RunState& rs) {
     storedOrRaise(p);
   }
 
-  stepIntegrator(p, p.nstars, p.c);
+  if (rs.gr)
+    stepIntegratorRelativistic(p, p.nstars, p.c);
+  else
+    stepIntegrator(p, p.nstars, p.c);
 
   analyseStep(p, rs);
   return finishStep(p, rs);

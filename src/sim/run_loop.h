@@ -71,6 +71,8 @@ struct RunState {
   int analysedBody = -1;
   // The run steps with the kick-Kepler-kick method (p.wh): every step takes the full pass.
   bool wh = false;
+  // The post-Newtonian term of body 0's field is on (p.gr): the step with its passes.
+  bool gr = false;
   // Command execution's status file (sim/run_status.h): written while this run holds the
   // lock, from the steady-clock second the run started; a failed write is told once.
   bool writesStatus = false;

@@ -164,14 +164,14 @@ void whStartRun(Program& p) {
   checkWhBodies(p, n);
   if (!p.wh) p.wh = std::make_unique<WhState>();
   const WhStart start{p.x, p.y, p.z, p.vx, p.vy, p.vz, p.mass};
-  whSetup(*p.wh, n, p.gconst, start, p.tdelta, p.c);
+  whSetup(*p.wh, n, p.gconst, start, p.tdelta, p.c, p.gr != 0);
 }
 
 double whRecordSpacing(double dt) { return std::min(kWhRecordSpacing, dt / 4); }
 
 void whStepAndAnalyse(Program& p, RunState& rs) {
   WhState& w = *p.wh;
-  whStep(w);
+  whStep(w, p.gr != 0);
   const int n = p.nstars;
   // The positions the display and the old tables show: now, and one and two steps back.
   for (int i = 0; i <= n; ++i) {

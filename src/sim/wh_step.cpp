@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
 #include "sim/kepler.h"
+#include "sim/relativity.h"
 
 namespace travek5 {
 
@@ -158,6 +159,47 @@ void evaluate(WhState& w, WhBodies& b, double half, int passes) {
   }
 }
 
+// Passes of the relativistic kick's fixed-point iteration. Each pass reduces the error of the
+// term by about (dt / 2) |d a / d u|, some mu u / (C^2 r^2) dt: below 1e-9 for Mercury at 48
+// steps per revolution, so the second pass leaves the term exact to rounding.
+constexpr int kRelativityPasses = 2;
+
+// The post-Newtonian term of body 0's field added to the accelerations evaluate has just put
+// into b.ax and w.kx (they stay a function of the positions only without it). The term depends
+// on the velocities, and the closing half kick is implicit in them: u1 = u + half (k(x1) +
+// g(x1, u1)), solved by fixed-point iteration from g = 0; the next opening half kick reuses
+// g(x1, u1) (explicit in the synchronised velocity). The opening kick (explicit) and the closing
+// one (implicit) are adjoint to each other, so the step stays symmetric, of second order. At the
+// set-up half is 0: the start velocities are synchronised already.
+void addRelativisticKick(WhState& w, WhBodies& b, double half) {
+  const int n = w.nstars;
+  double rx[kPadded], ry[kPadded], rz[kPadded], ux[kPadded], uy[kPadded], uz[kPadded];
+  double gx[kPadded] = {}, gy[kPadded] = {}, gz[kPadded] = {};
+  for (int i = 1; i <= n; ++i) {
+    rx[i] = b.x[i] - b.x[0];
+    ry[i] = b.y[i] - b.y[0];
+    rz[i] = b.z[i] - b.z[0];
+  }
+  for (int pass = 0; pass < kRelativityPasses; ++pass) {
+    const double v0x = b.vx[0] + half * (w.kx[0] + gx[0]), v0y = b.vy[0] + half * (w.ky[0] + gy[0]),
+                 v0z = b.vz[0] + half * (w.kz[0] + gz[0]);
+    for (int i = 1; i <= n; ++i) {
+      ux[i] = (b.vx[i] + half * (w.kx[i] + gx[i])) - v0x;
+      uy[i] = (b.vy[i] + half * (w.ky[i] + gy[i])) - v0y;
+      uz[i] = (b.vz[i] + half * (w.kz[i] + gz[i])) - v0z;
+    }
+    relativisticPulls(n, w.gm, rx, ry, rz, ux, uy, uz, gx, gy, gz);
+  }
+  for (int i = 0; i <= n; ++i) {
+    w.kx[i] = w.kx[i] + gx[i];
+    w.ky[i] = w.ky[i] + gy[i];
+    w.kz[i] = w.kz[i] + gz[i];
+    b.ax[i] = b.ax[i] + gx[i];
+    b.ay[i] = b.ay[i] + gy[i];
+    b.az[i] = b.az[i] + gz[i];
+  }
+}
+
 bool finiteBodies(const WhBodies& b, int n) {
   bool finite = true;
   for (int i = 0; i <= n; ++i) {
@@ -208,7 +250,8 @@ int whHeavierThanBodyZero(int nstars, const double* mass) {
   return 0;
 }
 
-void whSetup(WhState& w, int nstars, double gconst, const WhStart& s, double dt, double c) {
+void whSetup(WhState& w, int nstars, double gconst, const WhStart& s, double dt, double c,
+             bool relativity) {
   checkBodies(nstars);
   w = WhState{};
   w.nstars = nstars;
@@ -238,14 +281,17 @@ void whSetup(WhState& w, int nstars, double gconst, const WhStart& s, double dt,
   }
   // The velocities are synchronised already (half = 0); every round refines the accelerations
   // the Taylor expansion uses.
-  for (int round = 0; round < kSetupRounds; ++round) evaluate(w, w.now, 0, kSetupPasses);
+  for (int round = 0; round < kSetupRounds; ++round) {
+    evaluate(w, w.now, 0, kSetupPasses);
+    if (relativity) addRelativisticKick(w, w.now, 0);
+  }
   w.head = 0;
   w.history[0] = w.now;
   w.count = 1;
   raiseOnFloatingPointFault();
 }
 
-void whStep(WhState& w) {
+void whStep(WhState& w, bool relativity) {
   const int n = w.nstars;
   checkBodies(n);
   const double dt = w.dt;
@@ -275,6 +321,7 @@ void whStep(WhState& w) {
   }
   // 3. Accelerations at the step's end, 4. closing half kick.
   evaluate(w, b, half, kLightPasses);
+  if (relativity) addRelativisticKick(w, b, half);
   for (int i = 0; i <= n; ++i) {
     b.vx[i] = b.vx[i] + half * w.kx[i];
     b.vy[i] = b.vy[i] + half * w.ky[i];

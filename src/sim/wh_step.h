@@ -26,12 +26,14 @@ struct WhStart {
 // Set-up at simulated time 0: gm, mu, the start accelerations and light times (iterated to
 // convergence), the history holding the start state. Raises a run-time error for a body count
 // outside the tables or two bodies at one point.
-void whSetup(WhState& w, int nstars, double gconst, const WhStart& start, double dt, double c);
+// relativity adds the post-Newtonian term of body 0's field (sim/relativity.h) to the kicks.
+void whSetup(WhState& w, int nstars, double gconst, const WhStart& start, double dt, double c,
+             bool relativity = false);
 
 // One step of length w.dt. Raises errOverflow when a position or velocity is not finite or a
 // Kepler drift cannot be followed, the fault flags' errors after the arithmetic, and
 // errInvalidArgument when a light time reaches further back than the history holds.
-void whStep(WhState& w);
+void whStep(WhState& w, bool relativity = false);
 
 // Dense output across the latest step: the position of body i (km) at the fraction s (0: the
 // step's start, 1: its end) of the step, the quintic Hermite through the synchronised states at

@@ -40,6 +40,7 @@ struct RunParameters {
   double stdplanet = 0;      // body that tests 1 and 2 add (10: the galaxy)
   Integer stdsubtest = 0;    // sub test
   double stdmethod = 0;      // integration method: 0 euler (the old step), 1 wh (kick-Kepler-kick)
+  double stdgr = 0;          // post-Newtonian term of body 0's field: 0 off, 1 on
   std::string stddirname;    // working directory, ending with the path separator
   // Menu values (same meanings and units).
   std::string dirname;      // working directory; prefixed to every file name as typed
@@ -56,6 +57,7 @@ struct RunParameters {
   Integer subtest = 0;      // sub test (menu and run value): suffix of the file names
   double printlines = 0;    // step groups for the parameter document (menu and run value)
   double menumethod = 0;    // integration method
+  double menugr = 0;        // post-Newtonian term of body 0's field
   // Run values: what the simulation reads.
   double c = 0;         // speed of gravity, km/s (0: instantaneous)
   double tdelta = 0;    // time step, s
@@ -67,6 +69,7 @@ struct RunParameters {
   Integer endmax = 0;   // revolutions of body 1 that end the run; -1 runs until stopped
   double star2 = 0;     // planet choice: the body tests 1 and 2 add (10: the galaxy)
   double method = 0;    // integration method: 0 euler (the old step), 1 wh (kick-Kepler-kick)
+  double gr = 0;        // post-Newtonian term of body 0's field: 0 off, 1 on
   // Test in effect and the named main-menu lines.
   Integer test = 0;           // main-menu line in effect: 1 to 7 simulate, 11 executes commands
   Integer choiceseven = 0;    // 7, "Sun and seven planets"
@@ -200,6 +203,7 @@ struct Command {
   double spec = 0;      // a further number carried with the command; nothing uses it
   // Kept in the command's side file (the command file has no field for it).
   double method = 0;  // integration method: 0 euler, 1 wh
+  double gr = 0;      // post-Newtonian term of body 0's field: 0 off, 1 on
 };
 
 // The 188-byte revolution record buffer, field by field.

@@ -255,14 +255,34 @@ TEST(CommandSide, HoldsOnlyValuesOtherThanTheStandard) {
   EXPECT_EQ(p.cmd.method, 1);
   EXPECT_EQ(p.menumethod, 1);
 
+  // The relativistic term: a line of its own, after the method's, or alone.
+  p.cmd.gr = 1;
+  WRITECOM(p);
+  ASSERT_EQ(p.fileerr, 0);
+  EXPECT_EQ(readText(p.cxpath), "\"method\",\"wh\"\r\n\"gr\",\"1\"\r\n");
   p.cmd.method = 0;
+  WRITECOM(p);
+  ASSERT_EQ(p.fileerr, 0);
+  EXPECT_EQ(readText(p.cxpath), "\"gr\",\"1\"\r\n");
+  p.cmd.gr = 0;
+  READCOM(p);
+  ASSERT_EQ(p.fileerr, 0);
+  EXPECT_EQ(p.cmd.gr, 1);
+  EXPECT_EQ(p.menugr, 1);
+  EXPECT_EQ(p.cmd.method, 0);
+  EXPECT_EQ(readText(trimmed(p.cmpath)), "3,14\r\n0,0,1000,50,0\r\n-1,2,0,1,0\r\n4\r\n");
+
+  p.cmd.method = 0;
+  p.cmd.gr = 0;
   WRITECOM(p);
   ASSERT_EQ(p.fileerr, 0);
   EXPECT_FALSE(std::filesystem::exists(p.cxpath));
   p.cmd.method = 1;  // left by an earlier command
+  p.cmd.gr = 1;
   READCOM(p);
   ASSERT_EQ(p.fileerr, 0);
   EXPECT_EQ(p.cmd.method, 0);
+  EXPECT_EQ(p.cmd.gr, 0);
   EXPECT_FALSE(p.files.isOpen(1));
 }
 
@@ -273,7 +293,8 @@ TEST(CommandSide, ADamagedSideFileMakesTheCommandUnreadable) {
   };
   const Case cases[] = {
       {"\"method\",\"rk4\"\r\n", errTypeMismatch},  // a method this program does not know
-      {"\"gr\",\"1\"\r\n", errTypeMismatch},        // a parameter it does not know
+      {"\"spin\",\"1\"\r\n", errTypeMismatch},      // a parameter it does not know
+      {"\"gr\",\"0.5\"\r\n", errTypeMismatch},      // a value the row cannot use
       {"\"test\",\"3\"\r\n", errTypeMismatch},      // one the command file holds itself
       {"\"method\"\r\n", errInputPastEnd},          // no value
       {"\x01\xff\xfe garbage", errInputPastEnd},    // one item, no value

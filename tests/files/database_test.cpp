@@ -130,7 +130,12 @@ TEST(Database, SnapshotFieldsLieAtTheirOffsets) {
   const double header[] = {p.tcnt, p.tdelta, p.dt,     p.phi,    p.v,     p.c,
                            0.0,    p.xscale, p.yscale, p.plotcx, p.plotcy};
   for (int k = 0; k < 11; ++k) EXPECT_EQ(bitsOf(leDouble(b, 14 + 8 * k)), bitsOf(header[k])) << k;
-  for (size_t at = 102; at < 158; ++at) EXPECT_EQ(b[at], 0) << "reserved byte " << at;
+  // Header reals 11 to 13, reserved in older snapshots: the relativistic term, the flag that
+  // the eccentricity follows, the eccentricity.
+  EXPECT_EQ(bitsOf(leDouble(b, 102)), bitsOf(p.gr));
+  EXPECT_EQ(leDouble(b, 110), 1.0);
+  EXPECT_EQ(bitsOf(leDouble(b, 118)), bitsOf(p.ec));
+  for (size_t at = 126; at < 158; ++at) EXPECT_EQ(b[at], 0) << "reserved byte " << at;
   EXPECT_EQ(leDouble(b, 158), 1.75);
 
   for (int body = 0; body < kBodySlots; ++body) {

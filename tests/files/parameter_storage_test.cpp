@@ -1,5 +1,7 @@
 // The parameter table's record and snapshot columns against the files: every parameter the
 // table says a file stores comes back from it, and no other.
+#include <algorithm>
+
 #include "files/files.h"
 #include "files/files_support.h"
 #include "setup/parameters.h"
@@ -17,17 +19,21 @@ const ParameterMember& storedMember(const RunParameter& row) {
 
 constexpr double kStoredValue = 7;  // fits every field form; a usable test, sub test and planet
 
-// Sets every number parameter's stored member to `value`.
-void setAll(Program& p, double value) {
+// The value a row's member is given: kStoredValue, or the row's highest usable value when that
+// is lower (the relativistic term is 0 or 1, and a snapshot holding another is damaged).
+double storedValue(const RunParameter& row) { return std::min(kStoredValue, row.usable.highest); }
+
+// Sets every number parameter's stored member to its stored value, or to 0.
+void setAll(Program& p, bool zero = false) {
   for (const RunParameter& row : runParameters())
-    if (!row.menuMember.isText()) storedMember(row).setNumber(p, value);
+    if (!row.menuMember.isText()) storedMember(row).setNumber(p, zero ? 0 : storedValue(row));
 }
 
 TEST(ParameterStorage, RecordsStoreExactlyTheParametersOfTheirColumn) {
   TempFolder dir;
   TestProgram t(dir.dir());
   Program& p = t.p;
-  setAll(p, kStoredValue);
+  setAll(p);
   p.recno = 0;
   p.dbsave = 0;
   p.pl = 1;
@@ -35,7 +41,7 @@ TEST(ParameterStorage, RecordsStoreExactlyTheParametersOfTheirColumn) {
   ASSERT_EQ(p.fileerr, 0);
   p.files.closeAll();
 
-  setAll(p, 0);
+  setAll(p, true);
   p.recno = 0;
   READOU(p);
   ASSERT_EQ(p.fileerr, 0);
@@ -43,7 +49,7 @@ TEST(ParameterStorage, RecordsStoreExactlyTheParametersOfTheirColumn) {
   for (const RunParameter& row : runParameters()) {
     if (row.menuMember.isText()) continue;
     const bool stored = row.record.form != StoredForm::None;
-    EXPECT_EQ(storedMember(row).number(p), stored ? kStoredValue : 0) << row.caption;
+    EXPECT_EQ(storedMember(row).number(p), stored ? storedValue(row) : 0) << row.caption;
   }
 }
 
@@ -51,7 +57,7 @@ TEST(ParameterStorage, SnapshotsStoreExactlyTheParametersOfTheirColumn) {
   TempFolder dir;
   TestProgram writer(dir.dir(), 7);
   Program& w = writer.p;
-  setAll(w, kStoredValue);
+  setAll(w);
   w.nstars = 2;    // the Sun and one planet,
   w.x[2] = 5.8e7;  // the outermost one away from the Sun (the plot frame follows it)
   w.tcnt = 1;      // a snapshot follows a step
@@ -60,7 +66,7 @@ TEST(ParameterStorage, SnapshotsStoreExactlyTheParametersOfTheirColumn) {
 
   TestProgram reader(dir.dir(), 7);
   Program& p = reader.p;
-  setAll(p, 0);  // the file names stay those of sub test 7
+  setAll(p, true);  // the file names stay those of sub test 7
   p.dbload = 1;
   READDB(p);
   ASSERT_EQ(p.fileerr, 0);
@@ -68,7 +74,7 @@ TEST(ParameterStorage, SnapshotsStoreExactlyTheParametersOfTheirColumn) {
   for (const RunParameter& row : runParameters()) {
     if (row.menuMember.isText()) continue;
     const bool stored = row.snapshot.form != StoredForm::None;
-    EXPECT_EQ(storedMember(row).number(p), stored ? kStoredValue : 0) << row.caption;
+    EXPECT_EQ(storedMember(row).number(p), stored ? storedValue(row) : 0) << row.caption;
   }
 }
 

@@ -78,12 +78,14 @@ std::vector<uint8_t> int16At(std::vector<uint8_t> bytes, size_t at, int16_t v) {
   return bytes;
 }
 
-constexpr size_t kStepCount = 14;               // header real 0
-constexpr size_t kSaveCondition = 2;            // header integer 1
-constexpr size_t kBody1 = 166 + 816;            // body block 1
-constexpr size_t kEndc1 = kBody1 + 8 * 50;      // its revolution count
-constexpr size_t kFirstrev1 = kBody1 + 8 * 39;  // its first-revolution flag
-constexpr size_t kTcntlast1 = kBody1 + 8 * 40;  // the step of its last passage
+constexpr size_t kStepCount = 14;                  // header real 0
+constexpr size_t kRelativisticTerm = 14 + 8 * 11;  // header real 11
+constexpr size_t kEccentricity = 14 + 8 * 13;      // header real 13
+constexpr size_t kSaveCondition = 2;               // header integer 1
+constexpr size_t kBody1 = 166 + 816;               // body block 1
+constexpr size_t kEndc1 = kBody1 + 8 * 50;         // its revolution count
+constexpr size_t kFirstrev1 = kBody1 + 8 * 39;     // its first-revolution flag
+constexpr size_t kTcntlast1 = kBody1 + 8 * 40;     // the step of its last passage
 constexpr int kSubtest = 7, kPartner = 27, kEnd = 6;
 
 class ResumeAgreement : public ::testing::Test {
@@ -214,6 +216,21 @@ INSTANTIATE_TEST_SUITE_P(Resume, SpoiltResume,
                                       },
                                       errInvalidArgument,
                                       "past the command's end condition of 1 revolutions"},
+                             Mismatch{"SnapshotWithTheRelativisticTerm",
+                                      [](const Files& f, const std::vector<uint8_t>& db) {
+                                        writeBytes(f.db, doubleAt(db, kRelativisticTerm, 1));
+                                      },
+                                      errInvalidArgument, "its relativistic term is 1"},
+                             Mismatch{"RelativisticTermNoRunHas",
+                                      [](const Files& f, const std::vector<uint8_t>& db) {
+                                        writeBytes(f.db, doubleAt(db, kRelativisticTerm, 0.5));
+                                      },
+                                      errTypeMismatch, "cannot be restored"},
+                             Mismatch{"SnapshotWithAnotherEccentricity",
+                                      [](const Files& f, const std::vector<uint8_t>& db) {
+                                        writeBytes(f.db, doubleAt(db, kEccentricity, 0.5));
+                                      },
+                                      errInvalidArgument, "its eccentricity is 0.5"},
                              Mismatch{"RevolutionCountHalf",
                                       [](const Files& f, const std::vector<uint8_t>& db) {
                                         writeBytes(f.db, doubleAt(db, kEndc1, 2.5));
@@ -258,6 +275,20 @@ INSTANTIATE_TEST_SUITE_P(Resume, SpoiltResume,
                          [](const ::testing::TestParamInfo<Mismatch>& info) {
                            return std::string(info.param.name);
                          });
+
+// A snapshot written before the relativistic term and the eccentricity were stored holds 0 in
+// their header reals: it resumes as a run without the term, with the command's eccentricity.
+TEST_F(ResumeAgreement, AnOlderSnapshotWithoutTermAndEccentricityResumes) {
+  runSeven(50000);
+  std::vector<uint8_t> older = readBytes(f.db);
+  for (size_t at : {kRelativisticTerm, kRelativisticTerm + 8, kEccentricity})
+    older = doubleAt(older, at, 0);
+  writeBytes(f.db, older);
+  const Outcome resumed = execute(dir.dir(), kSubtest);
+  EXPECT_EQ(resumed.runError, 0) << resumed.message;
+  EXPECT_GT(resumed.resumedStep, 0);
+  EXPECT_EQ(readBytes(f.ou), oneGoRecords(kSubtest, kEnd));
+}
 
 TEST_F(ResumeAgreement, ALargerEndConditionExtendsTheRun) {
   writeText(f.cm, commandText(kSubtest, 3));

@@ -19,7 +19,8 @@ struct Tweak {
 };
 
 // Main-menu choice 9 for the sub test, then the command edited as the parameter menu would.
-void createCommand(const std::string& dir, int subtest, const Tweak& tweak, double method = 0) {
+void createCommand(const std::string& dir, int subtest, const Tweak& tweak, double method = 0,
+                   double gr = 0) {
   TestProgram t(dir, subtest);
   Program& p = t.p;
   p.FormControl.Text2.setText("9");
@@ -29,6 +30,7 @@ void createCommand(const std::string& dir, int subtest, const Tweak& tweak, doub
   p.cmd.tdelta = tweak.tdelta;
   p.cmd.dispcond = tweak.dispcond;
   p.cmd.method = method;
+  p.cmd.gr = gr;
   WRITECOM(p);
   ASSERT_EQ(p.fileerr, 0);
 }
@@ -215,6 +217,45 @@ TEST(WhResume, TwoPartsEndLikeOneGo) {
     EXPECT_EQ(run.source, "command") << run.note;
     EXPECT_EQ(run.dt, c.tweak.tdelta);
     EXPECT_EQ(table.summary.revolutions, c.tweak.end);
+  }
+}
+
+// With the post-Newtonian term (kept in the command's side file, not in the snapshot) both
+// methods resume exactly: the old step's term comes from its sums, the `wh` kicks carry it.
+TEST(GrResume, TwoPartsEndLikeOneGoWithTheTerm) {
+  struct GrCase {
+    const char* name;
+    double method;
+    Tweak tweak;
+    double stopAtStep;
+  };
+  const GrCase cases[] = {
+      {"Euler", 0, {2, 500, 7}, 20000},
+      {"Wh", 1, {4, 40000, 7}, 300},
+  };
+  for (const GrCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder once, twice;
+    prepareFolder(once);
+    prepareFolder(twice);
+    createCommand(once.dir(), 7, c.tweak, c.method, 1);
+    createCommand(twice.dir(), 7, c.tweak, c.method, 1);
+    ASSERT_TRUE(std::filesystem::exists(once.dir() + "TRAVEK5X.CX7")) << "the term's side file";
+    const Outcome whole = execute(once.dir(), 7);
+    ASSERT_EQ(whole.endc1, c.tweak.end);
+    const Outcome first = execute(twice.dir(), 7, c.stopAtStep);
+    ASSERT_LT(first.endc1, c.tweak.end) << "the first part must stop before the end";
+    const Outcome second = execute(twice.dir(), 7);
+    EXPECT_EQ(second.tcnt, whole.tcnt);
+    const std::vector<uint8_t> recordsOnce = readBytes(pathOf(once.dir(), 7, false));
+    EXPECT_GT(recordsOnce.size(), 0u);
+    EXPECT_TRUE(recordsOnce == readBytes(pathOf(twice.dir(), 7, false)))
+        << "revolution records differ";
+    std::vector<uint8_t> dbOnce = readBytes(pathOf(once.dir(), 7, true));
+    std::vector<uint8_t> dbTwice = readBytes(pathOf(twice.dir(), 7, true));
+    std::fill(dbOnce.begin() + 70, dbOnce.begin() + 102, 0);  // the plot frame
+    std::fill(dbTwice.begin() + 70, dbTwice.begin() + 102, 0);
+    EXPECT_TRUE(dbOnce == dbTwice) << "results databases differ";
   }
 }
 

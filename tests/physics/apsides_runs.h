@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "figures/apsides.h"
@@ -24,10 +25,13 @@ struct RunSpec {
   int end = 3;      // revolutions of body 1
   int subtest = 1;
   int method = 0;  // 0 euler (the old step), 1 wh (kick-Kepler-kick)
+  int gr = 0;      // 1: with the post-Newtonian term of body 0's field
 };
 
-// Runs `spec` in `folder` (which must hold the ephemeris) and writes its records and its log.
-inline void runWithRecords(const TempFolder& folder, const RunSpec& spec) {
+// Runs `spec` in `folder` (which must hold the ephemeris) and writes its records and its log;
+// `inspect`, when given, sees the program after the run (its start state, masses, gconst).
+inline void runWithRecords(const TempFolder& folder, const RunSpec& spec,
+                           const std::function<void(const Program&)>& inspect = nullptr) {
   ScriptedToolkit tk;
   auto p = startedProgram(tk, folder.dir(), spec.test);
   p->menuc = spec.c;
@@ -39,12 +43,14 @@ inline void runWithRecords(const TempFolder& folder, const RunSpec& spec) {
   p->menudispcond = 0;
   p->menuplanet = spec.planet;
   p->menumethod = spec.method;
+  p->menugr = spec.gr;
   p->star2 = spec.planet;
   p->subtest = static_cast<Integer>(spec.subtest);
   FILENAMES(*p);
   MAIN(*p);
   ASSERT_EQ(p->runErrorNumber, 0) << p->runErrorMessage;
   ASSERT_EQ(p->endc[1], spec.end);
+  if (inspect) inspect(*p);
 }
 
 // The apsides of `body` of sub test `subtest` in `folder`, as `travek5-cli apsides` reads them.

@@ -121,6 +121,18 @@ def test_version_is_the_programs(cli):
     assert cli("--version").stdout.split() == ["travek5-cli", travek5.__version__]
 
 
+def test_the_relativistic_term_is_a_keyword_kept_in_the_side_file(tmp_path, cli):
+    """gr=1 from Python: the same side file, command file and records as travek5-cli's --gr 1."""
+    options = {"c": 0, "end": 2, "gr": 1}
+    cli_run(cli, tmp_path / "cli", **options)
+    experiment = travek5.Experiment(subtest=7, folder=tmp_path / "py", **options)
+    assert experiment.run()["finished"]
+    for name in ("TRAVEK5X.CX7", "TRAVEK5X.CM7", "TRAVEK5X.OU7"):
+        assert (tmp_path / "cli" / name).read_bytes() == (tmp_path / "py" / name).read_bytes(), name
+    assert (tmp_path / "py" / "TRAVEK5X.CX7").read_bytes() == b'"gr","1"\r\n'
+    assert experiment.command["gr"] == 1
+
+
 def test_repr_and_command_show_the_values_with_units(tmp_path):
     experiment = travek5.Experiment(subtest=7, folder=tmp_path, c=300000, end=20)
     assert experiment.command["c"] == 300000 and experiment.command["end"] == 20
@@ -269,7 +281,7 @@ def test_progress_callback_and_its_exception(tmp_path):
 # Values no run can use, with the option the message must name.
 BAD_VALUES = [
     ("dt", 0), ("dt", -50), ("end", -2), ("end", 1.5), ("save", 0.2), ("disp", 0.3), ("ecc", 1),
-    ("test", 9), ("planet", 11), ("c", math.inf), ("v", math.nan),
+    ("test", 9), ("planet", 11), ("c", math.inf), ("v", math.nan), ("gr", 2), ("gr", 0.5),
 ]
 
 

@@ -48,8 +48,9 @@ TEST(ParameterTable, OneRowPerMenuLineAndOption) {
   // The command view's lines: all but line 9 (the special flag) come from the table.
   EXPECT_EQ(viewLines, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10}));
   EXPECT_EQ(lines, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
-  EXPECT_EQ(options, (std::set<std::string>{"c", "dt", "ecc", "v", "phi", "disp", "save", "end",
-                                            "test", "subtest", "print-lines", "planet", "method"}));
+  EXPECT_EQ(options,
+            (std::set<std::string>{"c", "dt", "ecc", "v", "phi", "disp", "save", "end", "test",
+                                   "subtest", "print-lines", "planet", "method", "gr"}));
   EXPECT_EQ(parameterOfMenuLine(0), nullptr);
   EXPECT_EQ(parameterOfMenuLine(1), nullptr);
   EXPECT_EQ(parameterOfOption("speed"), nullptr);

@@ -117,6 +117,27 @@ TEST(Integrator, FastStepGivesTheBitsOfThePlainDoubleLoop) {
   }
 }
 
+// With the post-Newtonian term (its passes are scalar code around the step) every compiled form
+// gives the same bits too, and the term changes the state.
+TEST(Integrator, RelativisticStepGivesTheSameBitsInEveryForm) {
+  for (const int nstars : {1, 7}) {
+    for (const double c : {0.0, 300000.0}) {
+      SCOPED_TRACE(::testing::Message() << "nstars " << nstars << ", c " << c);
+      std::vector<std::vector<uint64_t>> results;
+      for (Path path : availablePaths()) {
+        Runs r = startBoth(nstars, c, 100, path);
+        for (int s = 0; s < 3000; ++s) {
+          r.fast->stepRelativistic(nstars, c);
+          r.reference->step(nstars, c);
+        }
+        EXPECT_NE(r.fast->xt0[1], r.reference->xt0[1]) << nameOf(path) << ": the term did nothing";
+        results.push_back(stateBits(*r.fast, nstars));
+      }
+      for (const auto& bits : results) EXPECT_EQ(bits, results.front());
+    }
+  }
+}
+
 // Bits of a fixed start state after 2000 steps of 300 s, as every build must give them (the
 // same arithmetic in the same order, no contraction into fused multiply-adds).
 TEST(Integrator, FixedStartGivesStoredBitsInEveryBuild) {

@@ -3,8 +3,10 @@
 // of a finer run, faults as run-time errors, and stored bits in every build.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -158,6 +160,50 @@ TEST(WhStep, HistoryPullsConvergeAsTheSquareOfTheStep) {
   EXPECT_GT(ea / eb, 3.0) << "errors " << ea << " and " << eb << " km: expected about 4";
   EXPECT_LT(ea / eb, 5.5) << "errors " << ea << " and " << eb << " km: expected about 4";
   EXPECT_LT(ea, 50.0) << "km after " << span << " s at dt 8000 s";
+}
+
+// The post-Newtonian term in the kicks (an implicit closing half kick, iterated): the step stays
+// of second order. The Sun and Mercury at c = 0 over about ten revolutions, at 48, 96 and 192
+// steps per revolution: the term's part of the end state (with the term less without, at the
+// same step, so the Kepler drift's own rounding drops out) against that at 1536 steps falls by
+// about 4 for each halving of the step (an explicit kick with the velocity before the kick
+// would fall by 2). Measured: 0.137, 0.0342, 0.0085 km of a part of 571 km.
+TEST(WhStep, RelativisticKickKeepsTheSecondOrder) {
+  const double period = 7.6005e6;  // s, the reference Mercury's, roughly
+  const double span = 1536 * 10 * (period / 1536);
+  auto shift = [&](double steps) {
+    const double dt = period / steps;
+    const long n = std::lround(span / dt);
+    double part[3] = {};
+    for (bool relativity : {true, false}) {
+      auto w = std::make_unique<WhState>();
+      reference::setUpWh(*w, 1, dt, 0, relativity);
+      for (long k = 0; k < n; ++k) whStep(*w, relativity);
+      const double sign = relativity ? 1 : -1;
+      part[0] += sign * (w->now.x[1] - w->now.x[0]);
+      part[1] += sign * (w->now.y[1] - w->now.y[0]);
+      part[2] += sign * (w->now.z[1] - w->now.z[0]);
+    }
+    return std::array<double, 3>{part[0], part[1], part[2]};
+  };
+  const std::array<double, 3> fine = shift(1536);
+  ASSERT_GT(std::hypot(fine[0], fine[1], fine[2]), 10.0) << "km: the term moves Mercury";
+  double errors[3];
+  const double steps[3] = {48, 96, 192};
+  for (int k = 0; k < 3; ++k) {
+    const std::array<double, 3> s = shift(steps[k]);
+    errors[k] = std::hypot(s[0] - fine[0], s[1] - fine[1], s[2] - fine[2]);
+  }
+  std::printf("term's part %.4f km; its errors at 48, 96, 192 steps %.3e, %.3e, %.3e km\n",
+              std::hypot(fine[0], fine[1], fine[2]), errors[0], errors[1], errors[2]);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_GT(errors[k] / errors[k + 1], 3.4)
+        << "errors " << errors[k] << " and " << errors[k + 1] << " km at " << steps[k] << " and "
+        << steps[k + 1] << " steps per revolution: expected a fall by about 4";
+    EXPECT_LT(errors[k] / errors[k + 1], 4.6)
+        << "errors " << errors[k] << " and " << errors[k + 1] << " km at " << steps[k] << " and "
+        << steps[k + 1] << " steps per revolution: expected a fall by about 4";
+  }
 }
 
 TEST(WhStep, FaultsBecomeRunTimeErrors) {

@@ -6,7 +6,8 @@
 
 namespace travek5::reference {
 
-inline void setUpWh(WhState& w, int nstars, double dt, double c) {
+// relativity: with the post-Newtonian term of body 0's field.
+inline void setUpWh(WhState& w, int nstars, double dt, double c, bool relativity = false) {
   double x[kPadded] = {}, y[kPadded] = {}, z[kPadded] = {}, vx[kPadded] = {}, vy[kPadded] = {},
          vz[kPadded] = {}, mass[kPadded] = {};
   for (int i = 0; i <= nstars; ++i) {
@@ -18,7 +19,7 @@ inline void setUpWh(WhState& w, int nstars, double dt, double c) {
     vz[i] = kSolarSystem[i].vz;
     mass[i] = kSolarSystem[i].mass;
   }
-  whSetup(w, nstars, kGconst, WhStart{x, y, z, vx, vy, vz, mass}, dt, c);
+  whSetup(w, nstars, kGconst, WhStart{x, y, z, vx, vy, vz, mass}, dt, c, relativity);
 }
 
 }  // namespace travek5::reference

@@ -121,27 +121,32 @@ TEST_F(SweepCli, ManifestHoldsTheProductAndAnotherSweepIsRefused) {
                              "2", "--emit", "parallel"});
   ASSERT_EQ(r.status, 0) << r.err;
   // The first option varies slowest; the rest is the preset of sub test 7.
-  // Options added later (the method) come after the first ten.
+  // Options added later (the method, the relativistic term) come after the first ten.
   const std::string manifest = readText(dir + "/manifest.csv");
   EXPECT_EQ(manifest,
-            "point,folder,subtest,database,test,planet,c,dt,ecc,v,phi,disp,save,end,method\n"
-            "p001,p001,7,0,1,1,0,100,0.2056317524914,0,0,-1,1,2,euler\n"
-            "p002,p002,7,0,1,1,0,100,0.2056317524914,10,0,-1,1,2,euler\n"
-            "p003,p003,7,0,1,1,100000,100,0.2056317524914,0,0,-1,1,2,euler\n"
-            "p004,p004,7,0,1,1,100000,100,0.2056317524914,10,0,-1,1,2,euler\n");
-  // The manifest of an older sweep, without them, is read with their standard values; the
-  // summary has the method after the result columns.
-  std::string older;
-  std::istringstream lines(manifest);
-  for (std::string line; std::getline(lines, line);)
-    older += line.substr(0, line.rfind(',')) + "\n";
-  writeText(dir + "/manifest.csv", older);
-  const CliResult collected = sweep({"collect", dir});
-  EXPECT_EQ(collected.status, 0) << collected.err;
-  const std::string summary = readText(dir + "/summary.csv");
-  const std::string head = summary.substr(0, summary.find('\n'));
-  EXPECT_EQ(head.rfind(",method"), head.size() - 7) << summary;
-  EXPECT_NE(summary.find(",euler\n"), std::string::npos) << summary;
+            "point,folder,subtest,database,test,planet,c,dt,ecc,v,phi,disp,save,end,method,gr\n"
+            "p001,p001,7,0,1,1,0,100,0.2056317524914,0,0,-1,1,2,euler,0\n"
+            "p002,p002,7,0,1,1,0,100,0.2056317524914,10,0,-1,1,2,euler,0\n"
+            "p003,p003,7,0,1,1,100000,100,0.2056317524914,0,0,-1,1,2,euler,0\n"
+            "p004,p004,7,0,1,1,100000,100,0.2056317524914,10,0,-1,1,2,euler,0\n");
+  // The manifest of an older sweep, without them (or with the method only), is read with their
+  // standard values; the summary has them after the result columns.
+  for (int dropped : {1, 2}) {
+    SCOPED_TRACE(::testing::Message() << dropped << " columns dropped");
+    std::string older;
+    std::istringstream lines(manifest);
+    for (std::string line; std::getline(lines, line);) {
+      for (int k = 0; k < dropped; ++k) line = line.substr(0, line.rfind(','));
+      older += line + "\n";
+    }
+    writeText(dir + "/manifest.csv", older);
+    const CliResult collected = sweep({"collect", dir});
+    EXPECT_EQ(collected.status, 0) << collected.err;
+    const std::string summary = readText(dir + "/summary.csv");
+    const std::string head = summary.substr(0, summary.find('\n'));
+    EXPECT_EQ(head.rfind(",method,gr"), head.size() - 10) << summary;
+    EXPECT_NE(summary.find(",euler,0\n"), std::string::npos) << summary;
+  }
   writeText(dir + "/manifest.csv", manifest);
   // Each point's own stored command.
   EXPECT_EQ(readText(dir + "/p004/TRAVEK5X.CM7"),
