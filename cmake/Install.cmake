@@ -15,6 +15,9 @@
 # The target travek5-installable builds everything that cmake --install copies (the programs
 # and their manual pages); ./run.sh builds it, so an install right after it finds every file.
 include(GNUInstallDirs)
+# Everything installed here is the package travek5 (the component "programs"); the Python
+# module's files name their own component, python (cmake/Python.cmake).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
 add_custom_target(travek5-installable)
 add_dependencies(travek5-installable travek5-cli)
@@ -120,6 +123,11 @@ add_custom_command(OUTPUT ${TRAVEK5_CHANGELOG}
 add_custom_target(travek5-changelog ALL DEPENDS ${TRAVEK5_CHANGELOG})
 add_dependencies(travek5-installable travek5-changelog)
 install(FILES ${TRAVEK5_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/travek5)
+if(TARGET _travek5)
+  # Every Debian package has its licence and changelog in a folder of its own name.
+  install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${TRAVEK5_CHANGELOG}
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-travek5 COMPONENT python)
+endif()
 
 # cpack -G DEB: a Debian package installing under /usr; dpkg-shlibdeps finds the libraries the
 # programs link (libc, libstdc++, libpng, Qt 6) and names their packages as dependencies.
@@ -138,6 +146,10 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "desktop program (travek5) and a command-line program (travek5-cli) with the\n"
   "start ephemerides.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# One package per component from the one cpack run: travek5 (programs) and, when the Python
+# module is built, python3-travek5 (python; cmake/Python.cmake names it).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME travek5)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

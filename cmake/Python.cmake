@@ -51,11 +51,27 @@ endforeach()
 # Debian package) it is on the system interpreter's path.
 set(TRAVEK5_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
     "Folder under the install prefix for the Python package travek5")
-install(TARGETS _travek5 LIBRARY DESTINATION ${TRAVEK5_PYTHON_INSTALL_DIR}/travek5)
-install(FILES ${TRAVEK5_PYTHON_FILES} DESTINATION ${TRAVEK5_PYTHON_INSTALL_DIR}/travek5)
-# The module itself needs only the C and C++ libraries (found by dpkg-shlibdeps); its tables
-# and charts want these.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-numpy, python3-pandas")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-matplotlib")
+install(TARGETS _travek5 LIBRARY DESTINATION ${TRAVEK5_PYTHON_INSTALL_DIR}/travek5
+  COMPONENT python)
+install(FILES ${TRAVEK5_PYTHON_FILES} DESTINATION ${TRAVEK5_PYTHON_INSTALL_DIR}/travek5
+  COMPONENT python)
+# The Debian package python3-travek5 (cmake/Install.cmake makes one package per component). The
+# compiled module is built for this Python version; its sweeps and charts run the travek5-cli of
+# the package travek5, and it finds that package's ephemerides. dpkg-shlibdeps adds the C and
+# C++ libraries; the tables and charts want numpy, pandas and matplotlib.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-travek5)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_COMPONENT_PYTHON_DEPENDS programs)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+math(EXPR TRAVEK5_PYTHON_NEXT_MINOR "${Python_VERSION_MINOR} + 1")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${TRAVEK5_PYTHON_NEXT_MINOR})")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-numpy, python3-pandas")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-matplotlib")
+string(CONCAT CPACK_DEBIAN_PYTHON_DESCRIPTION
+  "The Python module travek5 (import travek5) runs Travek5's experiments on the\n"
+  "same code as travek5-cli: stored commands built from keyword arguments, runs\n"
+  "that resume exactly, the revolution records and apsides as pandas DataFrames,\n"
+  "the state as numpy arrays, sweeps and charts.")
 
 add_subdirectory(${CMAKE_SOURCE_DIR}/tests/python ${CMAKE_BINARY_DIR}/tests/python)

@@ -59,7 +59,8 @@ __all__ = [
 def parameters() -> list[dict[str, Any]]:
     """The run options an :class:`Experiment` takes, one dict per row of the program's parameter
     table: ``keyword``, ``option`` (travek5-cli's name), ``unit``, ``name``, ``meaning``,
-    ``usable`` (the usable values in words) and ``standard``."""
+    ``usable`` (the usable values in words), ``standard`` and ``choices`` (the names of a row
+    chosen by name, such as the method: ``method="wh"``; the value is the place in the list)."""
     return _travek5.parameter_rows()
 
 
@@ -77,6 +78,13 @@ def _number_text(value: float) -> str:
     if isinstance(value, float) and value.is_integer() and abs(value) < 1e16:
         return str(int(value))
     return repr(value)
+
+
+def _value_text(value: float, choices: list[str] | None) -> str:
+    # A row chosen by name (the method) shows its name.
+    if choices and isinstance(value, float) and value.is_integer() and 0 <= value < len(choices):
+        return choices[int(value)]
+    return _number_text(value)
 
 
 class Experiment:
@@ -138,8 +146,10 @@ class Experiment:
 
     def __repr__(self) -> str:
         units = _units_of_parameters()
+        choices = {row["keyword"]: row["choices"] for row in parameters()}
         values = ", ".join(
-            f"{name}={_number_text(value)}" + (f" {units[name]}" if units.get(name) else "")
+            f"{name}={_value_text(value, choices.get(name))}"
+            + (f" {units[name]}" if units.get(name) else "")
             for name, value in self.command.items()
         )
         return f"travek5.Experiment(subtest={self.subtest}, folder={self.folder!r}, " \
@@ -164,11 +174,13 @@ class Experiment:
         test's snapshot when there is one; writes the command file first when there is none.
 
         Without limits the run goes to its end condition (``end`` revolutions of body 1).
-        ``steps``, ``revolutions`` (of body 1) and ``years`` (simulated) stop it earlier: each
-        is looked at whenever the run yields (at every display refresh, every ``disp`` steps,
-        and at every snapshot, about once a second), and the run stops at the end of the step
-        after the first look at or past it, storing its snapshot; ``run()`` again goes on from
-        there, bit for bit as if it had not stopped.
+        ``steps``, ``revolutions`` (of body 1) and ``years`` (simulated) stop it earlier, and
+        exactly: at the end of step ``steps``, at the end of the step that writes the record of
+        revolution ``revolutions``, at the end of the first step whose simulated time is at or
+        past ``years`` (steps and revolutions are counted from the start of the sub test, not of
+        this call; a fraction counts as the next whole one). The run stores its snapshot there
+        as a Ctrl-C stop does; a sub test already at or past a limit takes no step. ``run()``
+        again goes on from there, bit for bit as if it had not stopped.
 
         ``progress`` is called at most every ``progress_interval`` seconds of wall time with a
         dict: ``revolutions`` (of body 1), ``end``, ``years`` (simulated), ``steps`` and

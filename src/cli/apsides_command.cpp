@@ -52,7 +52,8 @@ void printJson(const ApsidesTable& table, const ApsidesRunParameters& run, long 
     switch (field.kind) {
       case SummaryField::Kind::text: out += jsonString(field.text); break;
       case SummaryField::Kind::flag: out += field.value != 0 ? "true" : "false"; break;
-      case SummaryField::Kind::number: out += jsonNumber(field.value); break;
+      case SummaryField::Kind::number:
+      case SummaryField::Kind::count: out += jsonNumber(field.value); break;
     }
   }
   out += "},\"rows\":[";

@@ -60,9 +60,9 @@ std::vector<SummaryField> apsidesSummaryFields(const ApsidesTable& table) {
   const ApsidesSummary& s = table.summary;
   using Kind = SummaryField::Kind;
   return {
-      {"runs", static_cast<double>(table.runs)},
-      {"records", static_cast<double>(s.records)},
-      {"revolutions", static_cast<double>(s.revolutions)},
+      {"runs", static_cast<double>(table.runs), nullptr, Kind::count},
+      {"records", static_cast<double>(s.records), nullptr, Kind::count},
+      {"revolutions", static_cast<double>(s.revolutions), nullptr, Kind::count},
       {"years", s.years},
       {"angle", 0, kAngleName, Kind::text},
       {"definition", 0, kAngleDefinition, Kind::text},

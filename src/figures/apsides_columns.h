@@ -21,10 +21,11 @@ std::span<const ApsidesColumn> apsidesColumns();
 // The calendar date of the refined aphelion, "YYYY-MM-DD hh:mm:ss".
 std::string apsidesDateText(const ApsidesRow& r);
 
-// The summary of the last run of a table as named values, in output order: numbers, texts
-// (what the headline angle and its error are) and flags (short_run).
+// The summary of the last run of a table as named values, in output order: numbers, counts
+// (whole numbers: runs, records, revolutions), texts (what the headline angle and its error
+// are) and flags (short_run).
 struct SummaryField {
-  enum class Kind { number, text, flag };
+  enum class Kind { number, count, text, flag };
   const char* name;
   double value = 0;            // the number; a flag is 1 (true) or 0 (false)
   const char* text = nullptr;  // the text of a text field

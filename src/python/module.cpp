@@ -64,21 +64,18 @@ std::string keywordOf(const RunParameter& row) {
   return name;
 }
 
-// When a run stops before its end condition: checked at every yield of the run (each display
-// refresh and snapshot), so the run stops at the end of the step after the first yield at or
-// past the limit.
-struct RunLimits {
-  std::optional<double> steps;        // step count
-  std::optional<double> revolutions;  // revolutions of body 1
-  std::optional<double> seconds;      // simulated time, s
-  bool reached(const Program& p) const {
-    return (steps && p.tcnt >= *steps) || (revolutions && p.endc[1] >= *revolutions) ||
-           (seconds && p.tsim >= *seconds);
-  }
-};
+// The last step of a run limited to `seconds` of simulated time: the first step whose time
+// (steps times the time step, as the run forms it) is at or past the limit.
+double firstStepAtTime(double seconds, double dt) {
+  double n = std::ceil(seconds / dt);
+  if (n >= 9007199254740992.0) return n;  // 2^53: beyond whole steps a double holds
+  while (n > 0 && (n - 1) * dt >= seconds) n -= 1;
+  while (n * dt < seconds) n += 1;
+  return n;
+}
 
 // The toolkit of the Python module: no prompts, messages kept for the exception, and at each
-// yield the stop requests (Ctrl-C, a limit, an exception of the progress callback) turned into
+// yield the stop requests (Ctrl-C, an exception of the progress callback) turned into
 // the display form's Stop request, and the progress callback called at most every `interval`
 // seconds with the interpreter's lock held. Between yields the run holds no lock of Python's.
 class PythonToolkit : public Toolkit {
@@ -86,7 +83,7 @@ class PythonToolkit : public Toolkit {
   void yield() override {
     if (!program) return;
     Program& p = *program;
-    if (!stopRequested && (interruptRequested() || limits.reached(p))) stopRequested = true;
+    if (!stopRequested && interruptRequested()) stopRequested = true;
     if (progress && !progress.is_none() && !callbackError && !stopRequested) callProgress(p);
     if (stopRequested && !stopSent) {
       // As the display form's Stop button: the run leaves its loop at the end of the next step.
@@ -101,7 +98,6 @@ class PythonToolkit : public Toolkit {
 
   Program* program = nullptr;
   std::vector<std::string> messages;
-  RunLimits limits;
   py::object progress;  // None or the callable
   double interval = 0.5;
   bool stopRequested = false;
@@ -327,9 +323,15 @@ class Experiment {
                             cmpath +
                             ") that describes another run; create() replaces it, or choose "
                             "another sub test or folder");
-    tk.limits.steps = steps;
-    tk.limits.revolutions = revolutions;
-    if (years) tk.limits.seconds = *years * 31557600.0;
+    // The limits end the run exactly: at the end of the step, at the revolution's record.
+    std::optional<double> lastStep;
+    if (steps) lastStep = std::ceil(*steps);
+    if (years && p.cmd.tdelta > 0) {
+      const double atTime = firstStepAtTime(*years * 31557600.0, p.cmd.tdelta);
+      if (!lastStep || atTime < *lastStep) lastStep = atTime;
+    }
+    p.stopAtStep = lastStep ? *lastStep : -1;
+    p.stopAtRevolutions = revolutions ? std::ceil(*revolutions) : -1;
     tk.progress = progress;
     tk.interval = interval;
     // Ctrl-C stops at the end of a step, as in travek5-cli; only the main thread receives it.
@@ -426,6 +428,8 @@ class Experiment {
         summary[field.name] = std::string(field.text);
       else if (field.kind == SummaryField::Kind::flag)
         summary[field.name] = field.value != 0;
+      else if (field.kind == SummaryField::Kind::count)
+        summary[field.name] = static_cast<long long>(field.value);
       else
         summary[field.name] = field.value;
     }
@@ -523,6 +527,9 @@ py::list parameterRows() {
     d["meaning"] = row.meaning;
     d["usable"] = usableWords(row);
     d["standard"] = row.standard ? py::cast(*row.standard) : py::none();
+    // A row chosen by name (the method): its names, the value of each its place in the list.
+    std::vector<std::string> choices(row.choices.begin(), row.choices.end());
+    d["choices"] = choices;
     rows.append(d);
   }
   return rows;

@@ -107,6 +107,12 @@ std::string whereInRun(const Program& p, const RunState& rs) {
   return text + ")";
 }
 
+// A front end's limit (RunStopLimits) is reached at the end of this step.
+bool stopLimitReached(const Program& p) {
+  return (p.stopAtStep >= 0 && p.tcnt >= p.stopAtStep) ||
+         (p.stopAtRevolutions >= 0 && p.endc[1] >= p.stopAtRevolutions);
+}
+
 }  // namespace
 
 void runYield(Program& p) {
@@ -219,6 +225,10 @@ bool runStart(Program& p, RunState& rs) {
   // Command execution goes on from the snapshot's step (0 without one): records of later steps
   // are written again by this run, so they go, and so does a torn last record.
   if (p.test == p.choiceexec) cutRecordsAfter(p, p.tcnt);
+  if (stopLimitReached(p)) {
+    p.files.closeAll();
+    return false;
+  }
   if (p.dbload == 1) {
     // A stored run that has completed its revolutions ends here. A command without an end
     // condition (-1, run until stopped) always goes on: every count is at or above -1.
@@ -289,6 +299,7 @@ bool finishStep(Program& p, RunState& rs) {
     if (p.dispcond > 0 && rs.nextRefresh < next) next = static_cast<double>(rs.nextRefresh);
     if (p.markcycle > tcnt && p.markcycle < next) next = p.markcycle;
     if (p.dbsave == 1 && rs.nextSnapshotLook < next) next = rs.nextSnapshotLook;
+    if (p.stopAtStep > tcnt && p.stopAtStep < next) next = p.stopAtStep;
   }
   rs.nextEvent = next;
   // The next sample of the planets beyond planet 1: step counts that are multiples of 10.
@@ -296,7 +307,7 @@ bool finishStep(Program& p, RunState& rs) {
       plain && p.nstars >= 2 ? static_cast<double>(static_cast<int32_t>(tcnt) / 10 * 10) + 10 : 0;
   rs.eventDispcond = p.dispcond;
 
-  if (rs.stopval == 1) return false;
+  if (rs.stopval == 1 || stopLimitReached(p)) return false;
   return p.endc[1] != static_cast<double>(p.endmax);
 }
 

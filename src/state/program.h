@@ -275,6 +275,16 @@ struct RunOutcome {
   double resumedRevolutions = 0;
 };
 
+// A front end's limits on the runs it starts (the Python module's run(steps=, revolutions=)):
+// a run stops at the end of step stopAtStep, or at the end of the step that brings body 1's
+// revolution count to stopAtRevolutions (the step of that revolution's record), and stores its
+// stop snapshot as after a Stop request; a run resumed at or past a limit takes no step.
+// -1: no limit.
+struct RunStopLimits {
+  double stopAtStep = -1;
+  double stopAtRevolutions = -1;
+};
+
 // The kick-Kepler-kick method's state, made by a run that uses it (method 1), else empty.
 struct MethodState {
   std::unique_ptr<WhState> wh;
@@ -291,6 +301,7 @@ struct Program : RunParameters,
                  FileState,
                  MenuState,
                  RunOutcome,
+                 RunStopLimits,
                  MethodState,
                  Forms {
   explicit Program(Toolkit& toolkit) : tk(&toolkit) {}

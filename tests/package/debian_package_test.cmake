@@ -1,6 +1,7 @@
-# cpack -G DEB makes a Debian package whose control data name the libraries' packages as
-# dependencies and whose contents are the installed tree under /usr; unpacked, its
-# travek5-cli runs and finds its ephemerides; lintian finds no error in it.
+# cpack -G DEB makes the Debian package travek5 (and python3-travek5 beside it) whose control
+# data name the libraries' packages as dependencies and whose contents are the installed tree
+# under /usr, but for the Python module; unpacked, its travek5-cli runs and finds its
+# ephemerides; lintian finds no error in either package.
 #   cmake -DBUILD=... -DSOURCE=... -DVERSION=... -DGUI=ON|OFF -DMAN=ON|OFF -DCPACK=cpack
 #         -DDPKG_DEB=dpkg-deb -DLINTIAN=lintian -DWORK=folder -P debian_package_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/support.cmake)
@@ -9,10 +10,18 @@ file(MAKE_DIRECTORY "${WORK}")
 
 run(EXIT 0 DIR "${WORK}" OUT out COMMAND ${CPACK} --config "${BUILD}/CPackConfig.cmake" -G DEB
     -B "${WORK}/out")
-file(GLOB packages "${WORK}/out/*.deb")
-list(LENGTH packages count)
-if(NOT count EQUAL 1)
-  fail("cpack -G DEB made ${count} packages in ${WORK}/out, expected one:\n${out}")
+# One package per component: travek5 (the programs) and, when the Python module is built,
+# python3-travek5 (tests/python/package_test.cmake looks into that one).
+file(GLOB all_packages "${WORK}/out/*.deb")
+file(GLOB packages "${WORK}/out/travek5_*.deb")
+file(GLOB python_packages "${WORK}/out/python3-travek5_*.deb")
+list(LENGTH all_packages count)
+list(LENGTH packages main_count)
+list(LENGTH python_packages python_count)
+math(EXPR known "${main_count} + ${python_count}")
+if(NOT main_count EQUAL 1 OR python_count GREATER 1 OR NOT known EQUAL count)
+  fail("cpack -G DEB made ${count} packages in ${WORK}/out, expected travek5 and at most "
+       "python3-travek5:\n${out}")
   finish("${WORK}")
 endif()
 get_filename_component(name "${packages}" NAME)
@@ -53,13 +62,20 @@ foreach(file IN LISTS files)
   expect_match("${contents}" " ${pattern}\n" "the package holds ${file}")
 endforeach()
 expect_match("${contents}" "-rwxr-xr-x [^\n]* \\./usr/bin/travek5-cli\n" "travek5-cli is executable")
-
-# Debian's package checker finds no error (its warnings and notes are shown when it has any).
-run(EXIT 0 OUT lint ERR lint_err COMMAND ${LINTIAN} --fail-on error --tag-display-limit 0
-    "${packages}")
-if(NOT lint STREQUAL "")
-  message(STATUS "lintian ${name}:\n${lint}")
+if(contents MATCHES "/python3/")
+  fail("the package travek5 holds the Python module, which is python3-travek5's:\n${contents}")
 endif()
+
+# Debian's package checker finds no error in either package (its warnings and notes are shown
+# when it has any).
+foreach(package IN LISTS all_packages)
+  get_filename_component(package_name "${package}" NAME)
+  run(EXIT 0 OUT lint ERR lint_err COMMAND ${LINTIAN} --fail-on error --tag-display-limit 0
+      "${package}")
+  if(NOT lint STREQUAL "")
+    message(STATUS "lintian ${package_name}:\n${lint}")
+  endif()
+endforeach()
 
 # Unpacked anywhere, the packaged program finds the packaged ephemerides.
 run(EXIT 0 COMMAND ${DPKG_DEB} -x "${packages}" "${WORK}/root")

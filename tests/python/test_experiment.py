@@ -69,6 +69,21 @@ def test_apsides_equal_those_of_the_cli_bit_for_bit(pair, cli):
     assert set(apsides.summary) == set(expected["summary"])
     for name, value in expected["summary"].items():
         assert same_number(apsides.summary[name], value), f"summary {name}: {apsides.summary[name]} != {value}"
+    # Each summary field has the Python type of its JSON value: counts are int, short_run a
+    # bool, the angle's name and the error method texts, every rate and error a float.
+    for name, value in expected["summary"].items():
+        want = float if value is None or (isinstance(value, (int, float)) and not isinstance(
+            value, bool) and name not in ("runs", "records", "revolutions")) else type(value)
+        assert type(apsides.summary[name]) is want, f"summary {name}: {apsides.summary[name]!r}"
+    for name in ("rate_arcsec_per_century", "rate_stderr_ols_arcsec_per_century",
+                 "varpi_rate_stderr_ols_arcsec_per_century", "origin_node_rate_arcsec_per_century",
+                 "origin_node_rate_stderr_ols_arcsec_per_century", "span_years"):
+        assert isinstance(apsides.summary[name], float) and math.isfinite(apsides.summary[name]), name
+    assert apsides.summary["rate_stderr_method"] == "batch_means"
+    assert apsides.summary["short_run"] is True, "5 revolutions are a short run"
+    assert apsides.summary["revolutions"] == 5 and apsides.summary["runs"] == 1
+    assert apsides.table["origin_node_apsidal_angle_deg"].dtype == np.float64
+    assert apsides.table["date"].map(type).eq(str).all()
     # The table: every column of the JSON rows, in their order, after the body.
     assert list(apsides.table.columns) == ["body", *expected["rows"][0].keys()]
     assert len(apsides.table) == len(expected["rows"])
@@ -147,6 +162,76 @@ def test_interrupted_and_resumed_equals_one_go(tmp_path, cli):
     # travek5-cli exec of the finished sub test agrees that it is done.
     done = cli("exec", "--subtest", 7, "--dir", tmp_path / "pieces").stdout
     assert "finished" in done
+
+
+def first_step_at(years, dt):
+    """The first step whose simulated time (steps times dt) is at or past `years`."""
+    seconds = years * 31557600.0
+    n = math.ceil(seconds / dt)
+    while n > 0 and (n - 1) * dt >= seconds:
+        n -= 1
+    while n * dt < seconds:
+        n += 1
+    return n
+
+
+@pytest.mark.parametrize("options", [OPTIONS, {**OPTIONS, "method": "wh", "dt": 2000}],
+                         ids=["euler", "wh"])
+def test_run_limits_stop_exactly_and_pieces_equal_one_go(tmp_path, options):
+    one_go = travek5.Experiment(subtest=7, folder=tmp_path / "one", **options)
+    one_go.run()
+    pieces = travek5.Experiment(subtest=7, folder=tmp_path / "pieces", **options)
+    dt = options["dt"] if "dt" in options else pieces.command["dt"]
+    steps = 0
+    # (limits, the step the run must end at: None for the step of the revolution's record)
+    cases = [
+        ({"steps": 1}, 1),
+        ({"steps": 1234}, 1234),
+        ({"steps": 1234}, 1234),  # already there: no step
+        ({"steps": 1235}, 1235),  # one step more
+        ({"years": 0.2}, first_step_at(0.2, dt)),
+        ({"years": 0.3, "steps": 10**9}, first_step_at(0.3, dt)),
+        ({"revolutions": 2}, None),
+        ({"revolutions": 2, "years": 1000}, None),  # already at revolution 2
+        ({"revolutions": 3, "steps": 10**9, "years": 1000}, None),
+    ]
+    for limits, expected in cases:
+        outcome = pieces.run(**limits)
+        stored = travek5.Experiment(subtest=7, folder=pieces.folder, **options).state()
+        assert stored["steps"] == outcome["steps"], f"{limits}: the stop snapshot is stored"
+        assert not outcome["finished"], limits
+        if expected is None:
+            # The step of the revolution's record (the last record, of body 1).
+            records = pieces.records()
+            last = records.iloc[-1]
+            assert last["revolutions"] == limits["revolutions"] == outcome["revolutions"], limits
+            expected = last["steps"]
+        assert outcome["steps"] == expected, f"{limits}: stopped at step {outcome['steps']}"
+        assert outcome["steps"] >= steps
+        steps = outcome["steps"]
+    last = pieces.run()
+    assert last["finished"] and last["steps"] == one_go.state()["steps"]
+    # The record files are the same bytes (the snapshots differ in the display's plot scale,
+    # which follows the display refreshes of each run).
+    assert (tmp_path / "one" / "TRAVEK5X.OU7").read_bytes() == \
+        (tmp_path / "pieces" / "TRAVEK5X.OU7").read_bytes()
+    for name in ("positions", "previous_positions"):
+        assert np.array_equal(pieces.state()[name], one_go.state()[name])
+
+
+def test_method_is_a_keyword_by_name(tmp_path, cli):
+    experiment = travek5.Experiment(subtest=7, folder=tmp_path / "py", method="wh", dt=2000, end=3)
+    assert experiment.command["method"] == 1 and "method=wh" in repr(experiment)
+    assert [r["choices"] for r in travek5.parameters() if r["keyword"] == "method"] == \
+        [["euler", "wh"]]
+    experiment.run()
+    cli_run(cli, tmp_path / "cli", method="wh", dt=2000, end=3)
+    assert (tmp_path / "cli" / "TRAVEK5X.OU7").read_bytes() == \
+        (tmp_path / "py" / "TRAVEK5X.OU7").read_bytes(), "the CLI's wh run, byte for byte"
+    with pytest.raises(ValueError, match="option method: 'rk4': choose euler or wh"):
+        travek5.Experiment(subtest=7, folder=tmp_path, method="rk4")
+    with pytest.raises(ValueError, match="option method: 2"):
+        travek5.Experiment(subtest=7, folder=tmp_path, method=2)
 
 
 def test_keyboard_interrupt_stops_at_a_step_with_the_snapshot_stored(tmp_path):
