@@ -563,23 +563,11 @@ void AppendFile::close() {
 
 void AppendFile::writeLine(std::string_view path, std::string_view line) {
   const std::string name = trimmedPath(path);
-  // The open file must still be the one the name gives: a log removed or renamed during the
-  // run is made again at its name, as an open for appending at every line would.
-  struct stat st;
-  if (fd_ >= 0 &&
-      (name != path_ || ::stat(name.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_))
-    close();
+  if (fd_ >= 0 && name != path_) close();
   if (fd_ < 0) {
     const int fd = openChecked(name, O_WRONLY | O_CREAT | O_APPEND, false);
-    if (::fstat(fd, &st) != 0) {
-      const int err = errno;
-      ::close(fd);
-      raiseFromErrno(err, name, true, false);
-    }
     fd_ = fd;
     path_ = name;
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
   }
   buffer_.assign(line);
   buffer_ += "\r\n";

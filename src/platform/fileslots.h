@@ -132,10 +132,11 @@ class FileSlots {
 // of a fast method). Each line with its CR LF goes to the operating system in one write(2) on a
 // descriptor opened with O_APPEND, before writeLine returns, so the file holds every line
 // written even when the process is killed right after; nothing is buffered in the process.
-// Before each line the name is checked to still give the open file; a file removed or renamed
-// meanwhile is made again at the name. Opening follows FileSlots::openAppend's rules (plain
-// files only, no other user's symbolic link); failures are RuntimeErrors with the platform's
-// error numbers (61 disk full, 75, 76 ...) naming the file, and close the file.
+// The file stays open until close() or a line for another name: a file renamed meanwhile gets
+// the lines under its new name (close() at the end of each run, so the next run opens the name
+// again). Opening follows FileSlots::openAppend's rules (plain files only, no other user's
+// symbolic link); failures are RuntimeErrors with the platform's error numbers (61 disk full,
+// 75, 76 ...) naming the file, and close the file.
 class AppendFile {
  public:
   AppendFile() = default;
@@ -151,7 +152,6 @@ class AppendFile {
  private:
   int fd_ = -1;
   std::string path_;
-  uint64_t dev_ = 0, ino_ = 0;  // of the open file
   std::string buffer_;
 };
 

@@ -1,9 +1,10 @@
 // Run logs: the run text log (a header per run, a line per recognised passage) and the trace
 // file of nearly circular orbits. Both files only ever grow: the run log is kept open for
-// appending between its lines (p.logFile: each line reaches the file in one write as it is
-// made), the trace file is opened, written and closed for each of its rare lines. A line that
-// cannot be written ends the run (the file error names the file); a header that follows a line cut
-// short by such a failure starts on a new line of its own.
+// appending between its lines of a run (p.logFile: each line reaches the file in one write as
+// it is made; each header opens the file by its name again), the trace file is opened, written and
+// closed for each of its rare lines. A line that cannot be written ends the run (the file error
+// names the file); a header that follows a line cut short by such a failure starts on a new line of
+// its own.
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "platform/textio.h"
@@ -24,6 +25,7 @@ void appendLine(Program& p, int slot, const std::string& path, const std::string
 }
 
 void appendLogLine(Program& p, const std::string& line, bool onNewLine = false) {
+  if (onNewLine) p.logFile.close();  // a run's header: the file of the name now
   if (onNewLine && endsInsideLine(p.txpath)) p.logFile.writeLine(p.txpath, "");
   p.logFile.writeLine(p.txpath, line);
 }

@@ -94,8 +94,9 @@ TEST_F(PlatformFileSlotsTest, OutputEmptiesAndAppendExtends) {
 }
 
 // The run log's file, kept open between lines: every line is in the file when writeLine
-// returns (a process killed right after loses nothing), a log removed or renamed meanwhile is
-// made again at its name, and a name that cannot be written is refused naming the error.
+// returns (a process killed right after loses nothing), a file renamed meanwhile gets the lines
+// until the file is closed, then the name is opened again, and a name that cannot be written is
+// refused with the platform's error.
 TEST_F(PlatformFileSlotsTest, KeptAppendFileHoldsEveryLineAtOnce) {
   make("log.TX", "old\r\n");
   const pid_t child = ::fork();
@@ -116,9 +117,9 @@ TEST_F(PlatformFileSlotsTest, KeptAppendFileHoldsEveryLineAtOnce) {
   log.writeLine(file("log.TX"), "third");
   fs::rename(file("log.TX"), file("log.old"));
   log.writeLine(file("log.TX"), "fourth");
-  EXPECT_EQ(contents("log.old"), "old\r\nfirst\r\nsecond\r\nthird\r\n");
-  EXPECT_EQ(contents("log.TX"), "fourth\r\n");
-  fs::remove(file("log.TX"));
+  EXPECT_EQ(contents("log.old"), "old\r\nfirst\r\nsecond\r\nthird\r\nfourth\r\n");
+  EXPECT_FALSE(fs::exists(file("log.TX")));
+  log.close();
   log.writeLine(file("log.TX"), "fifth");
   EXPECT_EQ(contents("log.TX"), "fifth\r\n");
   log.writeLine(file("other.TX"), "sixth");  // another name: that file
