@@ -8,6 +8,10 @@
 // RunLoop/test7_disp10: as RunLoop/test7 with a display refresh every 10 steps.
 // RunLoop/test1: test 1 with Mercury (Sun and Mercury, c = 300000 km/s, refresh every 1000
 // steps), the whole step loop; compare with PlainStep/2. RunLoop/test1_steponly: its bare step.
+// RunLog/line_kept, /line_reopened: one passage line of the run log (131 bytes), written as a
+// run writes it now (the file kept open, one write) and as it was written before (opened for
+// appending, written and closed for each line); RunLog/passage_line: writePassageLine of a
+// started run, the formatting of its numbers with the write.
 // RunRevolution/test1/old400, /wh48 (and test7): the CPU per revolution of Mercury of what the
 // finite-c difference to 0.1 % takes, the runs at c = 300000 km/s and at c = 0 side by side
 // through the whole step loop: the old step at 400 s against the kick-Kepler-kick method at 48
@@ -24,6 +28,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/fileslots.h"
 #include "platform/toolkit.h"
 #include "setup/setup.h"
 #include "sim/run_loop.h"
@@ -164,8 +169,46 @@ void RunLoopTest7RefreshUnchanged(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+constexpr const char* kPassageLine =
+    "\"a\",1,3,0.205616033607083,69815447.9413447,69815447.9311357,46001196.6470211,"
+    "77.4561186373117,22786958.9213571,1,1,2000,0,0,0";
+
+void RunLogLineKept(benchmark::State& state) {
+  BenchFolder folder;
+  const std::string path = folder.dir() + "log.TX0";
+  AppendFile log;
+  for (auto _ : state) log.writeLine(path, kPassageLine);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void RunLogLineReopened(benchmark::State& state) {
+  BenchFolder folder;
+  const std::string path = folder.dir() + "log.TX0";
+  FileSlots files;
+  for (auto _ : state) {
+    files.openAppend(3, path);
+    files.writeLine(3, kPassageLine);
+    files.close(3);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void RunLogPassageLine(benchmark::State& state) {
+  BenchFolder folder;
+  BenchRun run(folder.dir(), 1, 1, 1000);
+  if (!run.ok) {
+    state.SkipWithError("the run did not start");
+    return;
+  }
+  for (auto _ : state) writePassageLine(*run.p, 1, 1);
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(RunLogLineKept)->Name("RunLog/line_kept");
+BENCHMARK(RunLogLineReopened)->Name("RunLog/line_reopened");
+BENCHMARK(RunLogPassageLine)->Name("RunLog/passage_line");
 BENCHMARK_CAPTURE(runLoop, test7, 7, 0, 1000)->Name("RunLoop/test7");
 BENCHMARK_CAPTURE(runLoopStepOnly, test7, 7, 0)->Name("RunLoop/test7_steponly");
 BENCHMARK_CAPTURE(runLoop, test7_disp10, 7, 0, 10)->Name("RunLoop/test7_disp10");

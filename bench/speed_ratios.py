@@ -57,6 +57,7 @@ RATIOS = [
     ("WhRevolution/old400/8", "WhRevolution/wh48/8", "the same, 8 bodies"),
     ("RunRevolution/test1/old400", "RunRevolution/test1/wh48", "the same through the whole step loop, test 1"),
     ("RunRevolution/test7/old400", "RunRevolution/test7/wh48", "the same through the whole step loop, test 7"),
+    ("RunLog/line_reopened", "RunLog/line_kept", "a run log line: opened, written, closed against kept open"),
 ]
 
 

@@ -5,6 +5,7 @@
 namespace travek5 {
 
 void closeAllFiles(Program& p) {
+  p.logFile.close();
   try {
     p.files.closeAll();
   } catch (const RuntimeError& error) {

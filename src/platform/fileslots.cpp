@@ -147,9 +147,9 @@ const FileSlots::Slot& FileSlots::openSlot(int slot, FileMode expected) const {
 
 namespace {
 
-// Checks a name and opens it with open(2) flags; the stream or a raised error. The open does
-// not wait (a FIFO without a partner would block it); anything but a plain file is refused.
-std::FILE* openStream(const std::string& name, int flags, const char* fmode, bool forInput) {
+// Checks a name and opens it with open(2) flags; the descriptor or a raised error. The open
+// does not wait (a FIFO without a partner would block it); anything but a plain file is refused.
+int openChecked(const std::string& name, int flags, bool forInput) {
   if (name.empty() || name.find('\0') != std::string::npos)
     raiseError(errBadFileNameOrNumber, name);
   // A file written to is never reached through a symbolic link another user made (in a shared
@@ -175,6 +175,12 @@ std::FILE* openStream(const std::string& name, int flags, const char* fmode, boo
   }
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+// openChecked as a stream.
+std::FILE* openStream(const std::string& name, int flags, const char* fmode, bool forInput) {
+  const int fd = openChecked(name, flags, forInput);
   std::FILE* f = ::fdopen(fd, fmode);
   if (!f) {
     const int err = errno;
@@ -543,6 +549,41 @@ void FileSlots::sync(int slot) {
     if (::fsync(::fileno(s.file)) != 0) raiseFromErrno(errno, s.path, false, false);
   });
   if (afterSync) afterSync(s.path);
+}
+
+// ---- a text file kept open for appending ----------------------------------------------------
+
+AppendFile::~AppendFile() { close(); }
+
+void AppendFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+void AppendFile::writeLine(std::string_view path, std::string_view line) {
+  const std::string name = trimmedPath(path);
+  if (fd_ >= 0 && name != path_) close();
+  if (fd_ < 0) {
+    const int fd = openChecked(name, O_WRONLY | O_CREAT | O_APPEND, false);
+    fd_ = fd;
+    path_ = name;
+  }
+  buffer_.assign(line);
+  buffer_ += "\r\n";
+  const char* data = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    const ssize_t wrote = ::write(fd_, data, left);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      const int err = wrote < 0 ? errno : EIO;
+      close();
+      raiseFromErrno(err, name, false, false);
+    }
+    data += wrote;
+    left -= static_cast<size_t>(wrote);
+  }
 }
 
 }  // namespace travek5

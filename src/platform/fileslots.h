@@ -127,6 +127,34 @@ class FileSlots {
   Slot slots_[kSlots];
 };
 
+// A text file appended to line by line and kept open between the lines (the run log, which
+// gets a line at every passage: opening and closing it for each one cost more than the steps
+// of a fast method). Each line with its CR LF goes to the operating system in one write(2) on a
+// descriptor opened with O_APPEND, before writeLine returns, so the file holds every line
+// written even when the process is killed right after; nothing is buffered in the process.
+// The file stays open until close() or a line for another name: a file renamed meanwhile gets
+// the lines under its new name (close() at the end of each run, so the next run opens the name
+// again). Opening follows FileSlots::openAppend's rules (plain files only, no other user's
+// symbolic link); failures are RuntimeErrors with the platform's error numbers (61 disk full,
+// 75, 76 ...) naming the file, and close the file.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  ~AppendFile();
+
+  // Appends the line and CR LF to the file `path` (trailing blanks removed), created when
+  // missing.
+  void writeLine(std::string_view path, std::string_view line);
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::string buffer_;
+};
+
 // Maps an errno value of a failed open/read/write to the platform's error number.
 // `opening` and `forInput` distinguish 53 (missing file to read) from 76 (missing folder).
 int errorNumberFromErrno(int err, std::string_view path, bool opening, bool forInput);

@@ -427,6 +427,7 @@ void MAIN(Program& p) {
     p.tk->message(p.runErrorMessage);
     noteRunStatus(p, rs, RunStatusState::Failed, p.runErrorNumber, p.runErrorMessage);
   }
+  p.logFile.close();
   p.storeerr = 0;
   p.storewhat.clear();
 }

@@ -1,8 +1,10 @@
 // Run logs: the run text log (a header per run, a line per recognised passage) and the trace
-// file of nearly circular orbits. Every write opens the file for appending, writes one line and
-// closes it again, so both files only ever grow. A line that cannot be written ends the run
-// (the file error names the file); a header that follows a line cut short by such a failure
-// starts on a new line of its own.
+// file of nearly circular orbits. Both files only ever grow: the run log is kept open for
+// appending between its lines of a run (p.logFile: each line reaches the file in one write as
+// it is made; each header opens the file by its name again), the trace file is opened, written and
+// closed for each of its rare lines. A line that cannot be written ends the run (the file error
+// names the file); a header that follows a line cut short by such a failure starts on a new line of
+// its own.
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "platform/textio.h"
@@ -12,7 +14,6 @@ namespace travek5 {
 
 namespace {
 
-constexpr int kLogSlot = 3;
 constexpr int kTraceSlot = 4;
 
 void appendLine(Program& p, int slot, const std::string& path, const std::string& line,
@@ -21,6 +22,12 @@ void appendLine(Program& p, int slot, const std::string& path, const std::string
   if (onNewLine && endsInsideLine(path)) p.files.writeLine(slot, "");
   p.files.writeLine(slot, line);
   p.files.close(slot);
+}
+
+void appendLogLine(Program& p, const std::string& line, bool onNewLine = false) {
+  if (onNewLine) p.logFile.close();  // a run's header: the file of the name now
+  if (onNewLine && endsInsideLine(p.txpath)) p.logFile.writeLine(p.txpath, "");
+  p.logFile.writeLine(p.txpath, line);
 }
 
 }  // namespace
@@ -38,7 +45,7 @@ void writeLogHeader(Program& p, const RunState& rs) {
       .text(labelStr("star2 ", p.star2))
       .text(labelStr("# stars ", p.nstars - 1))
       .text(labelStr("c ", p.c));
-  appendLine(p, kLogSlot, p.txpath, line.str(), true);
+  appendLogLine(p, line.str(), true);
 }
 
 void writePassageLine(Program& p, int i, int kind) {
@@ -52,7 +59,7 @@ void writePassageLine(Program& p, int i, int kind) {
       .number(p.rr1min[i]);
   if (kind == 1) line.number(p.hoek03[i]).number(p.tt103[i]);
   line.number(p.day).number(p.month).number(p.year).number(p.hour).number(p.minute).number(p.sec);
-  appendLine(p, kLogSlot, p.txpath, line.str());
+  appendLogLine(p, line.str());
 }
 
 void writeTraceLine(Program& p, const RunState& rs, int i, int kind) {

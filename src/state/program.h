@@ -225,6 +225,7 @@ struct RevolutionRecord {
 // File slots and the state of the file procedures.
 struct FileState {
   FileSlots files;
+  AppendFile logFile;   // the run text log, kept open between its lines
   Integer fileerr = 0;  // error number of the last failed step of a file procedure, 0: none
   double recno = 0;     // last revolution record written or read (from 1); 0: file not open
   double nrec = 0;      // whole records in the record file when READOU opened it

@@ -38,14 +38,20 @@ double effectOf(const TempFolder& folder, double phi, int method, double dt) {
   return finite - rateOf(folder, s);
 }
 
-// Against the old method extrapolated to dt -> 0 (its finite-c effect converges as dt: from
-// the runs at 100 and 50 s). For phi 77.4 (the drift along the line of apsides) within 0.05 %
-// at 48 steps per revolution and 0.005 % at 190 (measured: 469.193, 469.215"/cy against
-// 469.219). Across the line of apsides (phi 0 and 180, effects of 66.8 and -103.6"/cy) a whole
-// number of steps per revolution resonates with the orbit (the step grid meets the aphelion at
-// the same place every revolution, and the scheme's error turns into a rate): 0.10 and
-// 0.09"/cy at 190 steps, 2.1 and 4.3"/cy at 48; at 190.5 steps 0.013 and 0.036"/cy, at 47.5
-// and 48.5 steps up to 0.75"/cy. The test takes 190.5 steps there, within 0.05"/cy.
+// The finite-c effect in the headline (Sun-frame) apsidal rate against the old method
+// extrapolated to dt -> 0 (its finite-c effect converges as dt: from the runs at 50 and 25 s;
+// measured 104.241, 470.234 and -103.744"/cy for phi 0, 77.4 and 180). For phi 77.4 (the drift
+// along the line of apsides) within 0.05 % at 48 steps per revolution and 0.005 % at 190
+// (measured: 470.224 and 470.246"/cy). Across the line of apsides (phi 0 and 180) the orbit's
+// period changes from revolution to revolution, so the aphelion slides through the step grid
+// and meets the scheme's periodic error of the elements (O(dt^2), the same in every synchronised
+// state at one place of the orbit) at a slowly changing place: the turn per revolution drifts
+// by up to 15 % at 48 steps. With a whole number of steps per revolution the slide over 20
+// revolutions is a small part of a step and the error does not average out: measured 107.55
+// and -108.06"/cy at exactly 48 steps (3 and 4 %), 104.09 and -103.65 at exactly 190 (0.14 and
+// 0.09 %); the dense output is not the cause (a Kepler orbit plus the Hermite of the
+// perturbation alone gives the same). At 190.5 steps 104.272 and -103.762"/cy: the test takes
+// those within 0.05"/cy (0.05 %).
 TEST(WhRuns, FiniteSpeedEffectOfMercuryAgreesWithTheOldStep) {
   TempFolder folder;
   ASSERT_TRUE(copyShippedEphemeris(folder));
@@ -55,11 +61,11 @@ TEST(WhRuns, FiniteSpeedEffectOfMercuryAgreesWithTheOldStep) {
     double tolerance;  // arcsec per century
   };
   const Case cases[] = {
-      {77.4, 48, 5e-4 * 469.2}, {77.4, 190, 5e-5 * 469.2}, {0, 190.5, 0.05}, {180, 190.5, 0.05}};
+      {77.4, 48, 5e-4 * 470.2}, {77.4, 190, 5e-5 * 470.2}, {0, 190.5, 0.05}, {180, 190.5, 0.05}};
   double lastPhi = -1, old = 0;
   for (const Case& k : cases) {
     if (k.phi != lastPhi) {
-      old = 2 * effectOf(folder, k.phi, 0, 50) - effectOf(folder, k.phi, 0, 100);
+      old = 2 * effectOf(folder, k.phi, 0, 25) - effectOf(folder, k.phi, 0, 50);
       lastPhi = k.phi;
     }
     const double wh = effectOf(folder, k.phi, 1, std::floor(kMercuryPeriod / k.steps));

@@ -93,6 +93,47 @@ TEST_F(PlatformFileSlotsTest, OutputEmptiesAndAppendExtends) {
   EXPECT_EQ(contents("log.TX"), "");
 }
 
+// The run log's file, kept open between lines: every line is in the file when writeLine
+// returns (a process killed right after loses nothing), a file renamed meanwhile gets the lines
+// until the file is closed, then the name is opened again, and a name that cannot be written is
+// refused with the platform's error.
+TEST_F(PlatformFileSlotsTest, KeptAppendFileHoldsEveryLineAtOnce) {
+  make("log.TX", "old\r\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AppendFile log;
+    log.writeLine(file("log.TX"), "first");
+    log.writeLine(file("log.TX") + "  ", "second");
+    ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(contents("log.TX"), "old\r\nfirst\r\nsecond\r\n");
+
+  AppendFile log;
+  log.writeLine(file("log.TX"), "third");
+  fs::rename(file("log.TX"), file("log.old"));
+  log.writeLine(file("log.TX"), "fourth");
+  EXPECT_EQ(contents("log.old"), "old\r\nfirst\r\nsecond\r\nthird\r\nfourth\r\n");
+  EXPECT_FALSE(fs::exists(file("log.TX")));
+  log.close();
+  log.writeLine(file("log.TX"), "fifth");
+  EXPECT_EQ(contents("log.TX"), "fifth\r\n");
+  log.writeLine(file("other.TX"), "sixth");  // another name: that file
+  EXPECT_EQ(contents("other.TX"), "sixth\r\n");
+  EXPECT_EQ(contents("log.TX"), "fifth\r\n");
+
+  fs::create_directory(dir_ / "folder");
+  EXPECT_EQ(errorOf([&] { log.writeLine(file("folder"), "x"); }), errPathFileAccess);
+  EXPECT_EQ(errorOf([&] { log.writeLine(file("nofolder/x.TX"), "x"); }), errPathNotFound);
+  EXPECT_EQ(errorOf([&] { log.writeLine("", "x"); }), errBadFileNameOrNumber);
+  log.writeLine(file("log.TX"), "seventh");  // after a failure the next line is written
+  EXPECT_EQ(contents("log.TX"), "fifth\r\nseventh\r\n");
+}
+
 TEST_F(PlatformFileSlotsTest, TrailingBlanksAreNotPartOfTheName) {
   slots_.openOutput(1, file("name.DOC") + "    ");
   EXPECT_EQ(slots_.path(1), file("name.DOC"));

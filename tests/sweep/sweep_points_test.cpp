@@ -166,24 +166,20 @@ TEST(SweepExtrapolation, FiniteCDifferenceFromThreeStepsLandsOnItsConvergedValue
       cli({"sweep", "collect", dir, "--baseline", "c=0", "--extrapolate", "dt"}, work.path());
   ASSERT_EQ(collected.status, 0) << collected.err;
   EXPECT_NE(collected.out.find("rate_diff"), std::string::npos) << collected.out;
-  // The converged values: the apsidal angle whose node line is fixed in absolute coordinates
-  // (the old program's) gives 469.22 from six steps, dt 800 to 25 s (469.219 +- 0.002 with a
-  // fitted order of 1.02; 469.222 and 469.236 at 100 and 300 revolutions); the angle in the
-  // Sun's frame converges to 470.246, near first-order theory's 470.28.
+  // The converged values: the headline apsidal angle, in the Sun's frame, converges to 470.246
+  // (measured at dt 400/200/100: 470.255, order 1.05; first-order theory 470.28); the angle
+  // whose node line is fixed in absolute coordinates (the old program's, origin_node_) to
+  // 469.22 from six steps, dt 800 to 25 s (469.219 +- 0.002 with a fitted order of 1.02).
   const struct {
     const char* quantity;
     double converged;
-  } expected[] = {{"origin_node_rate_diff", 469.22}, {"rate_diff", 469.22}};
+  } expected[] = {{"rate_diff", 470.246}, {"origin_node_rate_diff", 469.22}};
   const auto rows = readSummary(dir + "/extrapolation.csv");
-  const bool sunFrameHeadline = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
-    return row.at("quantity") == "origin_node_rate_diff";
-  });
   int checked = 0;
   for (const auto& e : expected) {
     for (const auto& row : rows) {
       if (row.at("quantity") != e.quantity) continue;
-      const double converged =
-          sunFrameHeadline && std::string(e.quantity) == "rate_diff" ? 470.246 : e.converged;
+      const double converged = e.converged;
       SCOPED_TRACE(e.quantity);
       ASSERT_EQ(row.at("message"), "");
       EXPECT_EQ(row.at("dt_values"), "400 200 100");
@@ -197,7 +193,7 @@ TEST(SweepExtrapolation, FiniteCDifferenceFromThreeStepsLandsOnItsConvergedValue
       ++checked;
     }
   }
-  EXPECT_GE(checked, 1) << "no difference of the apsidal angle was extrapolated:\n"
+  EXPECT_EQ(checked, 2) << "not both differences of the apsidal angle were extrapolated:\n"
                         << collected.out;
 }
 
