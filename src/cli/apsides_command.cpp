@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/text_forms.h"
 #include "figures/apsides.h"
 #include "figures/apsides_columns.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
 #include "state/ranges.h"
+#include "studies/text_forms.h"
 
 namespace travek5::cli {
 

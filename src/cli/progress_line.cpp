@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "studies/text_forms.h"
 
 namespace travek5::cli {
 
@@ -16,20 +17,6 @@ namespace {
 constexpr double kSecondsPerYear = 31557600;  // Julian year
 constexpr double kLineInterval = 1.0;         // s between progress lines
 }  // namespace
-
-std::string clockText(double seconds) {
-  if (!(seconds >= 0)) seconds = 0;
-  const long s = seconds < 3.6e9 ? std::lround(seconds) : 3600000000L;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  return buffer;
-}
-
-std::string etaText(double start, double now, double target, double elapsed) {
-  if (!(elapsed > 0) || !(now > start)) return std::string();
-  const double rate = (now - start) / elapsed;
-  return "ETA " + clockText(target > now ? (target - now) / rate : 0);
-}
 
 void HeadlessToolkit::printProgress(const Program& p, double now) {
   // Simulated time from the step count: a resumed run's clock starts at its snapshot.

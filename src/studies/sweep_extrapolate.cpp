@@ -8,12 +8,12 @@
 #include <map>
 #include <sstream>
 
-#include "cli/sweep.h"
-#include "cli/sweep_extrapolate.h"
 #include "figures/richardson.h"
 #include "platform/csv.h"
+#include "studies/sweep.h"
+#include "studies/sweep_extrapolate.h"
 
-namespace travek5::cli::sweep {
+namespace travek5::studies::sweep {
 
 namespace {
 
@@ -150,4 +150,4 @@ int writeExtrapolation(const Sweep& s, double order) {
   return estimates;
 }
 
-}  // namespace travek5::cli::sweep
+}  // namespace travek5::studies::sweep

@@ -2,9 +2,9 @@
 // path in them is absolute and in single quotes, so a folder name is never shell syntax.
 #include <string>
 
-#include "cli/sweep.h"
+#include "studies/sweep.h"
 
-namespace travek5::cli::sweep {
+namespace travek5::studies::sweep {
 
 namespace {
 
@@ -57,4 +57,4 @@ void writeParallelJobs(const Sweep& s, const std::string& executable) {
   replaceFile(s.dir + "/jobs.txt", text);
 }
 
-}  // namespace travek5::cli::sweep
+}  // namespace travek5::studies::sweep
