@@ -235,8 +235,7 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
   const int body = input.body;
   // The body report's tables of the run being read, one set with the origin's node line (the
   // old program's) and one with the Sun's; a fresh pair for every run.
-  QuietToolkit quiet;
-  std::unique_ptr<Program> report, sunReport;
+  std::unique_ptr<PassageTables> report, sunReport;
   RunningFit fit, varpiFit, originFit;
   // Points of the current run for the summary's fits: time in centuries from the run's first
   // aphelion, turns in arcseconds (unwrapped).
@@ -249,8 +248,8 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     // A new run: the first record, a body at revolution 0 (its first aphelion), or a step
     // count that went back.
     if (!report || r.endc == 0 || r.tcnt < previousSteps) {
-      report = std::make_unique<Program>(quiet);
-      sunReport = std::make_unique<Program>(quiet);
+      report = std::make_unique<PassageTables>();
+      sunReport = std::make_unique<PassageTables>();
       report->firstrev[body] = 1;
       sunReport->firstrev[body] = 1;
       fit = RunningFit{};
@@ -262,7 +261,7 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
       originTurn.clear();
       ++table.runs;
     }
-    Program& s = *report;
+    PassageTables& s = *report;
     const bool first = s.firstrev[body] == 1;
     previousSteps = r.tcnt;
     storeRecord(s, r);

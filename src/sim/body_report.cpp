@@ -28,7 +28,7 @@ double rate(double a, double b) { return b == 0 ? 0 : a / b; }
 
 }  // namespace
 
-double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const double* Z,
+double ORBITANGLE(ReportTables& p, int i, const double* X, const double* Y, const double* Z,
                   double& sq) {
   checkBody(i);
   // Position relative to the Sun.
@@ -50,7 +50,7 @@ double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const dou
   return longitude;
 }
 
-void SOLVE(Program& p) {
+void SOLVE(ReportTables& p) {
   const int n = CInt(p.degree);
   if (n < 0 || n > 7) raiseError(errSubscript, "degree of the fit");
   for (int q = 0; q <= n; ++q) {
@@ -71,7 +71,11 @@ void SOLVE(Program& p) {
   }
 }
 
-void REGRESS(Program& p, double y, int i) {
+namespace {
+
+// REGRESS and computeBodyReport on a program or on PassageTables: the tables of the same names.
+template <class Tables>
+void regressOn(Tables& p, double y, int i) {
   checkBody(i);
   p.degree = 1;
   const int n = CInt(p.degree);
@@ -95,7 +99,8 @@ void REGRESS(Program& p, double y, int i) {
   for (int k = 0; k <= n; ++k) p.fitvalue = std::pow(e, k) * p.normrhs[k] + p.fitvalue;
 }
 
-PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame) {
+template <class Tables>
+PassageReport reportOn(Tables& p, int i, Integer kind, NodeFrame frame) {
   checkBody(i);
   PassageReport r;
   r.body = i;
@@ -187,7 +192,7 @@ PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame
   // 11. Least-squares advance.
   double fitdeg = 0;
   if (p.endc[i] < 30000) {
-    REGRESS(p, p.hoek03[i] - p.hoeki[i], i);
+    regressOn(p, p.hoek03[i] - p.hoeki[i], i);
     fitdeg = rate(p.fitvalue * kSecondsPerCentury, p.tsim);
     p.fitrate = fitdeg * 3600;
   } else {
@@ -205,6 +210,18 @@ PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame
   r.fitAdvance = p.fitvalue;
   r.fitRate = fitdeg;
   return r;
+}
+
+}  // namespace
+
+void REGRESS(Program& p, double y, int i) { regressOn(p, y, i); }
+
+PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame) {
+  return reportOn(p, i, kind, frame);
+}
+
+PassageReport computeBodyReport(PassageTables& t, int i, Integer kind, NodeFrame frame) {
+  return reportOn(t, i, kind, frame);
 }
 
 }  // namespace travek5
