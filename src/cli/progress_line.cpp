@@ -9,13 +9,13 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "state/units.h"
 #include "studies/text_forms.h"
 
 namespace travek5::cli {
 
 namespace {
-constexpr double kSecondsPerYear = 31557600;  // Julian year
-constexpr double kLineInterval = 1.0;         // s between progress lines
+constexpr double kLineInterval = 1.0;  // s between progress lines
 }  // namespace
 
 void HeadlessToolkit::printProgress(const Program& p, double now) {
@@ -41,7 +41,7 @@ void HeadlessToolkit::printProgress(const Program& p, double now) {
     char text[48];
     // The display form's speed factor: simulated years per two minutes of wall time.
     std::snprintf(text, sizeof text, "  factor %.4g",
-                  (simulated - startSim_) / elapsed * 120 / kSecondsPerYear);
+                  (simulated - startSim_) / elapsed * 120 / kSecondsPerJulianYear);
     speed = text;
   }
   const std::string eta =
@@ -59,8 +59,8 @@ void HeadlessToolkit::printProgress(const Program& p, double now) {
   }
   const bool terminal = isatty(STDERR_FILENO) != 0;
   std::fprintf(stderr, "%s%s  years %.3f%s%s%s%s%s", terminal ? "\r" : "", revs,
-               simulated / kSecondsPerYear, speed.c_str(), eta.empty() ? "" : "  ", eta.c_str(),
-               steps.c_str(), terminal ? "\033[K" : "\n");
+               simulated / kSecondsPerJulianYear, speed.c_str(), eta.empty() ? "" : "  ",
+               eta.c_str(), steps.c_str(), terminal ? "\033[K" : "\n");
   progressOpen_ = terminal;
   std::fflush(stderr);
 }

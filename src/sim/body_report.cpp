@@ -11,13 +11,13 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
+#include "state/units.h"
 
 namespace travek5 {
 
 namespace {
 
 constexpr double kTwoPi = 6.28318530717958;
-constexpr double kSecondsPerCentury = 3.15576E+9;
 
 void checkBody(int i) {
   if (i < 0 || i >= kBodySlots) raiseError(errSubscript, "body " + std::to_string(i));
@@ -183,17 +183,18 @@ PassageReport reportOn(Tables& p, int i, Integer kind, NodeFrame frame) {
     p.hoekrate[i] = 0;
     p03 = 0;
   } else {
-    p.hoekrate[i] = rate((p.hoek03[i] - p.hoeki[i]) * kSecondsPerCentury, p.tt103[i] - p.tt103i[i]);
+    p.hoekrate[i] =
+        rate((p.hoek03[i] - p.hoeki[i]) * kSecondsPerJulianCentury, p.tt103[i] - p.tt103i[i]);
     p03 = p.hoek03[i] - p.hoekprev[i];
   }
   p.hoek23[i] = p.hoekrate[i] * 3600;
-  const double p03rate = rate(p03 * kSecondsPerCentury, p.tt103[i] - p.ttprev[i]);
+  const double p03rate = rate(p03 * kSecondsPerJulianCentury, p.tt103[i] - p.ttprev[i]);
 
   // 11. Least-squares advance.
   double fitdeg = 0;
   if (p.endc[i] < 30000) {
     regressOn(p, p.hoek03[i] - p.hoeki[i], i);
-    fitdeg = rate(p.fitvalue * kSecondsPerCentury, p.tsim);
+    fitdeg = rate(p.fitvalue * kSecondsPerJulianCentury, p.tsim);
     p.fitrate = fitdeg * 3600;
   } else {
     fitdeg = 0;

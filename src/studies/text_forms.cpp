@@ -21,23 +21,6 @@ std::string jsonNumber(double value) {
   return std::isfinite(value) ? numberText(value) : std::string("null");
 }
 
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
-      out += buffer;
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  return out + "\"";
-}
-
 std::string clockText(double seconds) {
   if (!(seconds >= 0)) seconds = 0;
   const long s = seconds < 3.6e9 ? std::lround(seconds) : 3600000000L;

@@ -3,6 +3,8 @@
 // a sweep's summary, a sweep's definition and manifest), and the clock texts of progress lines.
 #include <string>
 
+#include "platform/numtext.h"
+
 namespace travek5 {
 
 // The shortest text that reads back to the same double: plain decimals over the range people
@@ -13,8 +15,7 @@ std::string numberText(double value);
 // A JSON number: numberText, or null when the value is not finite.
 std::string jsonNumber(double value);
 
-// A JSON string: quotes, backslashes and control characters escaped.
-std::string jsonString(const std::string& text);
+// A JSON string: jsonString (platform/numtext.h).
 
 // "00:01:23" for a number of seconds (hours grow beyond 99).
 std::string clockText(double seconds);
