@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
@@ -154,6 +155,18 @@ int processorCount() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
+// A failure of the studies layer on its way to the one place that reports it.
+struct StudyFailure {
+  Failure failure;
+};
+
+// The value of a studies call; its failure goes to sweepSubcommand's report.
+template <class T>
+T take(Result<T> result) {
+  if (!result) throw StudyFailure{result.failure()};
+  return std::move(result.value());
+}
+
 int sweepMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = {"out",     "jobs",     "emit",   "body",
                                            "subtest", "database", "points", "zip"};
@@ -181,23 +194,23 @@ int sweepMain(const std::vector<std::string>& args) {
   }
   request.zip = options.text("zip");
   request.pointsPath = options.text("points");
-  const SweepPlan plan = planSweep(request, warnings);
+  const SweepPlan plan = take(planSweep(request, warnings));
   printWarnings("sweep", warnings, true);
 
   SubtestLock sweepLock;  // held until the points have run
-  const Sweep s = prepareSweep(request, plan, sweepLock);
+  const Sweep s = take(prepareSweep(request, plan, sweepLock));
   const size_t count = s.points.size();
   std::printf("sweep of %zu point%s in %s (manifest.csv)\n%s", count, count == 1 ? "" : "s",
               s.dir.c_str(), describePoints(s.points).c_str());
 
   if (emit == "slurm") {
-    writeSlurmScript(s, ownExecutable());
+    take(writeSlurmScript(s, ownExecutable()));
     std::printf("wrote %s/sweep.sbatch; submit it with: sbatch %s\n", s.dir.c_str(),
                 shellQuoted(s.dir + "/sweep.sbatch").c_str());
     return kExitOk;
   }
   if (emit == "parallel") {
-    writeParallelJobs(s, ownExecutable());
+    take(writeParallelJobs(s, ownExecutable()));
     std::printf("wrote %s/jobs.txt; run it with: parallel < %s\n", s.dir.c_str(),
                 shellQuoted(s.dir + "/jobs.txt").c_str());
     return kExitOk;
@@ -229,11 +242,11 @@ int collectMain(const std::vector<std::string>& args) {
                         {"body", "baseline", "extrapolate", "order"});
   const long body = options.whole("body", 1, 1, 10);
   const double order = extrapolationOrder(options);
-  const Sweep s = readManifest(dir);
-  const int open = writeSummary(s, static_cast<int>(body), options.text("baseline"));
+  const Sweep s = take(readManifest(dir));
+  const int open = take(writeSummary(s, static_cast<int>(body), options.text("baseline")));
   std::printf("%s/summary.csv and summary.json: %zu point%s, %d not done\n", s.dir.c_str(),
               s.points.size(), s.points.size() == 1 ? "" : "s", open);
-  if (options.has("extrapolate")) writeExtrapolation(s, order);
+  if (options.has("extrapolate")) take(writeExtrapolation(s, order));
   return kExitOk;
 }
 
@@ -255,6 +268,18 @@ int sweepSubcommand(const std::vector<std::string>& args) {
   try {
     if (collect) return collectMain(std::vector<std::string>(args.begin() + 1, args.end()));
     return sweepMain(args);
+  } catch (const StudyFailure& study) {
+    // As the exceptions below: a refusal is a usage error, a numbered run-time error is named
+    // as every subcommand names one.
+    const Failure& f = study.failure;
+    if (f.kind == FailureKind::Refused) {
+      std::fprintf(stderr, "travek5-cli sweep%s: %s\nTry 'travek5-cli sweep --help'.\n",
+                   collect ? " collect" : "", f.message.c_str());
+      return kExitUsage;
+    }
+    std::fprintf(stderr, "travek5-cli sweep%s: %s\n", collect && f.number == 0 ? " collect" : "",
+                 f.message.c_str());
+    return kExitRunError;
   } catch (const InputError& error) {
     std::fprintf(stderr, "travek5-cli sweep%s: %s\nTry 'travek5-cli sweep --help'.\n",
                  collect ? " collect" : "", error.what());

@@ -577,4 +577,16 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
   return true;
 }
 
+Result<ApsidesLoad> loadApsides(Program& p, int body) {
+  ApsidesLoad load;
+  std::string error;
+  if (loadApsides(p, body, load.table, load.parameters, error)) return load;
+  // A table with rows ended at a damaged record: what came before it is the result.
+  if (!load.table.problem.empty() && !load.table.rows.empty()) {
+    load.problem = error;
+    return load;
+  }
+  return Failure{FailureKind::Failed, 0, error};
+}
+
 }  // namespace travek5

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "state/program.h"
 
 namespace travek5 {
@@ -215,5 +216,16 @@ struct ApsidesRunParameters {
 // table then holds what could be analysed).
 bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters& parameters,
                  std::string& error);
+
+// The same as one result: the failure (Failed, number 0, the message above) when the records
+// cannot be read or are of no use at all; otherwise the table and the parameters, with
+// `problem` naming the file and the record where a damaged record ended the analysis (the table
+// then holds what came before it), empty when every record was analysed.
+struct ApsidesLoad {
+  ApsidesTable table;
+  ApsidesRunParameters parameters;
+  std::string problem;
+};
+Result<ApsidesLoad> loadApsides(Program& p, int body);
 
 }  // namespace travek5

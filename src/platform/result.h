@@ -8,8 +8,11 @@
 // error (exit status 1).
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "platform/errors.h"
 
 namespace travek5 {
 
@@ -19,12 +22,19 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Why a procedure failed: the number (a run-time error number of errors.h, or 0 when the
-// failure has no number of its own) and the message that names the file or value.
+// Why a procedure failed: Refused, a value, option, list or file of the caller's it will not
+// take (what InputError says; a front end reports it as a wrong argument); Failed, anything else:
+// the number (a run-time error number of errors.h, or 0 when the failure has no number of its
+// own) and the message that names the file or value.
+enum class FailureKind { Refused, Failed };
 struct Failure {
+  FailureKind kind = FailureKind::Failed;
   int number = 0;
   std::string message;
 };
+
+// The value of a procedure that makes none: it either did what it should or failed.
+struct Done {};
 
 // A value, or the failure that kept the procedure from making it.
 template <class T>
@@ -43,5 +53,29 @@ class Result {
  private:
   std::variant<T, Failure> state_;
 };
+
+// Runs `body` and returns its value (Done for a body that returns nothing), or the failure it
+// threw: InputError as Refused; a numbered RuntimeError with its number and standard message
+// (runtimeErrorMessage); any other exception with number 0 and its text. The entry points of
+// the studies layer are `attempt`s around code that throws, as the core does, inside.
+template <class Body>
+auto attempt(Body&& body) {
+  using Value = std::invoke_result_t<Body&>;
+  using Out = std::conditional_t<std::is_void_v<Value>, Done, Value>;
+  try {
+    if constexpr (std::is_void_v<Value>) {
+      body();
+      return Result<Out>(Done{});
+    } else {
+      return Result<Out>(body());
+    }
+  } catch (const InputError& error) {
+    return Result<Out>(Failure{FailureKind::Refused, 0, error.what()});
+  } catch (const RuntimeError& error) {
+    return Result<Out>(Failure{FailureKind::Failed, error.number(), runtimeErrorMessage(error)});
+  } catch (const std::exception& error) {
+    return Result<Out>(Failure{FailureKind::Failed, 0, error.what()});
+  }
+}
 
 }  // namespace travek5

@@ -194,7 +194,7 @@ std::string manifestText(const Sweep& s) {
 
 }  // namespace
 
-SweepPlan planSweep(const SweepRequest& request, RunOptionValues& warnings) {
+static SweepPlan planOf(const SweepRequest& request, RunOptionValues& warnings) {
   // The sweep's definition in canonical form.
   SweepPlan plan;
   std::string& definition = plan.definition;
@@ -218,7 +218,7 @@ SweepPlan planSweep(const SweepRequest& request, RunOptionValues& warnings) {
   return plan;
 }
 
-Sweep prepareSweep(const SweepRequest& request, const SweepPlan& plan, SubtestLock& sweepLock) {
+static Sweep sweepMade(const SweepRequest& request, const SweepPlan& plan, SubtestLock& sweepLock) {
   Sweep s;
   s.dir = request.dir;
   s.subtest = request.subtest;
@@ -341,7 +341,7 @@ void replaceFile(const std::string& path, const std::string& contents, bool exec
     throw std::runtime_error("cannot write " + error);
 }
 
-Sweep readManifest(const std::string& dir) {
+static Sweep manifestOf(const std::string& dir) {
   const std::string path = dir + "/manifest.csv";
   std::string text;
   if (!readText(path, text))
@@ -558,6 +558,18 @@ std::string pointDisagreement(const Sweep& sweep, const Point& point) {
            "; its results are not those of the manifest's point";
   }
   return "";
+}
+
+Result<SweepPlan> planSweep(const SweepRequest& request, RunOptionValues& warnings) {
+  return attempt([&] { return planOf(request, warnings); });
+}
+
+Result<Sweep> prepareSweep(const SweepRequest& request, const SweepPlan& plan, SubtestLock& lock) {
+  return attempt([&] { return sweepMade(request, plan, lock); });
+}
+
+Result<Sweep> readManifest(const std::string& dir) {
+  return attempt([&] { return manifestOf(dir); });
 }
 
 }  // namespace travek5::studies::sweep

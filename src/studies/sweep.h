@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/filelock.h"
+#include "platform/result.h"
 #include "platform/toolkit.h"
 #include "state/program.h"
 #include "studies/run_values.h"
@@ -100,7 +101,7 @@ struct SweepPlan {
   std::vector<int> options;                 // the run options each point sets (indices)
   std::vector<std::vector<double>> values;  // per point, one value per entry of options
 };
-SweepPlan planSweep(const SweepRequest& request, RunOptionValues& warnings);
+Result<SweepPlan> planSweep(const SweepRequest& request, RunOptionValues& warnings);
 
 // Makes the sweep of the plan in request.dir: checks that every point can run (InputError
 // naming the first that cannot), creates the folder, takes its lock in `lock` (one sweep process
@@ -108,11 +109,11 @@ SweepPlan planSweep(const SweepRequest& request, RunOptionValues& warnings);
 // (InputError for a different sweep), writes each new point's command file and the manifest.
 // Returns the sweep with its points as their command files hold them. Throws
 // std::runtime_error naming the file for a folder or file that cannot be made or read.
-Sweep prepareSweep(const SweepRequest& request, const SweepPlan& plan, SubtestLock& lock);
+Result<Sweep> prepareSweep(const SweepRequest& request, const SweepPlan& plan, SubtestLock& lock);
 
 // Reads DIR/manifest.csv. Throws std::runtime_error naming the file when it is missing or
 // damaged.
-Sweep readManifest(const std::string& dir);
+Result<Sweep> readManifest(const std::string& dir);
 
 // Quoting for a POSIX shell: the text in single quotes, each ' as '\''.
 std::string shellQuoted(const std::string& text);
@@ -139,7 +140,7 @@ bool statusFromFile(const Program& p, bool lockIsHeld, PointStatus& status);
 // Writes DIR/summary.csv and DIR/summary.json for the given body (1 to 10) and baseline
 // ("c=0", "c=0,v=0" or empty). Returns the number of points that are not done; throws
 // InputError for a baseline that names no run option or a value no point has.
-int writeSummary(const Sweep& sweep, int body, const std::string& baseline);
+Result<int> writeSummary(const Sweep& sweep, int body, const std::string& baseline);
 
 // Runs the points that are not done on `jobs` processes (each `travek5-cli exec` of its
 // point, started from this program's own executable), with one progress line (none when
@@ -151,8 +152,8 @@ enum class SweepOutcome { Finished, Failed };
 SweepOutcome runLocal(const Sweep& sweep, int jobs, int body, bool quiet = false);
 
 // Writes DIR/sweep.sbatch and DIR/jobs.txt.
-void writeSlurmScript(const Sweep& sweep, const std::string& executable);
-void writeParallelJobs(const Sweep& sweep, const std::string& executable);
+Result<Done> writeSlurmScript(const Sweep& sweep, const std::string& executable);
+Result<Done> writeParallelJobs(const Sweep& sweep, const std::string& executable);
 
 // Writes `contents` to `path` through a temporary file of a unique name beside it and a
 // rename, so that a reader sees the old file or the new one. Throws std::runtime_error.

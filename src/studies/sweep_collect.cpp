@@ -52,14 +52,14 @@ PointResult resultOf(const Sweep& s, const Point& point, int body) {
   Program& p = *reader.program;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(trimmedPath(p.oupath), ec)) return result;
-  ApsidesTable table;
-  ApsidesRunParameters parameters;
-  std::string error;
-  if (!loadApsides(p, body, table, parameters, error)) {
-    if (result.status.state != PointState::Failed && !table.rows.empty())
-      result.status.message = error;
+  Result<ApsidesLoad> load = loadApsides(p, body);
+  if (!load) return result;
+  // Records up to a damaged one: the point's message says where the analysis ended.
+  if (!load.value().problem.empty()) {
+    if (result.status.state != PointState::Failed) result.status.message = load.value().problem;
     return result;
   }
+  ApsidesTable& table = load.value().table;
   if (table.rows.empty()) return result;
   const ApsidesSummary& summary = table.summary;
   result.revolutions = static_cast<double>(summary.revolutions);
@@ -184,7 +184,7 @@ std::vector<std::pair<const char*, Value>> resultColumns(const PointResult& r, b
 
 }  // namespace
 
-int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
+static int summaryWritten(const Sweep& s, int body, const std::string& baselineText) {
   const std::vector<std::pair<int, double>> baseline = parseBaseline(s, baselineText);
   const bool withBaseline = !baseline.empty();
   std::vector<PointResult> results;
@@ -313,6 +313,10 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
   replaceFile(s.dir + "/summary.csv", csv);
   replaceFile(s.dir + "/summary.json", json);
   return open;
+}
+
+Result<int> writeSummary(const Sweep& s, int body, const std::string& baselineText) {
+  return attempt([&] { return summaryWritten(s, body, baselineText); });
 }
 
 }  // namespace travek5::studies::sweep

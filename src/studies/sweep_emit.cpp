@@ -16,7 +16,7 @@ std::string execArguments(const Sweep& s, const std::string& quotedFolder) {
 
 }  // namespace
 
-void writeSlurmScript(const Sweep& s, const std::string& executable) {
+static void slurmScriptWritten(const Sweep& s, const std::string& executable) {
   std::string text =
       "#!/bin/bash\n"
       "# A Slurm job array of a travek5-cli sweep: task k runs point k of manifest.csv in this\n"
@@ -46,7 +46,7 @@ void writeSlurmScript(const Sweep& s, const std::string& executable) {
   replaceFile(s.dir + "/sweep.sbatch", text, true);
 }
 
-void writeParallelJobs(const Sweep& s, const std::string& executable) {
+static void parallelJobsWritten(const Sweep& s, const std::string& executable) {
   std::string text;
   const std::string program = shellQuoted(executable);
   for (const Point& point : s.points) {
@@ -55,6 +55,14 @@ void writeParallelJobs(const Sweep& s, const std::string& executable) {
             shellQuoted(folder + "exec.log") + " 2>&1\n";
   }
   replaceFile(s.dir + "/jobs.txt", text);
+}
+
+Result<Done> writeSlurmScript(const Sweep& s, const std::string& executable) {
+  return attempt([&] { slurmScriptWritten(s, executable); });
+}
+
+Result<Done> writeParallelJobs(const Sweep& s, const std::string& executable) {
+  return attempt([&] { parallelJobsWritten(s, executable); });
 }
 
 }  // namespace travek5::studies::sweep

@@ -33,7 +33,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
-int writeExtrapolation(const Sweep& s, double order) {
+static int extrapolationWritten(const Sweep& s, double order) {
   const std::string summaryPath = s.dir + "/summary.csv";
   std::ifstream in(summaryPath, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + summaryPath);
@@ -148,6 +148,10 @@ int writeExtrapolation(const Sweep& s, double order) {
   std::printf("dt -> 0 by Richardson extrapolation (arcsec per century), %s/extrapolation.csv:\n%s",
               s.dir.c_str(), groups.empty() ? "  no point is done\n" : table.c_str());
   return estimates;
+}
+
+Result<int> writeExtrapolation(const Sweep& s, double order) {
+  return attempt([&] { return extrapolationWritten(s, order); });
 }
 
 }  // namespace travek5::studies::sweep

@@ -13,6 +13,6 @@ namespace travek5::studies::sweep {
 // propagated error, the order, whether it was fitted, the two-point estimate and the change
 // from it, or why there is no estimate) and prints the table. `order`: the order
 // of the error term, NaN to fit it. Returns the number of estimates.
-int writeExtrapolation(const Sweep& sweep, double order);
+Result<int> writeExtrapolation(const Sweep& sweep, double order);
 
 }  // namespace travek5::studies::sweep

@@ -303,13 +303,14 @@ SweepOutcome runLocal(const Sweep& s, int jobs, int body, bool quiet) {
   handlers.restore();
 
   const size_t open = s.points.size() - done;
-  try {
-    writeSummary(s, body, "");
+  const Result<int> summary = writeSummary(s, body, "");
+  if (summary) {
     std::fprintf(stderr, "travek5-cli sweep: summary in %s/summary.csv and summary.json\n",
                  s.dir.c_str());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "travek5-cli sweep: the summary was not written: %s\n", error.what());
-    failures.push_back(std::string("summary: ") + error.what());
+  } else {
+    std::fprintf(stderr, "travek5-cli sweep: the summary was not written: %s\n",
+                 summary.message().c_str());
+    failures.push_back("summary: " + summary.message());
   }
   if (stopRequests > 0 && open > 0)
     std::fprintf(stderr,
