@@ -4,8 +4,8 @@
 // test's apsides by itself.
 #include <string>
 
-#include "studies/study_plot.h"
 #include "qt/chart_view.h"
+#include "studies/study_plot.h"
 
 namespace travek5::qt {
 
