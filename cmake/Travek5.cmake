@@ -1,10 +1,11 @@
 # The layers from the lowest up. A source may include headers of its own layer and of the
-# layers below it only; cli and qt are two front ends on the same core and do not see each
+# layers below it only; studies (parameter studies and the run options as checked values, no
+# printing of their own beyond a study's progress) lies below every front end; cli and qt are two front ends on the same core and do not see each
 # other; app holds the programs on qt: the desktop program, and the chart program travek5-plot,
 # which reads its options as travek5-cli's subcommands do; python (the Python module) is a third
 # front end beside cli and qt and sees neither. check_layers.cmake tests the sources against this
 # order (the layering test); the include roots below make the compiler hold it as well.
-set(TRAVEK5_LAYERS platform state setup files sim figures ui cli qt python app)
+set(TRAVEK5_LAYERS platform state setup files sim figures ui studies cli qt python app)
 
 # travek5_layer_rank(LAYER OUT): the position of LAYER in the order (cli, qt and python share one).
 function(travek5_layer_rank layer out)
@@ -13,9 +14,9 @@ function(travek5_layer_rank layer out)
     message(FATAL_ERROR "travek5: ${layer} is not a layer (layers: ${TRAVEK5_LAYERS})")
   endif()
   if(layer STREQUAL "qt" OR layer STREQUAL "python")
-    set(rank 7)  # beside cli
+    set(rank 8)  # beside cli
   elseif(layer STREQUAL "app")
-    set(rank 8)
+    set(rank 9)
   endif()
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()

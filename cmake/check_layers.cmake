@@ -1,7 +1,7 @@
 # The layering test: cmake -DSOURCE_DIR=<repository> -P check_layers.cmake
 # Fails when a file under src/LAYER/ includes a header of a layer that is not below LAYER (see
 # TRAVEK5_LAYERS in Travek5.cmake: platform < state < setup < files < sim < figures < ui <
-# cli, qt, python < app; cli, qt and python do not include each other). Each offending line is
+# studies < cli, qt, python < app; cli, qt and python do not include each other). Each offending line is
 # listed.
 cmake_minimum_required(VERSION 3.22)
 include(${CMAKE_CURRENT_LIST_DIR}/Travek5.cmake)

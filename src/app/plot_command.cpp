@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/sweep.h"
 #include "platform/errors.h"
 #include "platform/wholefile.h"
 #include "qt/chart_view.h"
 #include "qt/study_chart.h"
 #include "setup/setup.h"
+#include "studies/sweep.h"
 
 // The program's version, the CMake project version (set by the build).
 #ifndef TRAVEK5_VERSION
@@ -144,7 +144,8 @@ int plotMain(const std::vector<std::string>& args) {
     std::string folder = options.text("sweep");
     if (folder.empty()) throw UsageError("--sweep needs a folder");
     const std::string path = folder + (folder.back() == '/' ? "" : "/") + "summary.csv";
-    const sweep::PointProgram names("/nonexistent", sweep::kDefaultSubtest, 0);  // planet names
+    const studies::sweep::PointProgram names("/nonexistent", studies::sweep::kDefaultSubtest,
+                                             0);  // planet names
     const StudyPlotRequest request{options.text("x"), options.text("y"), options.text("series"),
                                    options.has("logx"), options.has("logy")};
     if (!readStudyPlot(*names.program, path, request, study, error)) {
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
   }
   try {
     return plotMain(args);
-  } catch (const UsageError& error) {
+  } catch (const travek5::InputError& error) {
     std::fprintf(stderr, "%s: %s\n\n%sTry '%s --help'.\n", shownName.c_str(), error.what(),
                  synopsis().c_str(), shownName.c_str());
     return kExitUsage;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/text_forms.h"
 #include "figures/apsides.h"
 #include "figures/apsides_columns.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
 #include "state/ranges.h"
+#include "studies/text_forms.h"
 
 namespace travek5::cli {
 
@@ -135,13 +135,14 @@ int apsidesMain(const std::vector<std::string>& args) {
   Program& p = session.program();
   p.subtest = static_cast<Integer>(subtest);
   FILENAMES(p);
-  ApsidesTable table;
-  ApsidesRunParameters run;
-  std::string error;
-  if (!loadApsides(p, body, table, run, error)) {
+  const Result<ApsidesLoad> load = loadApsides(p, body);
+  const std::string error = load ? load.value().problem : load.message();
+  if (!error.empty()) {
     std::fprintf(stderr, "travek5-cli apsides: sub test %ld: %s\n", subtest, error.c_str());
     return kExitRunError;
   }
+  const ApsidesTable& table = load.value().table;
+  const ApsidesRunParameters& run = load.value().parameters;
   if (!run.note.empty()) std::fprintf(stderr, "travek5-cli apsides: %s\n", run.note.c_str());
   if (table.summary.shortRun)
     std::fprintf(stderr, "travek5-cli apsides: warning: %s\n", shortRunText(table.summary).c_str());

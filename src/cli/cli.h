@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/interrupt.h"
+#include "platform/result.h"
 #include "platform/toolkit.h"
 #include "state/program.h"
 
@@ -20,14 +21,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitRunError = 1;
 constexpr int kExitUsage = 2;
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// A wrong argument of the command line. The libraries below refuse a value, list or file with
+// InputError (platform/result.h), which the front end reports the same way: exit status 2.
+struct UsageError : InputError {
+  using InputError::InputError;
 };
-
-// The value of option `name` (without "--") read from `text`: a plain decimal number, with
-// blanks around it allowed ("12", "-0.5", "3e5"); no hexadecimal ("0x10"), no "inf" or "nan", no
-// value beyond the range of a double. Throws UsageError naming the option and the text.
-double decimalValue(const std::string& name, const std::string& text);
 
 // "--name value" options of one subcommand (and the flags listed in `flags`, which take no
 // value). Throws UsageError for an unknown option, a missing value or a value that is not a
@@ -71,12 +69,6 @@ class HeadlessToolkit : public Toolkit {
   double startWall_ = 0, startSim_ = 0, startRevolutions_ = 0;
   void printProgress(const Program& p, double now);
 };
-
-// "00:01:23" for a number of seconds (hours grow beyond 99).
-std::string clockText(double seconds);
-// The ETA of work that has gone from `start` to `now` (of `target`) in `elapsed` seconds:
-// "ETA 00:01:23", or "" when nothing has been measured yet.
-std::string etaText(double start, double now, double target, double elapsed);
 
 // A program set up for one subcommand: STARTUP with the database choice (--database 0|1), the
 // working directory from --dir (default: the standard folder, created and given the shipped

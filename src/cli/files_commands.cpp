@@ -19,6 +19,7 @@
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
+#include "state/units.h"
 #include "ui/headless.h"
 #include "ui/ui.h"
 
@@ -198,7 +199,7 @@ int execMain(const std::vector<std::string>& args) {
       "sub test %ld: body 1 has completed %s%s revolutions after %s steps "
       "(%s years simulated)\n",
       subtest, plain(p.endc[1]).c_str(), of.c_str(), plain(p.tcnt).c_str(),
-      plain(p.tcnt * p.tdelta / 31557600.0).c_str());
+      plain(p.tcnt * p.tdelta / kSecondsPerJulianYear).c_str());
   std::printf("%s\n", finished ? "finished: the end condition is reached"
                                : "stopped: exec again to continue from the latest snapshot");
   std::printf("revolution records: %s\nresults database: %s\n", trimmedPath(p.oupath).c_str(),

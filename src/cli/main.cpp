@@ -97,7 +97,7 @@ int runBody(const Subcommand& sub, const std::vector<std::string>& args) {
   }
   try {
     return sub.body(args);
-  } catch (const UsageError& error) {
+  } catch (const travek5::InputError& error) {
     std::fprintf(stderr, "travek5-cli %s: %s\n\n%sTry 'travek5-cli %s --help'.\n", sub.name,
                  error.what(), synopsis(sub.help()).c_str(), sub.name);
     return kExitUsage;

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "platform/numtext.h"
 #include "state/ranges.h"
+#include "studies/run_values.h"
 
 namespace travek5::cli {
 
@@ -18,14 +19,6 @@ bool contains(const std::vector<std::string>& list, const std::string& name) {
 }
 
 }  // namespace
-
-double decimalValue(const std::string& name, const std::string& text) {
-  double v = 0;
-  std::string why;
-  if (!parsePlainDecimal(text, v, why))
-    throw UsageError("option --" + name + ": '" + text + "' " + why);
-  return v;
-}
 
 Options::Options(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions,
                  const std::vector<std::string>& flags) {
@@ -67,7 +60,7 @@ std::string Options::text(const std::string& name, const std::string& fallback) 
 double Options::number(const std::string& name, double fallback) const {
   auto it = values_.find(name);
   if (it == values_.end()) return fallback;
-  return decimalValue(name, it->second);
+  return studies::decimalValue(name, it->second);
 }
 
 long Options::whole(const std::string& name, long fallback, long lo, long hi) const {

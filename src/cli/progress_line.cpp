@@ -9,27 +9,14 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "state/units.h"
+#include "studies/text_forms.h"
 
 namespace travek5::cli {
 
 namespace {
-constexpr double kSecondsPerYear = 31557600;  // Julian year
-constexpr double kLineInterval = 1.0;         // s between progress lines
+constexpr double kLineInterval = 1.0;  // s between progress lines
 }  // namespace
-
-std::string clockText(double seconds) {
-  if (!(seconds >= 0)) seconds = 0;
-  const long s = seconds < 3.6e9 ? std::lround(seconds) : 3600000000L;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  return buffer;
-}
-
-std::string etaText(double start, double now, double target, double elapsed) {
-  if (!(elapsed > 0) || !(now > start)) return std::string();
-  const double rate = (now - start) / elapsed;
-  return "ETA " + clockText(target > now ? (target - now) / rate : 0);
-}
 
 void HeadlessToolkit::printProgress(const Program& p, double now) {
   // Simulated time from the step count: a resumed run's clock starts at its snapshot.
@@ -54,7 +41,7 @@ void HeadlessToolkit::printProgress(const Program& p, double now) {
     char text[48];
     // The display form's speed factor: simulated years per two minutes of wall time.
     std::snprintf(text, sizeof text, "  factor %.4g",
-                  (simulated - startSim_) / elapsed * 120 / kSecondsPerYear);
+                  (simulated - startSim_) / elapsed * 120 / kSecondsPerJulianYear);
     speed = text;
   }
   const std::string eta =
@@ -72,8 +59,8 @@ void HeadlessToolkit::printProgress(const Program& p, double now) {
   }
   const bool terminal = isatty(STDERR_FILENO) != 0;
   std::fprintf(stderr, "%s%s  years %.3f%s%s%s%s%s", terminal ? "\r" : "", revs,
-               simulated / kSecondsPerYear, speed.c_str(), eta.empty() ? "" : "  ", eta.c_str(),
-               steps.c_str(), terminal ? "\033[K" : "\n");
+               simulated / kSecondsPerJulianYear, speed.c_str(), eta.empty() ? "" : "  ",
+               eta.c_str(), steps.c_str(), terminal ? "\033[K" : "\n");
   progressOpen_ = terminal;
   std::fflush(stderr);
 }

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "setup/setup.h"
+#include "state/units.h"
 #include "ui/ui.h"
 
 namespace travek5::cli {
@@ -151,8 +152,8 @@ int runSubcommand(const std::vector<std::string>& args) {
   std::fprintf(stderr,
                "travek5-cli: test %ld %s after %.0f steps (%.4f years simulated), body 1 %.0f "
                "revolutions; log %s\n",
-               test, stopped ? "stopped" : "ended", p.tcnt, p.tsim / 31557600, p.endc[1],
-               p.txpath.c_str());
+               test, stopped ? "stopped" : "ended", p.tcnt, p.tsim / kSecondsPerJulianYear,
+               p.endc[1], p.txpath.c_str());
   return kExitOk;
 }
 

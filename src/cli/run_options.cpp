@@ -15,14 +15,6 @@ namespace travek5::cli {
 
 namespace {
 
-// The rows a use takes: every row with an option except the directory (a common option of
-// every subcommand); a stored command holds neither its sub test (its own option) nor the
-// number of print lines.
-bool takes(const RunParameter& row, RunOptionUse use) {
-  if (use == RunOptionUse::StoredCommand) return storedCommandOption(row);
-  return *row.option && !row.menuMember.isText();
-}
-
 constexpr size_t kHelpIndent = 20;  // column of the meanings
 constexpr size_t kHelpWidth = 96;   // longest help line
 
@@ -55,49 +47,10 @@ void appendWrapped(std::string& help, const std::string& head, const std::string
 
 }  // namespace
 
-std::vector<std::string> runOptionNames(RunOptionUse use) {
-  std::vector<std::string> names;
-  for (const RunParameter& row : runParameters())
-    if (takes(row, use)) names.emplace_back(row.option);
-  return names;
-}
-
-const RunOptionValue* RunOptionValues::find(std::string_view option) const {
-  for (const RunOptionValue& v : values)
-    if (option == v.row->option) return &v;
-  return nullptr;
-}
-
-double checkRunOption(const RunParameter& row, const std::string& text, RunOptionUse use,
-                      RunOptionValues* warnings) {
-  const std::string name = std::string("--") + row.option;
-  double value = 0;
-  if (row.choices.empty()) {
-    value = decimalValue(row.option, text);
-  } else {
-    const std::optional<double> choice = choiceValue(row, text);
-    if (!choice)
-      throw UsageError("option " + name + ": '" + text + "': choose " + choiceWords(row));
-    value = *choice;
-  }
-  const std::string why = unusableReason(row, value, use == RunOptionUse::StoredCommand);
-  if (!why.empty()) throw UsageError("option " + name + ": '" + text + "': " + why);
-  if (warnings) {
-    const std::string warning = storageWarning(row, value);
-    if (!warning.empty()) warnings->recordWarnings.push_back("option " + name + ": " + warning);
-    if (use == RunOptionUse::StoredCommand && Val(plain(value)) != value)
-      warnings->warnings.push_back("option " + name +
-                                   ": the command file stores numbers with 15 "
-                                   "significant digits; the command holds " +
-                                   plain(value));
-  }
-  return value;
-}
-
 RunOptionValues readRunOptions(const Options& options, RunOptionUse use) {
   RunOptionValues result;
   for (const RunParameter& row : runParameters()) {
-    if (!takes(row, use) || !options.has(row.option)) continue;
+    if (!takesOption(row, use) || !options.has(row.option)) continue;
     const double value = checkRunOption(row, options.text(row.option), use, &result);
     result.values.push_back({&row, value});
   }
@@ -112,27 +65,10 @@ void printWarnings(const char* subcommand, const RunOptionValues& values, bool r
     std::fprintf(stderr, "travek5-cli %s: warning: %s\n", subcommand, warning.c_str());
 }
 
-void applyRunOptions(Program& p, const RunOptionValues& values) {
-  applyParameterValues(p, values.values);
-}
-
-void checkSpeedOfGravity(const Program& p, int test, bool storedCommand) {
-  const std::string why = slowGravityRefusal(p, test, storedCommand);
-  if (!why.empty()) throw UsageError("option --c: " + why);
-}
-
-bool createStoredCommand(Program& p, long subtest, const RunOptionValues& values,
-                         std::string& error) {
-  const CreatedCommand created = travek5::createStoredCommand(p, subtest, values.values, error);
-  if (created == CreatedCommand::CannotStart) throw UsageError(error);
-  if (created == CreatedCommand::SlowGravity) throw UsageError("option --c: " + error);
-  return created == CreatedCommand::Written;
-}
-
 std::string runOptionsHelp(RunOptionUse use) {
   std::string help;
   for (const RunParameter& row : runParameters()) {
-    if (!takes(row, use)) continue;
+    if (!takesOption(row, use)) continue;
     const std::string head = std::string("  --") + row.option + " " + row.placeholder;
     // "[unit] meaning; usable values; standard value".
     std::string text = *row.unit ? std::string("[") + row.unit + "] " + row.meaning : row.meaning;

@@ -19,6 +19,7 @@
 #include "setup/setup.h"
 #include "sim/body_report.h"
 #include "sim/run_loop.h"
+#include "state/units.h"
 
 namespace travek5 {
 
@@ -31,10 +32,6 @@ double recordStepOf(const Command& cmd) {
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kSecondsPerCentury = 3.15576E+9;
-constexpr double kSecondsPerYear = 3.15576E+7;
-constexpr double kSecondsPerDay = 24 * 3600;
-constexpr double kArcsecPerDegree = 3600;
 constexpr double kPi = 3.141592653589793;
 
 // Positions of a record at one of its three steps (0 latest, 1 and 2 one and two steps back).
@@ -121,73 +118,38 @@ double unwrapNear(double angle, double previous) {
   return angle - 360 * std::nearbyint((angle - previous) / 360);
 }
 
-// A least-squares line kept up to date point by point (mean-centred sums).
-class RunningFit {
- public:
-  void add(double t, double y) {
-    if (!std::isfinite(t) || !std::isfinite(y)) return;
-    ++n_;
-    const double dt = t - mt_;
-    mt_ += dt / n_;
-    const double dy = y - my_;
-    my_ += dy / n_;
-    stt_ += dt * (t - mt_);
-    sty_ += dt * (y - my_);
-    syy_ += dy * (y - my_);
-  }
-  SlopeFit fit() const {
-    SlopeFit f;
-    f.points = n_;
-    f.slope = n_ >= 2 && stt_ > 0 ? sty_ / stt_ : kNaN;
-    if (n_ >= 3 && stt_ > 0) {
-      const double ssr = std::fmax(syy_ - f.slope * sty_, 0.0);
-      f.standardError = std::sqrt(ssr / (n_ - 2) / stt_);
-    } else {
-      f.standardError = kNaN;
-    }
-    return f;
-  }
-
- private:
-  long n_ = 0;
-  double mt_ = 0, my_ = 0, stt_ = 0, sty_ = 0, syy_ = 0;
-};
-
 }  // namespace
 
-SlopeFit slopeFit(const std::vector<double>& t, const std::vector<double>& y) {
+void LineFit::add(double t, double y) {
+  if (!std::isfinite(t) || !std::isfinite(y)) return;
+  ++n_;
+  const double dt = t - mt_;
+  mt_ += dt / n_;
+  const double dy = y - my_;
+  my_ += dy / n_;
+  stt_ += dt * (t - mt_);
+  sty_ += dt * (y - my_);
+  syy_ += dy * (y - my_);
+}
+
+SlopeFit LineFit::fit() const {
   SlopeFit f;
-  double mt = 0, my = 0;
-  long n = 0;
-  for (size_t k = 0; k < t.size() && k < y.size(); ++k) {
-    if (!std::isfinite(t[k]) || !std::isfinite(y[k])) continue;
-    mt += t[k];
-    my += y[k];
-    ++n;
+  f.points = n_;
+  f.slope = n_ >= 2 && stt_ > 0 ? sty_ / stt_ : kNaN;
+  f.intercept = std::isfinite(f.slope) ? my_ - f.slope * mt_ : kNaN;
+  if (n_ >= 3 && stt_ > 0) {
+    const double ssr = std::fmax(syy_ - f.slope * sty_, 0.0);
+    f.standardError = std::sqrt(ssr / (n_ - 2) / stt_);
+  } else {
+    f.standardError = kNaN;
   }
-  f.points = n;
-  f.slope = f.standardError = kNaN;
-  if (n < 2) return f;
-  mt /= n;
-  my /= n;
-  double stt = 0, sty = 0;
-  for (size_t k = 0; k < t.size() && k < y.size(); ++k) {
-    if (!std::isfinite(t[k]) || !std::isfinite(y[k])) continue;
-    stt += (t[k] - mt) * (t[k] - mt);
-    sty += (t[k] - mt) * (y[k] - my);
-  }
-  if (!(stt > 0)) return f;
-  f.slope = sty / stt;
-  if (n < 3) return f;
-  const double intercept = my - f.slope * mt;
-  double ssr = 0;
-  for (size_t k = 0; k < t.size() && k < y.size(); ++k) {
-    if (!std::isfinite(t[k]) || !std::isfinite(y[k])) continue;
-    const double e = y[k] - (intercept + f.slope * t[k]);
-    ssr += e * e;
-  }
-  f.standardError = std::sqrt(ssr / (n - 2) / stt);
   return f;
+}
+
+SlopeFit slopeFit(const std::vector<double>& t, const std::vector<double>& y) {
+  LineFit line;
+  for (size_t k = 0; k < t.size() && k < y.size(); ++k) line.add(t[k], y[k]);
+  return line.fit();
 }
 
 RateEstimate rateEstimate(const std::vector<double>& t, const std::vector<double>& y) {
@@ -235,9 +197,8 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
   const int body = input.body;
   // The body report's tables of the run being read, one set with the origin's node line (the
   // old program's) and one with the Sun's; a fresh pair for every run.
-  QuietToolkit quiet;
-  std::unique_ptr<Program> report, sunReport;
-  RunningFit fit, varpiFit, originFit;
+  std::unique_ptr<PassageTables> report, sunReport;
+  LineFit fit, varpiFit, originFit;
   // Points of the current run for the summary's fits: time in centuries from the run's first
   // aphelion, turns in arcseconds (unwrapped).
   std::vector<double> t, turn, varpiTurn, originTurn;
@@ -249,20 +210,20 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     // A new run: the first record, a body at revolution 0 (its first aphelion), or a step
     // count that went back.
     if (!report || r.endc == 0 || r.tcnt < previousSteps) {
-      report = std::make_unique<Program>(quiet);
-      sunReport = std::make_unique<Program>(quiet);
+      report = std::make_unique<PassageTables>();
+      sunReport = std::make_unique<PassageTables>();
       report->firstrev[body] = 1;
       sunReport->firstrev[body] = 1;
-      fit = RunningFit{};
-      varpiFit = RunningFit{};
-      originFit = RunningFit{};
+      fit = LineFit{};
+      varpiFit = LineFit{};
+      originFit = LineFit{};
       t.clear();
       turn.clear();
       varpiTurn.clear();
       originTurn.clear();
       ++table.runs;
     }
-    Program& s = *report;
+    PassageTables& s = *report;
     const bool first = s.firstrev[body] == 1;
     previousSteps = r.tcnt;
     storeRecord(s, r);
@@ -283,7 +244,7 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     row.revolution = r.endc;
     row.steps = r.tcnt;
     row.tsim = r.tsim;
-    row.years = r.tsim / kSecondsPerYear;
+    row.years = r.tsim / kSecondsPerJulianYear;
     row.aphelionTime = aphelion.time;
     Integer day = 0, month = 0, hour = 0, minute = 0, sec = 0;
     double year = 0;
@@ -326,7 +287,7 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
     lastOrigin = originDeg;
     const double varpiDeg = unwrapNear(o.varpi, lastVarpi);
     if (std::isfinite(varpiDeg)) lastVarpi = varpiDeg;
-    const double elapsed = (aphelion.time - t0) / kSecondsPerCentury;
+    const double elapsed = (aphelion.time - t0) / kSecondsPerJulianCentury;
     row.turn = turnDeg * kArcsecPerDegree;
     row.rateSinceFirst = elapsed > 0 ? row.turn / elapsed : 0;
     row.varpiTurn = (varpiDeg - varpi0) * kArcsecPerDegree;
@@ -372,7 +333,7 @@ ApsidesTable apsidesOf(const std::vector<RevolutionRecord>& records, const Apsid
         table.rows.back().revolution - table.rows[table.rows.size() - t.size()].revolution);
     double slowest = revolutions > 0 ? span / revolutions * 100 : 0;  // years
     if (input.slowestPeriod > 0)
-      slowest = std::fmax(slowest, input.slowestPeriod / kSecondsPerYear);
+      slowest = std::fmax(slowest, input.slowestPeriod / kSecondsPerJulianYear);
     sum.spanYears = span * 100;
     sum.slowestPeriodYears = slowest;
     sum.shortRun = !(slowest > 0) || sum.spanYears < kShortRunPeriods * slowest ||
@@ -421,7 +382,7 @@ RateEstimate pairedDifference(const ApsidesTable& a, const ApsidesTable& b, Turn
       diff -= kArcsecPerTurn * std::nearbyint((diff - last) / kArcsecPerTurn);
       last = diff;
     }
-    t.push_back((ra[k]->aphelionTime - ra.front()->aphelionTime) / kSecondsPerCentury);
+    t.push_back((ra[k]->aphelionTime - ra.front()->aphelionTime) / kSecondsPerJulianCentury);
     d.push_back(diff);
   }
   return rateEstimate(t, d);
@@ -614,6 +575,18 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
     return false;
   }
   return true;
+}
+
+Result<ApsidesLoad> loadApsides(Program& p, int body) {
+  ApsidesLoad load;
+  std::string error;
+  if (loadApsides(p, body, load.table, load.parameters, error)) return load;
+  // A table with rows ended at a damaged record: what came before it is the result.
+  if (!load.table.problem.empty() && !load.table.rows.empty()) {
+    load.problem = error;
+    return load;
+  }
+  return Failure{FailureKind::Failed, 0, error};
 }
 
 }  // namespace travek5

@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "state/program.h"
 
 namespace travek5 {
@@ -61,7 +62,7 @@ struct ApsidesRow {
   long revolution = 0;      // endc of the body
   double steps = 0;         // tcnt
   double tsim = 0;          // simulated time of the latest position, s
-  double years = 0;         // tsim / 3.15576E+7
+  double years = 0;         // tsim / kSecondsPerJulianYear (state/units.h)
   double aphelionTime = 0;  // tt103: refined time of the aphelion, s
   // Calendar date of the aphelion (jd0 + aphelionTime), as the run log writes dates.
   int day = 0, month = 0, hour = 0, minute = 0, sec = 0;
@@ -99,6 +100,20 @@ struct SlopeFit {
   long points = 0;
   double slope = 0;          // NaN with fewer than 2 points
   double standardError = 0;  // of the slope; NaN with fewer than 3 points
+  double intercept = 0;      // a: the line's value at t = 0; NaN with fewer than 2 points
+};
+
+// The one least-squares line of the apsides, their summaries and the charts, kept up to date
+// point by point from mean-centred sums (so a fit of every prefix of the records costs one
+// pass). Points that are not finite are left out.
+class LineFit {
+ public:
+  void add(double t, double y);
+  SlopeFit fit() const;
+
+ private:
+  long n_ = 0;
+  double mt_ = 0, my_ = 0, stt_ = 0, sty_ = 0, syy_ = 0;
 };
 
 // A rate with its errors: the least-squares slope through the points and two standard errors.
@@ -179,7 +194,8 @@ enum class TurnKind { apsidal, varpi, originNode };
 // the two runs share cancel. points is 0 when the records do not pair up.
 RateEstimate pairedDifference(const ApsidesTable& a, const ApsidesTable& b, TurnKind kind);
 
-// Least-squares slope (dy/dt) with its standard error through the points (t[k], y[k]).
+// Least-squares slope (dy/dt) with its standard error through the points (t[k], y[k]): a
+// LineFit of every point.
 SlopeFit slopeFit(const std::vector<double>& t, const std::vector<double>& y);
 
 // The run parameters of a sub test's results, as far as they are known.
@@ -200,5 +216,16 @@ struct ApsidesRunParameters {
 // table then holds what could be analysed).
 bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters& parameters,
                  std::string& error);
+
+// The same as one result: the failure (Failed, number 0, the message above) when the records
+// cannot be read or are of no use at all; otherwise the table and the parameters, with
+// `problem` naming the file and the record where a damaged record ended the analysis (the table
+// then holds what came before it), empty when every record was analysed.
+struct ApsidesLoad {
+  ApsidesTable table;
+  ApsidesRunParameters parameters;
+  std::string problem;
+};
+Result<ApsidesLoad> loadApsides(Program& p, int body);
 
 }  // namespace travek5

@@ -9,9 +9,24 @@ void WRITEDB(Program& p);  // results database snapshot (slot 2), after syncReco
 void READDB(Program& p);
 void WRITEOU(Program& p);  // revolution record of body p.pl (slot 1), then WRITEDB when dbsave
 void READOU(Program& p);
+// A revolution record's values as the tables a program keeps them in, without the program: the
+// body, its step, time step, drift, speed of gravity and time, the revolutions by body (entry pl
+// set), and the positions now and one and two steps back by body (entries 0, the Sun, and pl),
+// km. What the body report needs to read a stored record (figures/apsides.cpp).
+struct RecordTables {
+  Integer pl = 0;
+  double tcnt = 0, tdelta = 0, phi = 0, v = 0, c = 0, tsim = 0;
+  double endc[kBodySlots] = {};
+  double xt0[kBodySlots] = {}, xt1[kBodySlots] = {}, xt2[kBodySlots] = {};
+  double yt0[kBodySlots] = {}, yt1[kBodySlots] = {}, yt2[kBodySlots] = {};
+  double zt0[kBodySlots] = {}, zt1[kBodySlots] = {}, zt2[kBodySlots] = {};
+  Integer fileerr = 0;
+};
 // A revolution record's values into the live values the body report reads, as READOU stores
-// them (a body number outside 0 to 10 skips that body's fields and sets fileerr 9).
+// them (a body number outside 0 to 10 skips that body's fields and sets fileerr 9): into a
+// program's tables, or into RecordTables.
 void storeRecord(Program& p, const RevolutionRecord& r);
+void storeRecord(RecordTables& t, const RevolutionRecord& r);
 // The name of the first field of the record that holds no finite number (a damaged record: no
 // run writes one), or "".
 std::string nonFiniteRecordField(const RevolutionRecord& r);

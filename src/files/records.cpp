@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <iterator>
 
 #include "files/bytes.h"
 #include "files/files.h"
@@ -165,7 +166,11 @@ void READOU(Program& p) {
   storeRecord(p, p.ourec);
 }
 
-void storeRecord(Program& p, const RevolutionRecord& r) {
+namespace {
+
+// storeRecord into any tables with the program's names: a Program or RecordTables.
+template <class Tables>
+void storeInto(Tables& p, const RevolutionRecord& r) {
   // A body number outside 0 to 10 skips the fields of that body.
   const int pl = r.pl;
   p.pl = r.pl;
@@ -179,17 +184,26 @@ void storeRecord(Program& p, const RevolutionRecord& r) {
   p.v = r.v;
   p.c = r.c;
   p.tsim = r.tsim;
-  for (const PositionField& f : kPositions) {
+  // The tables in kPositions' order: x, y and z at the last three steps.
+  double* const tables[9] = {p.xt0, p.xt1, p.xt2, p.yt0, p.yt1, p.yt2, p.zt0, p.zt1, p.zt2};
+  for (size_t k = 0; k < std::size(kPositions); ++k) {
+    const PositionField& f = kPositions[k];
+    double* const table = tables[k / 6 * 3 + k % 3];
     if (!f.ofBody) {
-      (p.*f.table)[0] = r.*f.field;
+      table[0] = r.*f.field;
     } else {
       fileStep(p.fileerr, [&] {
         checkBody(pl);
-        (p.*f.table)[pl] = r.*f.field;
+        table[pl] = r.*f.field;
       });
     }
   }
 }
+
+}  // namespace
+
+void storeRecord(Program& p, const RevolutionRecord& r) { storeInto(p, r); }
+void storeRecord(RecordTables& t, const RevolutionRecord& r) { storeInto(t, r); }
 
 namespace {
 

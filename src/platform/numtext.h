@@ -42,4 +42,8 @@ std::string labelStr(std::string_view label, double v);
 // with the reason ("is not a plain decimal number", "is too large for a number") otherwise.
 bool parsePlainDecimal(const std::string& text, double& value, std::string& why);
 
+// A JSON string: quotes, backslashes and control characters escaped (the status files, the
+// summaries and every other JSON output).
+std::string jsonString(const std::string& text);
+
 }  // namespace travek5

@@ -40,7 +40,7 @@ QString twoLines(const QString& title) {
 }
 
 // A linear axis with round ticks over [lo, hi] (a little margin), or a logarithmic one over
-// whole decades (figures/study_plot.h: axisCanSpan says which ranges it can draw).
+// whole decades (studies/study_plot.h: axisCanSpan says which ranges it can draw).
 QAbstractAxis* axisFor(bool logarithmic, const QString& title, double lo, double hi) {
   if (!(lo <= hi)) {
     lo = 1;  // no values: one decade, or 1 to 10

@@ -1,11 +1,11 @@
 #pragma once
 // Charts for papers and studies, beside the chart view's panels: the plot of a study (one line
-// with error bars per value of a series option, figures/study_plot.h) and one chart of a sub
+// with error bars per value of a series option, studies/study_plot.h) and one chart of a sub
 // test's apsides by itself.
 #include <string>
 
-#include "figures/study_plot.h"
 #include "qt/chart_view.h"
+#include "studies/study_plot.h"
 
 namespace travek5::qt {
 

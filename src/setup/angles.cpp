@@ -11,8 +11,8 @@ constexpr double kTwoPi = 6.28318530717958;
 }  // namespace
 
 // Direction of (x, y) from the +x axis towards +y. On the y axis (x = 0) the answer is pi / 2
-// whatever the sign of y.
-double POLARANGLE(Program& p, double x, double y) {
+// whatever the sign of y. The angle is kept in lastangle of the body report's tables.
+double POLARANGLE(ReportTables& p, double x, double y) {
   double a = 0;
   if (std::fabs(x) > 0) {
     a = std::atan(y / x);
@@ -28,6 +28,6 @@ double POLARANGLE(Program& p, double x, double y) {
 }
 
 // Longitude of a point in space: the direction of its projection on the x-y plane.
-double POLAR(Program& p, double x, double y, double /*z*/) { return POLARANGLE(p, x, y); }
+double POLAR(ReportTables& p, double x, double y, double /*z*/) { return POLARANGLE(p, x, y); }
 
 }  // namespace travek5

@@ -141,7 +141,9 @@ const RunParameter kRows[] = {
      .usableText = "a positive number, at least 1.17549435E-38 (the smallest time step the "
                    "revolution records' 4-byte real holds in full)",
      .record = {StoredForm::Single, "tdelta"},
-     .snapshot = {StoredForm::Double, "dbbuf[1]"}},
+     .snapshot = {StoredForm::Double, "dbbuf[1]"},
+     .mustLetRunEnd = true,
+     .zeroLeftToRun = true},
     {.menuLine = 5,
      .caption = "5 Eccentricity",
      .prompt = "Eccentricity ",
@@ -159,7 +161,8 @@ const RunParameter kRows[] = {
      .commandViewLine = 8,
      .usable = {.lowest = -1, .highest = 1, .aboveLowest = true, .belowHighest = true},
      .usableText = "above -1 and below 1 (a closed orbit)",
-     .snapshot = {StoredForm::Double, "dbbuf[13]"}},
+     .snapshot = {StoredForm::Double, "dbbuf[13]"},
+     .syntheticOrbitOnly = true},
     {.menuLine = 6,
      .caption = "6 V origin",
      .prompt = "V origin ",
@@ -217,7 +220,8 @@ const RunParameter kRows[] = {
      .usableText = "above 0.5 (whole steps), 0 or negative",
      .snapshot = {StoredForm::Integer16, "dbhead[2]"},
      // How often the display shows the run changes nothing the run stores.
-     .resumeMustMatch = false},
+     .resumeMustMatch = false,
+     .divisor = true},
     {.menuLine = 9,
      .caption = "9 Save condition",
      .prompt = "Save condition ",
@@ -237,7 +241,8 @@ const RunParameter kRows[] = {
      .menuRefusal = saveRefusal,
      .usable = {.lowest = -kLongLimit, .highest = kLongLimit},
      .usableText = "above 0.5 (whole revolutions), 0 or negative",
-     .snapshot = {StoredForm::Integer16, "dbhead[1]"}},
+     .snapshot = {StoredForm::Integer16, "dbhead[1]"},
+     .divisor = true},
     {.menuLine = 10,
      .caption = "10 End condition",
      .prompt = "End condition ",
@@ -256,7 +261,8 @@ const RunParameter kRows[] = {
      .commandViewLine = 3,
      .menuRefusal = endRefusal,
      .usable = {.lowest = -1, .highest = 32767, .whole = true},
-     .usableText = "a whole number from -1 to 32767"},
+     .usableText = "a whole number from -1 to 32767",
+     .mustLetRunEnd = true},
     {.menuLine = 11,
      .caption = "11 Test",
      .prompt = "Test ",
@@ -321,7 +327,8 @@ const RunParameter kRows[] = {
      .shows = MenuShows::BodyName,
      .menuRefusal = planetRefusal,
      .usable = {.lowest = kFirstBody, .highest = kLastBody, .whole = true},
-     .snapshot = {StoredForm::Integer16, "dbhead[0]"}},
+     .snapshot = {StoredForm::Integer16, "dbhead[0]"},
+     .commandPlanet = true},
     // No line on the parameter menu, whose lines are fixed: the command line, sweeps and the
     // other front ends set it.
     {.option = "method",
@@ -551,10 +558,10 @@ namespace {
 // Why the command's value of `row` cannot be run, or "".
 std::string commandValueRefusal(const RunParameter& row, double value, double test) {
   if (!std::isfinite(value)) return "it is not a finite number";
-  const bool planet = row.runMember.refersTo(&RunParameters::star2);
+  const bool planet = row.commandPlanet;
   if (planet && test != 1 && test != 2) return unfit(row.snapshot, value, false);
   const bool synthetic = test >= 3 && test <= 7;  // the tests with the synthetic outer orbit
-  if (row.runMember.refersTo(&RunParameters::ec) && !synthetic) return "";
+  if (row.syntheticOrbitOnly && !synthetic) return "";
   // The menu's refusals speak to someone typing; the usable values say the same of a file.
   if (row.menuRefusal && !row.menuRefusal(value).empty() && !usableWords(row).empty())
     return "the " + std::string(row.name) + " must be " + usableWords(row);
@@ -573,17 +580,14 @@ void checkStoredCommand(const Program& p) {
   for (const RunParameter& row : kRows)
     if (row.commandField == &Command::Test) order.push_back(&row);
   for (const RunParameter& row : kRows)
-    if ((row.commandField && row.commandField != &Command::Test) ||
-        row.runMember.refersTo(&RunParameters::star2))
+    if ((row.commandField && row.commandField != &Command::Test) || row.commandPlanet)
       order.push_back(&row);
   for (const RunParameter* row : order) {
     const double value = row->commandField ? p.cmd.*row->commandField : p.star2;
     const std::string why = commandValueRefusal(*row, value, test);
     if (why.empty()) continue;
     // A display or save condition that rounds to 0 is the division by zero the run would meet.
-    const bool divisor = row->runMember.refersTo(&RunParameters::dispcond) ||
-                         row->runMember.refersTo(&RunParameters::savecond);
-    raiseError(divisor && roundsToZeroDivisor(value) ? errDivisionByZero : errInvalidArgument,
+    raiseError(row->divisor && roundsToZeroDivisor(value) ? errDivisionByZero : errInvalidArgument,
                "the command file " + trimmedPath(p.cmpath) + " of sub test " + plain(p.subtest) +
                    " holds the " + row->name + " " + valueText(*row, value) +
                    (*row->unit ? " " : "") + row->unit + ", which no run can use: " + why +
@@ -593,12 +597,10 @@ void checkStoredCommand(const Program& p) {
 
 void checkMenuRun(const Program& p) {
   for (const RunParameter& row : kRows) {
-    if (!row.runMember.refersTo(&RunParameters::tdelta) &&
-        !row.runMember.refersTo(&RunParameters::endmax))
-      continue;
+    if (!row.mustLetRunEnd) continue;
     const double value = row.menuMember.number(p);
     // A time step of 0 ends the run at once on the division by zero it meets (error 11).
-    if (value == 0 && row.runMember.refersTo(&RunParameters::tdelta)) continue;
+    if (value == 0 && row.zeroLeftToRun) continue;
     const std::string why =
         std::isfinite(value) ? unusableReason(row, value, false) : "it is not a finite number";
     if (why.empty()) continue;

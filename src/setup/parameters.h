@@ -116,6 +116,20 @@ struct RunParameter {
   // The command file has no field for it: the command's side file holds it under the option's
   // name, and a command without one (every older command) has the standard value.
   bool sideFile = false;
+  // The rules of the checks of a stored command (checkStoredCommand) and of a run from the menu
+  // (checkMenuRun) that hold for some rows only.
+  // The stored command holds the value as its planet (the command file's star2), not in a
+  // field: only tests 1 and 2 take a planet, each from its own number on.
+  bool commandPlanet = false;
+  // Only the tests with the synthetic outer orbit (3 to 7) use the value; the others ignore it.
+  bool syntheticOrbitOnly = false;
+  // The run divides by the value, rounded: one that rounds to 0 is the division by zero
+  // (error 11) the run of a stored command would meet.
+  bool divisor = false;
+  // A menu value that would never let the run end is refused before a run from the menu;
+  // with zeroLeftToRun a 0 is not: the run ends at once on its division by zero (error 11).
+  bool mustLetRunEnd = false;
+  bool zeroLeftToRun = false;
 };
 
 // Every row, in the order of the parameter menu's lines.

@@ -32,8 +32,8 @@ void CALDATE(double jd, Integer& day, Integer& month, double& year, Integer& hou
 
 // Angles. Degrees in one radian, the factor of every conversion between the two.
 constexpr double kDegreesPerRadian = 57.29577951308238;
-double POLARANGLE(Program& p, double x, double y);
-double POLAR(Program& p, double x, double y, double z);
+double POLARANGLE(ReportTables& p, double x, double y);
+double POLAR(ReportTables& p, double x, double y, double z);
 
 // Number formatting for narrow boxes.
 void FORMATNUM(const std::string& src, std::string& dst, int width);

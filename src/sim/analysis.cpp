@@ -15,13 +15,13 @@
 #include "setup/setup.h"
 #include "sim/body_report.h"
 #include "sim/run_loop.h"
+#include "state/units.h"
 
 namespace travek5 {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979;
-constexpr double kSecondsPerDay = 24 * 3600;
 
 // Step count k-multiple test as the run makes it: Int(tcnt / k + 0.5) * k = tcnt (Int being
 // the largest whole number not above its argument).

@@ -11,13 +11,13 @@
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "setup/setup.h"
+#include "state/units.h"
 
 namespace travek5 {
 
 namespace {
 
 constexpr double kTwoPi = 6.28318530717958;
-constexpr double kSecondsPerCentury = 3.15576E+9;
 
 void checkBody(int i) {
   if (i < 0 || i >= kBodySlots) raiseError(errSubscript, "body " + std::to_string(i));
@@ -28,7 +28,7 @@ double rate(double a, double b) { return b == 0 ? 0 : a / b; }
 
 }  // namespace
 
-double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const double* Z,
+double ORBITANGLE(ReportTables& p, int i, const double* X, const double* Y, const double* Z,
                   double& sq) {
   checkBody(i);
   // Position relative to the Sun.
@@ -50,7 +50,7 @@ double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const dou
   return longitude;
 }
 
-void SOLVE(Program& p) {
+void SOLVE(ReportTables& p) {
   const int n = CInt(p.degree);
   if (n < 0 || n > 7) raiseError(errSubscript, "degree of the fit");
   for (int q = 0; q <= n; ++q) {
@@ -71,7 +71,11 @@ void SOLVE(Program& p) {
   }
 }
 
-void REGRESS(Program& p, double y, int i) {
+namespace {
+
+// REGRESS and computeBodyReport on a program or on PassageTables: the tables of the same names.
+template <class Tables>
+void regressOn(Tables& p, double y, int i) {
   checkBody(i);
   p.degree = 1;
   const int n = CInt(p.degree);
@@ -95,7 +99,8 @@ void REGRESS(Program& p, double y, int i) {
   for (int k = 0; k <= n; ++k) p.fitvalue = std::pow(e, k) * p.normrhs[k] + p.fitvalue;
 }
 
-PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame) {
+template <class Tables>
+PassageReport reportOn(Tables& p, int i, Integer kind, NodeFrame frame) {
   checkBody(i);
   PassageReport r;
   r.body = i;
@@ -178,17 +183,18 @@ PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame
     p.hoekrate[i] = 0;
     p03 = 0;
   } else {
-    p.hoekrate[i] = rate((p.hoek03[i] - p.hoeki[i]) * kSecondsPerCentury, p.tt103[i] - p.tt103i[i]);
+    p.hoekrate[i] =
+        rate((p.hoek03[i] - p.hoeki[i]) * kSecondsPerJulianCentury, p.tt103[i] - p.tt103i[i]);
     p03 = p.hoek03[i] - p.hoekprev[i];
   }
   p.hoek23[i] = p.hoekrate[i] * 3600;
-  const double p03rate = rate(p03 * kSecondsPerCentury, p.tt103[i] - p.ttprev[i]);
+  const double p03rate = rate(p03 * kSecondsPerJulianCentury, p.tt103[i] - p.ttprev[i]);
 
   // 11. Least-squares advance.
   double fitdeg = 0;
   if (p.endc[i] < 30000) {
-    REGRESS(p, p.hoek03[i] - p.hoeki[i], i);
-    fitdeg = rate(p.fitvalue * kSecondsPerCentury, p.tsim);
+    regressOn(p, p.hoek03[i] - p.hoeki[i], i);
+    fitdeg = rate(p.fitvalue * kSecondsPerJulianCentury, p.tsim);
     p.fitrate = fitdeg * 3600;
   } else {
     fitdeg = 0;
@@ -205,6 +211,18 @@ PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame
   r.fitAdvance = p.fitvalue;
   r.fitRate = fitdeg;
   return r;
+}
+
+}  // namespace
+
+void REGRESS(Program& p, double y, int i) { regressOn(p, y, i); }
+
+PassageReport computeBodyReport(Program& p, int i, Integer kind, NodeFrame frame) {
+  return reportOn(p, i, kind, frame);
+}
+
+PassageReport computeBodyReport(PassageTables& t, int i, Integer kind, NodeFrame frame) {
+  return reportOn(t, i, kind, frame);
 }
 
 }  // namespace travek5

@@ -7,6 +7,7 @@
 //
 // A rate over a time span of zero (two aphelia at one time, a report at simulated time 0) or a
 // fit whose normal equations are singular cannot be formed; such a rate reads 0.
+#include "files/files.h"
 #include "state/program.h"
 
 namespace travek5 {
@@ -40,13 +41,24 @@ struct PassageReport {
 // flattens the in-plane angle and so changes the turn rate of the origin-node angle.
 enum class NodeFrame { origin, sun };
 
+// What the body report reads and writes, apart from a program: a revolution record stored as
+// body tables (storeRecord), the first-aphelion marks and extreme distances it refines, and its
+// report tables. A fresh one starts a run (firstrev 1 for the body reported).
+struct PassageTables : RecordTables, ReportTables {
+  double firstrev[kBodySlots] = {};  // 1 until the body's first aphelion of the run, then 0
+  double rr1max[kBodySlots] = {};    // aphelion distance, km
+  double rr1min[kBodySlots] = {};    // perihelion distance, km
+};
+
 // The arithmetic of the body report of body i at a passage of the given kind: reads the
 // positions of body i and of the Sun (body 0) now and one and two steps back (xt0 to zt2),
-// tsim, tdelta and endc(i), and updates the report tables; touches no form and no file. After
-// READOU the same positions, time and revolution count hold a revolution record read back from
-// its file, so the call works on stored records as well as in a live run. A body outside 0 to
-// 10 is run-time error 9.
+// tsim, tdelta and endc(i), and updates the report tables; touches no form and no file. On a
+// program (PRINTDATA's way) or on PassageTables holding a stored revolution record (after
+// storeRecord; the analysis of stored records reads a file without a program): the same
+// arithmetic, bit for bit. A body outside 0 to 10 is run-time error 9.
 PassageReport computeBodyReport(Program& p, int i, Integer kind,
+                                NodeFrame frame = NodeFrame::origin);
+PassageReport computeBodyReport(PassageTables& t, int i, Integer kind,
                                 NodeFrame frame = NodeFrame::origin);
 
 // Writes an aphelion's report into the display boxes Trij29(0 to 3) and, for body 1,
@@ -65,11 +77,12 @@ void PRINTDATA(Program& p, Integer i, Integer mode, double spare, Integer kind,
 
 // Longitude in the orbital plane of body i, radians, from the node line nodelong(i); sq is the
 // squared distance from body 0, km^2. X, Y, Z are position tables indexed by body.
-double ORBITANGLE(Program& p, int i, const double* X, const double* Y, const double* Z, double& sq);
+double ORBITANGLE(ReportTables& p, int i, const double* X, const double* Y, const double* Z,
+                  double& sq);
 // One point (revolution endc(i) - 1, y) of the least-squares line of body i; fitvalue is the
 // line's value at that revolution.
 void REGRESS(Program& p, double y, int i);
 // Solves the normal equations normmat * a = normrhs in place (Gauss-Jordan); singular: all 0.
-void SOLVE(Program& p);
+void SOLVE(ReportTables& p);
 
 }  // namespace travek5

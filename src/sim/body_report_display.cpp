@@ -8,12 +8,11 @@
 #include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/body_report.h"
+#include "state/units.h"
 
 namespace travek5 {
 
 namespace {
-
-constexpr double kSecondsPerYear = 3.15576E+7;
 
 // FORMATNUM(Str(v), 16)
 std::string formatted(double v) {
@@ -32,7 +31,7 @@ void showBodyReport(Program& p, const PassageReport& r) {
   time += "secs";
   d.Trij29(0).setText(labelStr("cycle ", p.tcnt));
   d.Trij29(1).setText(std::move(time));
-  d.Trij29(2).setText(labelStr("Year ", p.tsim / kSecondsPerYear));
+  d.Trij29(2).setText(labelStr("Year ", p.tsim / kSecondsPerJulianYear));
   d.Trij29(3).setText(labelStr("dmax ", Int(std::sqrt(p.dmaxsq))));
   if (r.body != 1) return;
   auto& g = d.Trij30;

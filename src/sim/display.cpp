@@ -9,13 +9,13 @@
 #include "setup/setup.h"
 #include "sim/run.h"
 #include "sim/run_loop.h"
+#include "state/units.h"
 
 namespace travek5 {
 
 namespace {
 
 constexpr double kKmPerAu = 149597870;
-constexpr double kSecondsPerDay = 24 * 3600;
 
 // The plain form (strForm false) or the Str form of v appended to t. Whole numbers below 10^15
 // in magnitude, which most boxes that change at every refresh show (step count, distances in
@@ -175,7 +175,7 @@ void updateSpeedFactor(Program& p, RunState& rs) {
   if (interval == 0) return;
   const double s = p.jd0 + p.tlast[1];
   Single f = CSng((s - rs.simref) / interval);
-  f = CSng(static_cast<double>(f) * 120 / 31557600);
+  f = CSng(static_cast<double>(f) * 120 / kSecondsPerJulianYear);
   p.factor = f;
   std::string t;
   appendPlainSingle(t, f);

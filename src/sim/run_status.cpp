@@ -13,9 +13,11 @@
 #include <map>
 #include <sstream>
 
+#include "platform/numtext.h"
 #include "platform/toolkit.h"
 #include "platform/wholefile.h"
 #include "sim/run_loop.h"
+#include "state/units.h"
 
 #ifndef TRAVEK5_VERSION
 #error "TRAVEK5_VERSION is set by the build from the CMake project version"
@@ -26,7 +28,6 @@ namespace travek5 {
 namespace {
 
 constexpr char kFormat[] = "travek5-status 1";
-constexpr double kSecondsPerYear = 31557600;  // Julian year
 
 constexpr std::array<std::pair<RunStatusState, const char*>, 4> kStateNames = {{
     {RunStatusState::Running, "running"},
@@ -34,23 +35,6 @@ constexpr std::array<std::pair<RunStatusState, const char*>, 4> kStateNames = {{
     {RunStatusState::Stopped, "stopped"},
     {RunStatusState::Failed, "failed"},
 }};
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
-      out += buffer;
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  return out + "\"";
-}
 
 // The shortest text that reads back to the same double; null for a value that is not finite.
 std::string number(double value) {
@@ -183,20 +167,20 @@ std::string runStatusPath(const Program& p) {
 
 std::string runStatusText(const RunStatus& s) {
   std::string text = "{\n";
-  text += "  \"format\": " + quoted(kFormat) + ",\n";
-  text += "  \"state\": " + quoted(runStatusStateName(s.state)) + ",\n";
+  text += "  \"format\": " + jsonString(kFormat) + ",\n";
+  text += "  \"state\": " + jsonString(runStatusStateName(s.state)) + ",\n";
   text += "  \"error_number\": " + std::to_string(s.errorNumber) + ",\n";
-  text += "  \"error_message\": " + quoted(s.errorMessage) + ",\n";
+  text += "  \"error_message\": " + jsonString(s.errorMessage) + ",\n";
   text += "  \"subtest\": " + std::to_string(s.subtest) + ",\n";
   text += "  \"revolutions\": " + number(s.revolutions) + ",\n";
   text += "  \"end\": " + number(s.end) + ",\n";
   text += "  \"steps\": " + number(s.steps) + ",\n";
   text += "  \"simulated_seconds\": " + number(s.simulatedSeconds) + ",\n";
-  text += "  \"simulated_years\": " + number(s.simulatedSeconds / kSecondsPerYear) + ",\n";
+  text += "  \"simulated_years\": " + number(s.simulatedSeconds / kSecondsPerJulianYear) + ",\n";
   text += "  \"wall_seconds\": " + number(s.wallSeconds) + ",\n";
   text += "  \"pid\": " + std::to_string(s.pid) + ",\n";
-  text += "  \"version\": " + quoted(s.version) + ",\n";
-  text += "  \"updated\": " + quoted(s.updated) + "\n}\n";
+  text += "  \"version\": " + jsonString(s.version) + ",\n";
+  text += "  \"updated\": " + jsonString(s.updated) + "\n}\n";
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include "setup/parameters.h"
 
 #include "state/program.h"
+#include "state/units.h"
 
 #include <cctype>
 #include <cmath>
@@ -16,8 +17,6 @@
 namespace travek5 {
 
 namespace {
-
-constexpr double kSecondsPerYear = 3.15576E+7;  // Julian year
 
 // One column of the result table: the boxes and what a row of them shows (row r: planet r + 1).
 struct ColumnHelp {
@@ -187,7 +186,7 @@ std::string revolutionsAndYears(const Program& p) {
   const double revolutions = p.endc[1];
   const long whole = std::isfinite(revolutions) ? std::lround(revolutions) : 0;
   return std::to_string(whole) + (whole == 1 ? " revolution of " : " revolutions of ") +
-         planetName(p) + ", " + oneDecimal(p.tsim / kSecondsPerYear) + " years";
+         planetName(p) + ", " + oneDecimal(p.tsim / kSecondsPerJulianYear) + " years";
 }
 
 // What a drifting run's status says of the display form's apsidal boxes: they measure the
@@ -444,8 +443,8 @@ std::vector<std::string> designTexts(const Form& form) {
 
 std::string runningText(const Program& p) {
   return "Running: test " + std::to_string(testOf(p)) + ", " + planetName(p) + " revolution " +
-         std::to_string(std::lround(p.endc[1])) + ", " + oneDecimal(p.tsim / kSecondsPerYear) +
-         " years" + driftNote(p);
+         std::to_string(std::lround(p.endc[1])) + ", " +
+         oneDecimal(p.tsim / kSecondsPerJulianYear) + " years" + driftNote(p);
 }
 
 std::string finishedText(const Program& p, bool stoppedByUser) {

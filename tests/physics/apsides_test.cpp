@@ -322,6 +322,10 @@ TEST(ApsidesOfRecords, UnwrapTheTurnsAcross360Degrees) {
   EXPECT_NEAR(table.summary.rate.slope, rate, 1e-6 * rate);
   EXPECT_NEAR(table.summary.varpiRate.slope, rate, 1e-6 * rate);
   EXPECT_NEAR(table.summary.rateSinceFirst, rate, 1e-6 * rate);
+  // One least-squares fit: the summary's rates are the last row's running fits, bit for bit.
+  EXPECT_EQ(table.summary.rate.slope, table.rows.back().lsqRate);
+  EXPECT_EQ(table.summary.rate.olsStandardError, table.rows.back().lsqRateStderr);
+  EXPECT_EQ(table.summary.varpiRate.slope, table.rows.back().varpiLsqRate);
 
   // Sun and body carried 1e9 km away alike: the Sun-frame turns stay, to rounding.
   const ApsidesTable near = apsidesOf(precessing(333, 0), input);

@@ -56,6 +56,32 @@ TEST(ParameterTable, OneRowPerMenuLineAndOption) {
   EXPECT_EQ(parameterOfOption("speed"), nullptr);
 }
 
+// The rows whose checks follow rules of their own say so in their columns, and the columns fit
+// the row: the stored command's planet is the one stored value without a command field (the
+// checks read it from star2), a value left to the run at 0 is one that must let the run end.
+TEST(ParameterTable, CheckRulesAreColumnsThatFitTheirRow) {
+  std::set<std::string> planet, synthetic, divisors, mustEnd, zeroLeft;
+  for (const RunParameter& row : runParameters()) {
+    if (row.commandPlanet) {
+      planet.insert(row.option);
+      EXPECT_EQ(row.commandField, nullptr) << row.option;
+      EXPECT_TRUE(row.menuSetsRun) << row.option << ": the planet is stored from the menu value";
+    }
+    if (row.syntheticOrbitOnly) synthetic.insert(row.option);
+    if (row.divisor) divisors.insert(row.option);
+    if (row.mustLetRunEnd) mustEnd.insert(row.option);
+    if (row.zeroLeftToRun) {
+      zeroLeft.insert(row.option);
+      EXPECT_TRUE(row.mustLetRunEnd) << row.option;
+    }
+  }
+  EXPECT_EQ(planet, (std::set<std::string>{"planet"}));
+  EXPECT_EQ(synthetic, (std::set<std::string>{"ecc"}));
+  EXPECT_EQ(divisors, (std::set<std::string>{"disp", "save"}));
+  EXPECT_EQ(mustEnd, (std::set<std::string>{"dt", "end"}));
+  EXPECT_EQ(zeroLeft, (std::set<std::string>{"dt"}));
+}
+
 TEST(ParameterTable, SetStandardGivesEveryStandardAndMenuValueItsRowsStandard) {
   Started s;
   Program& p = s.p;

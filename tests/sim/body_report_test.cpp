@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "figures/figures.h"
@@ -291,17 +292,30 @@ TEST_F(BodyReport, StoredRecordsGiveTheReportOfTheLiveRun) {
   s.subtest = 3;
   FILENAMES(s);
   s.firstrev[1] = 1;
+  // The same records in the body report's own tables, without a program (apsides' way).
+  PassageTables tables;
+  tables.firstrev[1] = 1;
   for (int k = 0; k < 3; ++k) {
     READOU(s);
     ASSERT_EQ(s.fileerr, 0) << "record " << k;
-    const PassageReport r = computeBodyReport(s, s.pl, 1);
-    EXPECT_EQ(r.distance, live[k].distance) << k;
-    EXPECT_EQ(r.longitude, live[k].longitude) << k;
-    EXPECT_EQ(r.time, live[k].time) << k;
-    EXPECT_EQ(r.rate, live[k].rate) << k;
-    EXPECT_EQ(r.lastRate, live[k].lastRate) << k;
-    EXPECT_EQ(r.fitAdvance, live[k].fitAdvance) << k;
-    EXPECT_EQ(r.fitRate, live[k].fitRate) << k;
+    storeRecord(tables, s.ourec);
+    ASSERT_EQ(tables.fileerr, 0) << "record " << k;
+    const PassageReport fromProgram = computeBodyReport(s, s.pl, 1);
+    const PassageReport fromTables = computeBodyReport(tables, tables.pl, 1);
+    const std::pair<const char*, const PassageReport*> ways[] = {{"program", &fromProgram},
+                                                                 {"tables", &fromTables}};
+    for (const auto& [way, report] : ways) {
+      const PassageReport& r = *report;
+      EXPECT_EQ(r.distance, live[k].distance) << way << " " << k;
+      EXPECT_EQ(r.longitude, live[k].longitude) << way << " " << k;
+      EXPECT_EQ(r.time, live[k].time) << way << " " << k;
+      EXPECT_EQ(r.rate, live[k].rate) << way << " " << k;
+      EXPECT_EQ(r.lastRate, live[k].lastRate) << way << " " << k;
+      EXPECT_EQ(r.fitAdvance, live[k].fitAdvance) << way << " " << k;
+      EXPECT_EQ(r.fitRate, live[k].fitRate) << way << " " << k;
+    }
+    EXPECT_EQ(tables.fitrate, s.fitrate) << k;
+    EXPECT_EQ(tables.hoek23[1], s.hoek23[1]) << k;
   }
   s.files.closeAll();
 }

@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
-#include "cli/sweep.h"
+#include "studies/sweep.h"
 
-namespace travek5::cli::sweep {
+namespace travek5::studies::sweep {
 
 namespace {
 
@@ -160,17 +159,17 @@ bool drain(RunningPoint& r) {
 
 }  // namespace
 
-int runLocal(const Sweep& s, int jobs, int body, bool quiet) {
+SweepOutcome runLocal(const Sweep& s, int jobs, int body, bool quiet) {
   std::vector<size_t> todo;
   size_t done = 0, failed = 0, stopped = 0;
   double target = 0, finishedRevolutions = 0;
   for (size_t k = 0; k < s.points.size(); ++k) {
     target += s.points[k].values[kEndOption];
-    const std::string status = pointStatus(s, s.points[k]).status;
-    if (status == "done") {
+    const PointState state = pointStatus(s, s.points[k]).state;
+    if (state == PointState::Done) {
       ++done;
       finishedRevolutions += s.points[k].values[kEndOption];
-    } else if (status == "running") {
+    } else if (state == PointState::Running) {
       // Another process runs it (another sweep of the same folder, a scheduler's task).
       std::fprintf(stderr,
                    "travek5-cli sweep: point %s is running in another process; left to it\n",
@@ -275,21 +274,22 @@ int runLocal(const Sweep& s, int jobs, int body, bool quiet) {
       PointStatus status = pointStatus(s, point);
       // Ended at once by the sweep's second stop request: it resumes from its snapshot.
       if (WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT && stopRequests > 0 &&
-          status.status == "killed")
-        status = {"stopped", ""};
-      if (status.status == "done") {
+          status.state == PointState::Killed)
+        status = {PointState::Stopped, ""};
+      if (status.state == PointState::Done) {
         ++done;
         finishedRevolutions += point.values[kEndOption];
-      } else if (status.status == "stopped") {
+      } else if (status.state == PointState::Stopped) {
         ++stopped;
         finishedRevolutions += r.revolutions;
       } else {
         ++failed;
         finishedRevolutions += r.revolutions;
         // A point another process holds now (its own exec started by hand) says so.
-        const std::string why = status.status == "running" ? "another process runs it now; see " +
-                                                                 s.folder(point) + "/exec.log"
-                                                           : status.message;
+        const std::string why =
+            status.state == PointState::Running
+                ? "another process runs it now; see " + s.folder(point) + "/exec.log"
+                : status.message;
         failures.push_back(point.name + ": " + why);
         report("travek5-cli sweep: point " + point.name + " failed: " + why);
       }
@@ -303,13 +303,14 @@ int runLocal(const Sweep& s, int jobs, int body, bool quiet) {
   handlers.restore();
 
   const size_t open = s.points.size() - done;
-  try {
-    writeSummary(s, body, "");
+  const Result<int> summary = writeSummary(s, body, "");
+  if (summary) {
     std::fprintf(stderr, "travek5-cli sweep: summary in %s/summary.csv and summary.json\n",
                  s.dir.c_str());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "travek5-cli sweep: the summary was not written: %s\n", error.what());
-    failures.push_back(std::string("summary: ") + error.what());
+  } else {
+    std::fprintf(stderr, "travek5-cli sweep: the summary was not written: %s\n",
+                 summary.message().c_str());
+    failures.push_back("summary: " + summary.message());
   }
   if (stopRequests > 0 && open > 0)
     std::fprintf(stderr,
@@ -320,7 +321,7 @@ int runLocal(const Sweep& s, int jobs, int body, bool quiet) {
     std::fprintf(stderr, "travek5-cli sweep: %zu of %zu points done%s\n", done, s.points.size(),
                  failed ? ", see the failures above and each point's exec.log" : "");
   (void)stopped;
-  return failures.empty() ? kExitOk : kExitRunError;
+  return failures.empty() ? SweepOutcome::Finished : SweepOutcome::Failed;
 }
 
-}  // namespace travek5::cli::sweep
+}  // namespace travek5::studies::sweep

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
-#include "cli/sweep.h"
 #include "figures/apsides.h"
 #include "platform/fileslots.h"
+#include "studies/sweep.h"
 
-namespace travek5::cli::sweep {
+namespace travek5::studies::sweep {
 
 namespace {
 
@@ -44,7 +43,7 @@ PointResult resultOf(const Sweep& s, const Point& point, int body) {
   // A folder that is not the manifest's point gives no results to report as the point's.
   const std::string disagreement = pointDisagreement(s, point);
   if (!disagreement.empty()) {
-    result.status = {"failed", disagreement};
+    result.status = {PointState::Failed, disagreement};
     result.notThePoint = true;
     return result;
   }
@@ -53,13 +52,14 @@ PointResult resultOf(const Sweep& s, const Point& point, int body) {
   Program& p = *reader.program;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(trimmedPath(p.oupath), ec)) return result;
-  ApsidesTable table;
-  ApsidesRunParameters parameters;
-  std::string error;
-  if (!loadApsides(p, body, table, parameters, error)) {
-    if (result.status.status != "failed" && !table.rows.empty()) result.status.message = error;
+  Result<ApsidesLoad> load = loadApsides(p, body);
+  if (!load) return result;
+  // Records up to a damaged one: the point's message says where the analysis ended.
+  if (!load.value().problem.empty()) {
+    if (result.status.state != PointState::Failed) result.status.message = load.value().problem;
     return result;
   }
+  ApsidesTable& table = load.value().table;
   if (table.rows.empty()) return result;
   const ApsidesSummary& summary = table.summary;
   result.revolutions = static_cast<double>(summary.revolutions);
@@ -92,16 +92,16 @@ std::vector<std::pair<int, double>> parseBaseline(const Sweep& s, const std::str
     for (int k = 0; k < kRunOptionCount; ++k)
       if (name == kRunOptionNames[k]) option = k;
     if (eq == std::string::npos || option < 0)
-      throw UsageError("--baseline " + text + ": '" + item +
+      throw InputError("--baseline " + text + ": '" + item +
                        "' is not OPTION=VALUE with a run option (test, planet, c, dt, ecc, v, "
                        "phi, disp, save, end, method, gr)");
     for (const auto& [other, value] : baseline)
-      if (other == option) throw UsageError("--baseline " + text + ": " + name + " given twice");
+      if (other == option) throw InputError("--baseline " + text + ": " + name + " given twice");
     const double value = optionValue(option, item.substr(eq + 1));
     bool found = false;
     for (const Point& point : s.points) found = found || point.values[option] == value;
     if (!found)
-      throw UsageError("--baseline " + text + ": no point of the sweep has " + name + " " +
+      throw InputError("--baseline " + text + ": no point of the sweep has " + name + " " +
                        optionText(option, value));
     baseline.emplace_back(option, value);
     if (comma == std::string::npos) break;
@@ -184,7 +184,7 @@ std::vector<std::pair<const char*, Value>> resultColumns(const PointResult& r, b
 
 }  // namespace
 
-int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
+static int summaryWritten(const Sweep& s, int body, const std::string& baselineText) {
   const std::vector<std::pair<int, double>> baseline = parseBaseline(s, baselineText);
   const bool withBaseline = !baseline.empty();
   std::vector<PointResult> results;
@@ -199,8 +199,8 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
         continue;
       for (const size_t k : {a, b}) {
         results[k] = PointResult{};
-        results[k].status = {"failed", "the folders of " + s.points[a].name + " and " +
-                                           s.points[b].name + " are one folder"};
+        results[k].status = {PointState::Failed, "the folders of " + s.points[a].name + " and " +
+                                                     s.points[b].name + " are one folder"};
       }
     }
   }
@@ -262,8 +262,9 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
   for (size_t k = 0; k < s.points.size(); ++k) {
     const Point& point = s.points[k];
     const PointResult& r = results[k];
-    if (r.status.status != "done") ++open;
-    csv += point.name + "," + point.name + "," + r.status.status + "," + csvText(r.status.message);
+    if (r.status.state != PointState::Done) ++open;
+    csv += point.name + "," + point.name + "," + stateName(r.status.state) + "," +
+           csvText(r.status.message);
     for (int j = 0; j < kFirstRunOptionCount; ++j) csv += "," + optionText(j, point.values[j]);
     if (withBaseline)
       csv += "," + (r.baseline >= 0 ? s.points[static_cast<size_t>(r.baseline)].name : "");
@@ -295,7 +296,7 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
     const PointResult& r = results[k];
     json += std::string(k ? "," : "") + "\n    {\"point\": " + jsonString(point.name) +
             ", \"folder\": " + jsonString(point.name) +
-            ", \"status\": " + jsonString(r.status.status) +
+            ", \"status\": " + jsonString(stateName(r.status.state)) +
             ", \"message\": " + jsonString(r.status.message);
     for (int j = 0; j < kRunOptionCount; ++j)
       json += std::string(", \"") + kRunOptionNames[j] + "\": " + optionJson(j, point.values[j]);
@@ -314,4 +315,8 @@ int writeSummary(const Sweep& s, int body, const std::string& baselineText) {
   return open;
 }
 
-}  // namespace travek5::cli::sweep
+Result<int> writeSummary(const Sweep& s, int body, const std::string& baselineText) {
+  return attempt([&] { return summaryWritten(s, body, baselineText); });
+}
+
+}  // namespace travek5::studies::sweep

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/sweep.h"
-#include "cli/sweep_points.h"
+#include "studies/sweep.h"
+#include "studies/sweep_points.h"
 
-namespace travek5::cli::sweep {
+namespace travek5::studies::sweep {
 
 namespace {
 
@@ -53,7 +53,7 @@ struct Factor {
 Factor pointsFile(const std::string& path, const std::vector<int>& listed,
                   RunOptionValues& warnings) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("--points " + path + ": the file cannot be read");
+  if (!in) throw InputError("--points " + path + ": the file cannot be read");
   Factor factor;
   std::string line;
   long lineNumber = 0;
@@ -67,12 +67,12 @@ Factor pointsFile(const std::string& path, const std::vector<int>& listed,
       for (const std::string& name : fields) {
         const int option = optionIndex(name);
         if (option < 0)
-          throw UsageError(where() + ": the column '" + name + "' is not a run option (" +
+          throw InputError(where() + ": the column '" + name + "' is not a run option (" +
                            allOptionNames() + ")");
         if (std::find(factor.options.begin(), factor.options.end(), option) != factor.options.end())
-          throw UsageError(where() + ": the column " + name + " is given twice");
+          throw InputError(where() + ": the column " + name + " is given twice");
         if (std::find(listed.begin(), listed.end(), option) != listed.end())
-          throw UsageError(where() + ": " + name +
+          throw InputError(where() + ": " + name +
                            " is a column of the points file and an option of the sweep; give "
                            "it in one place");
         factor.options.push_back(option);
@@ -80,28 +80,28 @@ Factor pointsFile(const std::string& path, const std::vector<int>& listed,
       continue;
     }
     if (fields.size() != factor.options.size())
-      throw UsageError(where() + ": " + std::to_string(fields.size()) + " values for " +
+      throw InputError(where() + ": " + std::to_string(fields.size()) + " values for " +
                        std::to_string(factor.options.size()) + " columns");
     std::vector<double> row;
     for (size_t k = 0; k < fields.size(); ++k) {
       if (fields[k].empty())
-        throw UsageError(where() + ": the value of " + kRunOptionNames[factor.options[k]] +
+        throw InputError(where() + ": the value of " + kRunOptionNames[factor.options[k]] +
                          " is empty");
       try {
         row.push_back(optionValue(factor.options[k], fields[k], &warnings));
-      } catch (const UsageError& error) {
-        throw UsageError(where() + ": " + error.what());
+      } catch (const InputError& error) {
+        throw InputError(where() + ": " + error.what());
       }
     }
     for (size_t k = 0; k < factor.rows.size(); ++k)
       if (factor.rows[k] == row)
-        throw UsageError(where() + ": the point is listed twice (point " + std::to_string(k + 1) +
+        throw InputError(where() + ": the point is listed twice (point " + std::to_string(k + 1) +
                          " of the file)");
     factor.rows.push_back(row);
-    if (factor.rows.size() > kMaxPoints) throw UsageError("--points " + path + ": too many points");
+    if (factor.rows.size() > kMaxPoints) throw InputError("--points " + path + ": too many points");
   }
-  if (factor.options.empty()) throw UsageError("--points " + path + ": no header line");
-  if (factor.rows.empty()) throw UsageError("--points " + path + ": no point");
+  if (factor.options.empty()) throw InputError("--points " + path + ": no header line");
+  if (factor.rows.empty()) throw InputError("--points " + path + ": no point");
   return factor;
 }
 
@@ -133,16 +133,16 @@ PointSet expandPoints(const std::vector<int>& listed, const std::vector<std::vec
     for (const std::string& name : splitCommas(zip)) {
       const int option = optionIndex(name);
       if (option < 0)
-        throw UsageError("--zip " + zip + ": '" + name + "' is not a run option (" +
+        throw InputError("--zip " + zip + ": '" + name + "' is not a run option (" +
                          allOptionNames() + ")");
       const auto at = std::find(listed.begin(), listed.end(), option);
       if (at == listed.end())
-        throw UsageError("--zip " + zip + ": --" + name + " is not given; give its list");
+        throw InputError("--zip " + zip + ": --" + name + " is not given; give its list");
       if (std::find(zipped.begin(), zipped.end(), option) != zipped.end())
-        throw UsageError("--zip " + zip + ": " + name + " is given twice");
+        throw InputError("--zip " + zip + ": " + name + " is given twice");
       zipped.push_back(option);
     }
-    if (zipped.size() < 2) throw UsageError("--zip " + zip + ": name two options or more");
+    if (zipped.size() < 2) throw InputError("--zip " + zip + ": name two options or more");
     Factor f;
     f.options = zipped;
     std::sort(f.options.begin(), f.options.end());
@@ -153,7 +153,7 @@ PointSet expandPoints(const std::vector<int>& listed, const std::vector<std::vec
     const size_t length = listOf(f.options[0]).size();
     for (int option : f.options)
       if (listOf(option).size() != length)
-        throw UsageError("--zip " + zip + ": the lists of " + kRunOptionNames[f.options[0]] + " (" +
+        throw InputError("--zip " + zip + ": the lists of " + kRunOptionNames[f.options[0]] + " (" +
                          std::to_string(length) + " values) and " + kRunOptionNames[option] + " (" +
                          std::to_string(listOf(option).size()) + " values) differ in length");
     for (size_t j = 0; j < length; ++j) {
@@ -183,7 +183,7 @@ PointSet expandPoints(const std::vector<int>& listed, const std::vector<std::vec
   size_t count = 1;
   for (const Factor& f : factors) {
     count *= f.rows.size();
-    if (count > kMaxPoints) throw UsageError("the sweep has more than 100000 points");
+    if (count > kMaxPoints) throw InputError("the sweep has more than 100000 points");
   }
   std::vector<size_t> index(factors.size(), 0);
   for (size_t n = 0; n < count; ++n) {
@@ -238,4 +238,4 @@ std::string describePoints(const std::vector<Point>& points) {
   return text;
 }
 
-}  // namespace travek5::cli::sweep
+}  // namespace travek5::studies::sweep

@@ -1,6 +1,6 @@
 // The plot of a study without drawing: a sweep's summary as series, columns by name, titles in
 // words.
-#include "figures/study_plot.h"
+#include "studies/study_plot.h"
 
 #include <gtest/gtest.h>
 

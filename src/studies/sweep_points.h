@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_options.h"
-#include "cli/sweep.h"
+#include "studies/run_values.h"
+#include "studies/sweep.h"
 
-namespace travek5::cli::sweep {
+namespace travek5::studies::sweep {
 
 struct PointSet {
   std::vector<int> options;                 // the run options each point sets (indices)
@@ -21,7 +21,7 @@ struct PointSet {
 // `listed` are the run options given on the command line (indices, ascending) with their
 // lists; zip the --zip text and pointsPath the --points file ("" when not given). The points
 // file varies slowest, then the zipped group and every other list in run-option order. Throws
-// UsageError naming the option, file and line.
+// InputError naming the option, file and line.
 PointSet expandPoints(const std::vector<int>& listed, const std::vector<std::vector<double>>& lists,
                       const std::string& zip, const std::string& pointsPath,
                       RunOptionValues& warnings);
@@ -33,4 +33,4 @@ std::string describePoints(const std::vector<Point>& points);
 // The parameter-table row of run option `option`.
 const RunParameter& optionRow(int option);
 
-}  // namespace travek5::cli::sweep
+}  // namespace travek5::studies::sweep

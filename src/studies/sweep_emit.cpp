@@ -2,9 +2,9 @@
 // path in them is absolute and in single quotes, so a folder name is never shell syntax.
 #include <string>
 
-#include "cli/sweep.h"
+#include "studies/sweep.h"
 
-namespace travek5::cli::sweep {
+namespace travek5::studies::sweep {
 
 namespace {
 
@@ -16,7 +16,7 @@ std::string execArguments(const Sweep& s, const std::string& quotedFolder) {
 
 }  // namespace
 
-void writeSlurmScript(const Sweep& s, const std::string& executable) {
+static void slurmScriptWritten(const Sweep& s, const std::string& executable) {
   std::string text =
       "#!/bin/bash\n"
       "# A Slurm job array of a travek5-cli sweep: task k runs point k of manifest.csv in this\n"
@@ -46,7 +46,7 @@ void writeSlurmScript(const Sweep& s, const std::string& executable) {
   replaceFile(s.dir + "/sweep.sbatch", text, true);
 }
 
-void writeParallelJobs(const Sweep& s, const std::string& executable) {
+static void parallelJobsWritten(const Sweep& s, const std::string& executable) {
   std::string text;
   const std::string program = shellQuoted(executable);
   for (const Point& point : s.points) {
@@ -57,4 +57,12 @@ void writeParallelJobs(const Sweep& s, const std::string& executable) {
   replaceFile(s.dir + "/jobs.txt", text);
 }
 
-}  // namespace travek5::cli::sweep
+Result<Done> writeSlurmScript(const Sweep& s, const std::string& executable) {
+  return attempt([&] { slurmScriptWritten(s, executable); });
+}
+
+Result<Done> writeParallelJobs(const Sweep& s, const std::string& executable) {
+  return attempt([&] { parallelJobsWritten(s, executable); });
+}
+
+}  // namespace travek5::studies::sweep

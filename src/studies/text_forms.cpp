@@ -1,10 +1,10 @@
-#include "cli/text_forms.h"
+#include "studies/text_forms.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace travek5::cli {
+namespace travek5 {
 
 std::string numberText(double value) {
   if (!std::isfinite(value)) return std::string();
@@ -21,21 +21,18 @@ std::string jsonNumber(double value) {
   return std::isfinite(value) ? numberText(value) : std::string("null");
 }
 
-std::string jsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", ch);
-      out += buffer;
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  return out + "\"";
+std::string clockText(double seconds) {
+  if (!(seconds >= 0)) seconds = 0;
+  const long s = seconds < 3.6e9 ? std::lround(seconds) : 3600000000L;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return buffer;
 }
 
-}  // namespace travek5::cli
+std::string etaText(double start, double now, double target, double elapsed) {
+  if (!(elapsed > 0) || !(now > start)) return std::string();
+  const double rate = (now - start) / elapsed;
+  return "ETA " + clockText(target > now ? (target - now) / rate : 0);
+}
+
+}  // namespace travek5

@@ -1,4 +1,4 @@
-#include "figures/study_plot.h"
+#include "studies/study_plot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,12 +8,12 @@
 #include <map>
 #include <sstream>
 
-#include "cli/sweep.h"
-#include "cli/sweep_extrapolate.h"
 #include "figures/richardson.h"
 #include "platform/csv.h"
+#include "studies/sweep.h"
+#include "studies/sweep_extrapolate.h"
 
-namespace travek5::cli::sweep {
+namespace travek5::studies::sweep {
 
 namespace {
 
@@ -33,7 +33,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
-int writeExtrapolation(const Sweep& s, double order) {
+static int extrapolationWritten(const Sweep& s, double order) {
   const std::string summaryPath = s.dir + "/summary.csv";
   std::ifstream in(summaryPath, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + summaryPath);
@@ -150,4 +150,8 @@ int writeExtrapolation(const Sweep& s, double order) {
   return estimates;
 }
 
-}  // namespace travek5::cli::sweep
+Result<int> writeExtrapolation(const Sweep& s, double order) {
+  return attempt([&] { return extrapolationWritten(s, order); });
+}
+
+}  // namespace travek5::studies::sweep

@@ -1,6 +1,5 @@
-// travek5-cli sweep: the points of a parameter study (the product of the option lists), one
-// stored command per point in its own folder, the manifest, and the dispatch to the local
-// run, the Slurm job array, the GNU parallel job list and the collector.
+// A parameter study: the points (the product of the option lists), one stored command per
+// point in its own folder, the manifest, and each point's state as its folder shows it.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -23,113 +23,25 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/cli.h"
-#include "cli/run_options.h"
-#include "cli/sweep.h"
-#include "cli/sweep_extrapolate.h"
-#include "cli/sweep_points.h"
 #include "files/files.h"
 #include "platform/errors.h"
 #include "platform/filelock.h"
 #include "platform/fileslots.h"
 #include "platform/numtext.h"
+#include "platform/result.h"
 #include "platform/wholefile.h"
 #include "setup/parameters.h"
 #include "setup/setup.h"
 #include "state/ranges.h"
+#include "studies/run_values.h"
+#include "studies/sweep.h"
+#include "studies/sweep_points.h"
+#include "ui/headless.h"
 #include "ui/ui.h"
 
-namespace travek5::cli {
-
-namespace sweep {
+namespace travek5::studies::sweep {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-const char* const kSweepHelp =
-    "Usage: travek5-cli sweep --out DIR [--jobs N] [--emit local|slurm|parallel] [--body B]\n"
-    "                         [--subtest K] [--database 0|1] [run options]\n"
-    "       travek5-cli sweep collect DIR [--body B] [--baseline OPTION=VALUE[,...]]\n"
-    "                                     [--extrapolate dt [--order P]]\n"
-    "\n"
-    "A parameter study. Each run option takes one value or a comma-separated list, and the\n"
-    "points of the sweep are the product of the lists (the first option varies slowest).\n"
-    "--zip A,B pairs the lists of options A and B elementwise (they must be equally long)\n"
-    "and multiplies the pairs with the other lists. --points FILE.csv gives points one per\n"
-    "row: a header line of run option names (test,planet), then one line of values per point\n"
-    "(1,1 / 2,2 / 2,3 ...; '#' lines are comments); its rows vary slowest, and options not in\n"
-    "the file take the sweep's other options or the preset. Before it starts, the sweep says\n"
-    "which values every point shares and which vary.\n"
-    "Every point is a stored command of sub test K in a folder of its own, DIR/p001,\n"
-    "DIR/p002, ..., with its own copy of the ephemerides, so points share no file and each\n"
-    "resumes from its own snapshot. Options not given keep the value of sub test K's preset\n"
-    "(see 'travek5-cli create --help'). DIR/manifest.csv lists every point with every value.\n"
-    "\n";
-
-const char* const kSweepOptionsHelp =
-    "Sweep options:\n"
-    "  --out DIR         the sweep folder (created when missing)\n"
-    "  --points FILE     the points as rows of a CSV file (see above)\n"
-    "  --zip A,B[,...]   these options' lists paired elementwise, not multiplied\n"
-    "  --subtest K       the sub test of every point, 1 to 14: the preset the points start\n"
-    "                    from and the suffix of their files (standard 7: test 1, Mercury)\n"
-    "  --database 0|1    EPHEM7.DB with TRAVEK5X files (0, standard) or EPHEM1.DB with\n"
-    "                    TRAVEK5Y files (1)\n"
-    "  --emit local      run the points now (standard), --jobs N at a time (standard: the\n"
-    "                    number of processors this process may use), with one progress line;\n"
-    "                    Ctrl-C stops every point at the end of its current step (seen at its\n"
-    "                    next display refresh); the same sweep again resumes where it stopped\n"
-    "                    and runs no point twice; a second Ctrl-C ends the points at once.\n"
-    "                    At the end DIR/summary.csv and DIR/summary.json are written.\n"
-    "  --emit slurm      write DIR/sweep.sbatch, a Slurm job array with one task per point,\n"
-    "                    and submit nothing: 'sbatch DIR/sweep.sbatch' runs it\n"
-    "  --emit parallel   write DIR/jobs.txt, one command line per point, for GNU parallel:\n"
-    "                    'parallel < DIR/jobs.txt' (add --sshlogin to use other machines)\n"
-    "  --body B          the body whose apsides the summary gives (standard 1)\n"
-    "  --quiet           no progress line (--emit local)\n"
-    "\n"
-    "Giving the same sweep again (same lists, zip, points, sub test and database) reuses DIR;\n"
-    "a different one is refused.\n"
-    "\n"
-    "collect: gathers the points into DIR/summary.csv and DIR/summary.json, one row per point:\n"
-    "the point, its folder, its status (done, running, stopped, pending, killed or failed\n"
-    "with its message, from the status file TRAVEK5X.ST7.json that each exec writes beside\n"
-    "the point's other files; killed: it says running, yet no process holds the point),\n"
-    "every run value (columns test, planet, c, dt, ecc, v, phi, disp, save, end),\n"
-    "the revolutions recorded, and the least-squares rates with their batch-means errors of\n"
-    "the Sun-frame apsidal angle (rate_arcsec_per_century, rate_stderr_arcsec_per_century)\n"
-    "and of the longitude of perihelion varpi = Omega + omega (varpi_rate_...); after these\n"
-    "rate_stderr_method (batch_means), the least-squares errors (rate_stderr_ols_...,\n"
-    "varpi_rate_stderr_ols_...), short_run (true: the run spans fewer than 3 periods of its\n"
-    "slowest body, its errors cannot be honest; a warning says so) and the old program's\n"
-    "origin-node angle (origin_node_rate_..., origin_node_rate_stderr_..., see\n"
-    "'apsides --help'). With --baseline c=0 each point is also compared with the point that\n"
-    "has c = 0 and the same value of every other option: rate_diff_arcsec_per_century, the\n"
-    "same for varpi and the origin-node angle, and the baseline's point id. Their errors come\n"
-    "from the difference of the two runs' turns record by record where the records pair up\n"
-    "(the same revolutions: the shared periodic residuals cancel), else from\n"
-    "sqrt(se^2 + se_baseline^2); rate_diff_stderr_method says which (paired, quadrature).\n"
-    "With --extrapolate dt the points that differ only in dt form a group, and each rate and\n"
-    "difference is extrapolated to dt -> 0 by Richardson extrapolation, R(dt) = R0 + K dt^P:\n"
-    "the order P fitted (exactly through three time steps, by weighted least squares over\n"
-    "more) or given with --order P, R0 by least squares over every step, its standard error\n"
-    "propagated from the points' errors as if they were independent (an upper bound: points\n"
-    "of one system at several steps share much of their scatter),\n"
-    "and with three or more steps the change from the two-point estimate of the two smallest\n"
-    "steps (whole order) as a check of the model; printed, and written to\n"
-    "DIR/extrapolation.csv.\n"
-    "\n"
-    "Exit status: 0 when every point is done (or the sweep was stopped with Ctrl-C, or the\n"
-    "files were emitted), 1 when a point failed or a file cannot be written, 2 on a usage\n"
-    "error.\n";
-
-bool wantsHelp(const std::vector<std::string>& args) {
-  return std::find(args.begin(), args.end(), "--help") != args.end() ||
-         std::find(args.begin(), args.end(), "-h") != args.end();
-}
-
-}  // namespace
 
 const RunParameter& optionRow(int option) { return *parameterOfOption(kRunOptionNames[option]); }
 
@@ -142,53 +54,19 @@ double optionValue(int option, const std::string& item, RunOptionValues* warning
   const double value =
       checkRunOption(optionRow(option), item, RunOptionUse::StoredCommand, warnings);
   if (option == kEndOption && value < 0)
-    throw UsageError("option --end: '" + item +
+    throw InputError("option --end: '" + item +
                      "': the points of a sweep must end: give 0 to 32767 revolutions");
   return value;
 }
 
-namespace {
-
-std::vector<double> parseList(int option, const std::string& text, RunOptionValues& warnings) {
-  std::vector<double> values;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    const std::string item =
-        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (item.find_first_not_of(" \t") == std::string::npos)
-      throw UsageError(std::string("option --") + kRunOptionNames[option] +
-                       ": empty value in the list '" + text + "'");
-    const double value = optionValue(option, item, &warnings);
-    if (std::find(values.begin(), values.end(), value) != values.end())
-      throw UsageError(std::string("option --") + kRunOptionNames[option] + ": the value " +
-                       optionText(option, value) + " is listed twice");
-    values.push_back(value);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  return values;
-}
-
-// A folder name that needs no quoting trouble in a job line: no control characters (a line
-// end would split the line).
 void checkFolderText(const std::string& path) {
   for (unsigned char ch : path)
     if (ch < 0x20 || ch == 0x7f)
-      throw UsageError("the sweep folder '" + path +
+      throw InputError("the sweep folder '" + path +
                        "' holds a control character; choose a plain folder name");
 }
 
-std::string absoluteFolder(const std::string& dir) {
-  if (dir.empty()) throw UsageError("--out needs a folder");
-  std::error_code ec;
-  fs::path path = fs::absolute(fs::path(dir), ec);
-  if (ec) throw UsageError("--out " + dir + ": " + ec.message());
-  std::string text = path.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  checkFolderText(text);
-  return text;
-}
+namespace {
 
 bool readText(const std::string& path, std::string& contents, std::string* why = nullptr) {
   errno = 0;
@@ -245,7 +123,7 @@ std::string pointRefusal(long subtest, const RunOptionValues& values) {
   if (!why.empty()) return why;
   try {
     checkSpeedOfGravity(p, static_cast<int>(p.cmd.Test), true);
-  } catch (const UsageError& error) {
+  } catch (const InputError& error) {
     return error.what();
   }
   return "";
@@ -260,10 +138,15 @@ std::string fileError(const Program& p) {
 // values the run will use).
 RunValues createPointCommand(const std::string& folder, long subtest, long database,
                              const RunOptionValues& values) {
-  const Options sessionOptions({"--dir", folder, "--database", std::to_string(database)},
-                               kCommonOptions);
-  Session session(sessionOptions);
-  Program& p = session.program();
+  // The program start of a headless front end in the point's folder.
+  QuietToolkit toolkit;
+  const auto program = std::make_unique<Program>(toolkit);
+  Program& p = *program;
+  const HeadlessStart start = startHeadless(p, database, folder + "/");
+  if (!start.folderReady)
+    std::fprintf(stderr, "travek5-cli: %s\n", start.problem.c_str());
+  else if (!start.problem.empty())
+    std::fprintf(stderr, "travek5-cli: warning: %s\n", start.problem.c_str());
   std::string error;
   if (!createStoredCommand(p, subtest, values, error)) throw std::runtime_error(error);
   READCOM(p);
@@ -309,63 +192,43 @@ std::string manifestText(const Sweep& s) {
   return text;
 }
 
-int processorCount() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return n;
-  }
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n > 0 ? static_cast<int>(n) : 1;
-}
+}  // namespace
 
-int sweepMain(const std::vector<std::string>& args) {
-  std::vector<std::string> valueOptions = {"out",     "jobs",     "emit",   "body",
-                                           "subtest", "database", "points", "zip"};
-  for (const char* name : kRunOptionNames) valueOptions.emplace_back(name);
-  const Options options(args, valueOptions, {"quiet"});
-
-  if (!options.has("out")) throw UsageError("--out DIR is required");
-  Sweep s;
-  s.dir = absoluteFolder(options.text("out"));
-  s.subtest = options.whole("subtest", kDefaultSubtest, kFirstPreset, kLastPreset);
-  s.database = options.whole("database", 0, 0, 1);
-  const long jobs = options.whole("jobs", processorCount(), 1, 4096);
-  const long body = options.whole("body", 1, 1, 10);
-  const std::string emit = options.text("emit", "local");
-  if (emit != "local" && emit != "slurm" && emit != "parallel")
-    throw UsageError("--emit " + emit + ": choose local, slurm or parallel");
-  if (options.has("jobs") && emit != "local")
-    throw UsageError("--jobs is for --emit local; the scheduler decides for " + emit);
-
-  // The lists, and the sweep's definition in canonical form.
-  std::vector<int> given;
-  std::vector<std::vector<double>> lists;
-  RunOptionValues warnings;  // values a file stores changed
-  std::string definition = "# travek5-cli sweep: the points are the product of these lists\n";
-  definition +=
-      "subtest " + std::to_string(s.subtest) + "\ndatabase " + std::to_string(s.database) + "\n";
-  for (int k = 0; k < kRunOptionCount; ++k) {
-    if (!options.has(kRunOptionNames[k])) continue;
-    given.push_back(k);
-    lists.push_back(parseList(k, options.text(kRunOptionNames[k]), warnings));
+static SweepPlan planOf(const SweepRequest& request, RunOptionValues& warnings) {
+  // The sweep's definition in canonical form.
+  SweepPlan plan;
+  std::string& definition = plan.definition;
+  definition = "# travek5-cli sweep: the points are the product of these lists\n";
+  definition += "subtest " + std::to_string(request.subtest) + "\ndatabase " +
+                std::to_string(request.database) + "\n";
+  for (size_t n = 0; n < request.listed.size(); ++n) {
+    const int k = request.listed[n];
+    const std::vector<double>& list = request.lists[n];
     definition += std::string(kRunOptionNames[k]) + " ";
-    for (size_t j = 0; j < lists.back().size(); ++j)
-      definition += (j ? "," : "") + optionText(k, lists.back()[j]);
+    for (size_t j = 0; j < list.size(); ++j) definition += (j ? "," : "") + optionText(k, list[j]);
     definition += "\n";
   }
   // The points: the product of the lists (the first option varying slowest), of the zipped
-  // lists and of the points file's rows. Every point is checked before anything is written.
-  const PointSet set =
-      expandPoints(given, lists, options.text("zip"), options.text("points"), warnings);
+  // lists and of the points file's rows.
+  PointSet set =
+      expandPoints(request.listed, request.lists, request.zip, request.pointsPath, warnings);
   definition += set.definitionExtra;
-  given = set.options;
-  const std::vector<std::vector<double>>& pointValues = set.values;
+  plan.options = std::move(set.options);
+  plan.values = std::move(set.values);
+  return plan;
+}
+
+static Sweep sweepMade(const SweepRequest& request, const SweepPlan& plan, SubtestLock& sweepLock) {
+  Sweep s;
+  s.dir = request.dir;
+  s.subtest = request.subtest;
+  s.database = request.database;
+  const std::vector<int>& given = plan.options;
+  const std::vector<std::vector<double>>& pointValues = plan.values;
   const size_t count = pointValues.size();
+  const std::string& definition = plan.definition;
 
-  printWarnings("sweep", warnings, true);
-
+  // Every point is checked before anything is written.
   for (const std::vector<double>& values : pointValues) {
     const std::string why = pointRefusal(s.subtest, pointOptions(given, values));
     if (!why.empty()) {
@@ -373,7 +236,7 @@ int sweepMain(const std::vector<std::string>& args) {
       for (size_t k = 0; k < given.size(); ++k)
         point += std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " +
                  optionText(given[k], values[k]);
-      throw UsageError("the point with " + point + " cannot run: " + why);
+      throw InputError("the point with " + point + " cannot run: " + why);
     }
   }
 
@@ -385,7 +248,6 @@ int sweepMain(const std::vector<std::string>& args) {
     throw std::runtime_error("cannot create the sweep folder " + s.dir +
                              (ec ? ": " + ec.message() : std::string()));
   // One sweep process per folder: a second one is refused at once, naming the first.
-  SubtestLock sweepLock;
   sweepLock.acquire(s.dir + "/sweep.lock", "the sweep folder " + s.dir);
   std::string existing;
   const fs::file_status definitionStatus = fs::symlink_status(definitionPath, ec);
@@ -399,10 +261,10 @@ int sweepMain(const std::vector<std::string>& args) {
       throw std::runtime_error("cannot read " + definitionPath + " (" + why +
                                "); the folder's sweep cannot be compared with this one");
     if (existing != definition)
-      throw UsageError("the folder " + s.dir + " holds a different sweep (" + definitionPath +
+      throw InputError("the folder " + s.dir + " holds a different sweep (" + definitionPath +
                        "); give the same lists again to resume it, or another --out");
   } else if (fs::exists(s.dir + "/manifest.csv", ec)) {
-    throw UsageError("the folder " + s.dir + " holds a manifest but no definition.txt; " +
+    throw InputError("the folder " + s.dir + " holds a manifest but no definition.txt; " +
                      "give another --out");
   } else {
     replaceFile(definitionPath, definition);
@@ -431,47 +293,12 @@ int sweepMain(const std::vector<std::string>& args) {
     s.points.push_back(point);
   }
   replaceFile(s.dir + "/manifest.csv", manifestText(s));
-  std::printf("sweep of %zu point%s in %s (manifest.csv)\n%s", count, count == 1 ? "" : "s",
-              s.dir.c_str(), describePoints(s.points).c_str());
-
-  if (emit == "slurm") {
-    writeSlurmScript(s, ownExecutable());
-    std::printf("wrote %s/sweep.sbatch; submit it with: sbatch %s\n", s.dir.c_str(),
-                shellQuoted(s.dir + "/sweep.sbatch").c_str());
-    return kExitOk;
-  }
-  if (emit == "parallel") {
-    writeParallelJobs(s, ownExecutable());
-    std::printf("wrote %s/jobs.txt; run it with: parallel < %s\n", s.dir.c_str(),
-                shellQuoted(s.dir + "/jobs.txt").c_str());
-    return kExitOk;
-  }
-  std::fflush(stdout);
-  return runLocal(s, static_cast<int>(jobs), static_cast<int>(body), options.has("quiet"));
+  return s;
 }
-
-int collectMain(const std::vector<std::string>& args) {
-  if (args.empty() || args.front().compare(0, 2, "--") == 0)
-    throw UsageError("collect needs the sweep folder: travek5-cli sweep collect DIR");
-  const std::string dir = absoluteFolder(args.front());
-  const Options options(std::vector<std::string>(args.begin() + 1, args.end()),
-                        {"body", "baseline", "extrapolate", "order"});
-  const long body = options.whole("body", 1, 1, 10);
-  const double order = extrapolationOrder(options);
-  const Sweep s = readManifest(dir);
-  const int open = writeSummary(s, static_cast<int>(body), options.text("baseline"));
-  std::printf("%s/summary.csv and summary.json: %zu point%s, %d not done\n", s.dir.c_str(),
-              s.points.size(), s.points.size() == 1 ? "" : "s", open);
-  if (options.has("extrapolate")) writeExtrapolation(s, order);
-  return kExitOk;
-}
-
-}  // namespace
 
 PointProgram::PointProgram(const std::string& folder, long subtest, long database)
     : program(std::make_unique<Program>(toolkit)) {
   Program& p = *program;
-  toolkit.program = &p;
   p.standardDirectory = standardDirectory();
   ControlFormLoad(p);
   if (database == 1) ControlCommandDBClick(p);
@@ -514,7 +341,7 @@ void replaceFile(const std::string& path, const std::string& contents, bool exec
     throw std::runtime_error("cannot write " + error);
 }
 
-Sweep readManifest(const std::string& dir) {
+static Sweep manifestOf(const std::string& dir) {
   const std::string path = dir + "/manifest.csv";
   std::string text;
   if (!readText(path, text))
@@ -645,10 +472,10 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
   const std::string folder = sweep.folder(point);
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
-    return {"failed", "the point folder " + folder + " is missing"};
+    return {PointState::Failed, "the point folder " + folder + " is missing"};
   PointProgram reader(folder, sweep.subtest, sweep.database);
   Program& p = *reader.program;
-  if (lockHeld(p.lockpath)) return {"running", ""};
+  if (lockHeld(p.lockpath)) return {PointState::Running, ""};
 
   // A snapshot at or beyond the end condition: done.
   const std::string dbpath = trimmedPath(p.dbpath);
@@ -656,30 +483,31 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
   if (hasSnapshot) {
     READCOM(p);
     if (p.fileerr != 0)
-      return {"failed", "the command file " + trimmedPath(p.cmpath) + " cannot be read (" +
-                            fileError(p) + ")"};
+      return {PointState::Failed, "the command file " + trimmedPath(p.cmpath) +
+                                      " cannot be read (" + fileError(p) + ")"};
     const double end = p.cmd.end;
     READDB(p);
     p.files.closeAll();
     if (p.dbdamaged)
-      return {"failed",
+      return {PointState::Failed,
               "the results database " + dbpath + " cannot be restored (" + fileError(p) + ")"};
-    if (end >= 0 && p.endc[1] >= end) return {"done", ""};
+    if (end >= 0 && p.endc[1] >= end) return {PointState::Done, ""};
   }
 
   // What the status file of the latest exec says; the exec log only for older folders.
   PointStatus fromFile;
   if (statusFromFile(p, false, fromFile)) {
-    if (fromFile.status == "done")
-      return {"failed", "its status file says done, but its results database " + dbpath +
-                            (hasSnapshot ? " does not reach the end condition" : " is missing")};
+    if (fromFile.state == PointState::Done)
+      return {PointState::Failed,
+              "its status file says done, but its results database " + dbpath +
+                  (hasSnapshot ? " does not reach the end condition" : " is missing")};
     return fromFile;
   }
 
   // Otherwise what the latest exec of the point said last.
   std::string log;
   if (!readTail(folder + "/exec.log", 65536, log) || log.empty())
-    return {hasSnapshot ? "stopped" : "pending", ""};
+    return {hasSnapshot ? PointState::Stopped : PointState::Pending, ""};
   std::vector<std::string> lines;
   std::string line;
   std::istringstream in(log);
@@ -693,12 +521,12 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
     return l.compare(0, 4, "rev ") == 0 ||
            l.compare(0, 38, "travek5-cli: stopping at the end of th") == 0;
   };
-  if (lines.empty()) return {hasSnapshot ? "stopped" : "pending", ""};
+  if (lines.empty()) return {hasSnapshot ? PointState::Stopped : PointState::Pending, ""};
   if (lines.back().compare(0, 17, "results database:") == 0 ||
       lines.back().compare(0, 28, "travek5-cli sweep: stopped: ") == 0)
-    return {"stopped", ""};
+    return {PointState::Stopped, ""};
   if (isProgress(lines.back()))
-    return {"failed",
+    return {PointState::Failed,
             "its run ended without its closing report (killed?); see " + folder + "/exec.log"};
   // The error lines after the last progress line or closing report.
   size_t first = lines.size();
@@ -709,7 +537,7 @@ PointStatus pointStatus(const Sweep& sweep, const Point& point) {
   for (size_t k = first; k < lines.size(); ++k)
     message += (message.empty() ? "" : " / ") + lines[k];
   if (message.size() > 400) message = message.substr(0, 400) + "...";
-  return {"failed", message};
+  return {PointState::Failed, message};
 }
 
 std::string pointDisagreement(const Sweep& sweep, const Point& point) {
@@ -733,35 +561,16 @@ std::string pointDisagreement(const Sweep& sweep, const Point& point) {
   return "";
 }
 
-}  // namespace sweep
-
-std::string sweepHelp() {
-  return std::string(sweep::kSweepHelp) +
-         "Run options (each one value or a comma-separated list such as --c 0,300000; the\n"
-         "points of a sweep must end, so --end takes 0 to 32767):\n" +
-         runOptionsHelp(RunOptionUse::StoredCommand) + "\n" + sweep::kSweepOptionsHelp;
+Result<SweepPlan> planSweep(const SweepRequest& request, RunOptionValues& warnings) {
+  return attempt([&] { return planOf(request, warnings); });
 }
 
-int sweepSubcommand(const std::vector<std::string>& args) {
-  const bool collect = !args.empty() && args.front() == "collect";
-  if (sweep::wantsHelp(args)) {
-    std::fputs(sweepHelp().c_str(), stdout);
-    return kExitOk;
-  }
-  try {
-    if (collect) return sweep::collectMain(std::vector<std::string>(args.begin() + 1, args.end()));
-    return sweep::sweepMain(args);
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "travek5-cli sweep%s: %s\nTry 'travek5-cli sweep --help'.\n",
-                 collect ? " collect" : "", error.what());
-    return kExitUsage;
-  } catch (const RuntimeError& error) {
-    std::fprintf(stderr, "travek5-cli sweep: %s\n", runtimeErrorMessage(error).c_str());
-    return kExitRunError;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "travek5-cli sweep%s: %s\n", collect ? " collect" : "", error.what());
-    return kExitRunError;
-  }
+Result<Sweep> prepareSweep(const SweepRequest& request, const SweepPlan& plan, SubtestLock& lock) {
+  return attempt([&] { return sweepMade(request, plan, lock); });
 }
 
-}  // namespace travek5::cli
+Result<Sweep> readManifest(const std::string& dir) {
+  return attempt([&] { return manifestOf(dir); });
+}
+
+}  // namespace travek5::studies::sweep
