@@ -27,6 +27,7 @@
 #include "setup/parameters.h"
 #include "setup/setup.h"
 #include "state/ranges.h"
+#include "state/units.h"
 #include "ui/headless.h"
 #include "ui/ui.h"
 
@@ -118,7 +119,7 @@ class PythonToolkit : public Toolkit {
       py::dict info;
       info["revolutions"] = p.endc[1];
       info["end"] = static_cast<int>(p.endmax);
-      info["years"] = p.tsim / 31557600.0;
+      info["years"] = p.tsim / kSecondsPerJulianYear;
       info["steps"] = p.tcnt;
       info["steps_per_second"] = rate;
       progress(info);
@@ -327,7 +328,7 @@ class Experiment {
     std::optional<double> lastStep;
     if (steps) lastStep = std::ceil(*steps);
     if (years && p.cmd.tdelta > 0) {
-      const double atTime = firstStepAtTime(*years * 31557600.0, p.cmd.tdelta);
+      const double atTime = firstStepAtTime(*years * kSecondsPerJulianYear, p.cmd.tdelta);
       if (!lastStep || atTime < *lastStep) lastStep = atTime;
     }
     p.stopAtStep = lastStep ? *lastStep : -1;
@@ -358,7 +359,7 @@ class Experiment {
     out["finished"] = p.endmax >= 0 && p.endc[1] >= static_cast<double>(p.endmax);
     out["revolutions"] = p.endc[1];
     out["steps"] = p.tcnt;
-    out["years"] = p.tcnt * p.tdelta / 31557600.0;
+    out["years"] = p.tcnt * p.tdelta / kSecondsPerJulianYear;
     return out;
   }
 

@@ -2,6 +2,7 @@
 
 #include "platform/wholefile.h"
 #include "qt/png_image.h"
+#include "state/units.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -28,8 +29,6 @@ namespace travek5::qt {
 
 namespace {
 
-constexpr double kSecondsPerYear = 3.15576E+7;  // Julian year
-constexpr double kYearsPerCentury = 100;
 constexpr double kKmPerMillionKm = 1e6;
 
 QString number(double v, int digits = 6) {
@@ -62,7 +61,7 @@ FittedLine lineThrough(const std::vector<double>& t, const std::vector<double>& 
   meanT /= static_cast<double>(t.size());
   meanY /= static_cast<double>(t.size());
   // slope in arcsec per century, t in seconds
-  line.intercept = meanY - fit.slope / (kYearsPerCentury * kSecondsPerYear) * meanT;
+  line.intercept = meanY - fit.slope / kSecondsPerJulianCentury * meanT;
   line.valid = true;
   return line;
 }
@@ -195,8 +194,8 @@ struct TurnChart {
     if (!std::isfinite(value)) return;
     t.push_back(time);
     turn.push_back(value);
-    dots->append(time / kSecondsPerYear, value);
-    xr.add(time / kSecondsPerYear);
+    dots->append(time / kSecondsPerJulianYear, value);
+    xr.add(time / kSecondsPerJulianYear);
     yr.add(value);
   }
   // The line of the rate over the points so far; the axes follow the points.
@@ -205,7 +204,7 @@ struct TurnChart {
     lsq->setName(rateText(fitted));
     QList<QPointF> ends;
     if (fitted.valid && xr.lo <= xr.hi) {
-      const double perYear = fitted.slope / kYearsPerCentury;
+      const double perYear = fitted.slope / (kSecondsPerJulianCentury / kSecondsPerJulianYear);
       for (double years : {xr.lo, xr.hi})
         ends << QPointF(years, fitted.intercept + perYear * years);
     }

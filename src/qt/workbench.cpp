@@ -1,4 +1,5 @@
 #include "qt/workbench.h"
+#include "state/units.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,9 +56,8 @@ namespace travek5::qt {
 
 namespace {
 
-constexpr double kSecondsPerYear = 3.15576E+7;  // Julian year
-constexpr qint64 kProgressInterval = 100;       // ms between two progress updates
-constexpr int kRecordBytes = 188;               // one revolution record
+constexpr qint64 kProgressInterval = 100;  // ms between two progress updates
+constexpr int kRecordBytes = 188;          // one revolution record
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -607,7 +607,7 @@ void Workbench::runYielded() {
   ++yields_;
   if (startRevolutions_ < 0) {
     startRevolutions_ = p_->endc[1];
-    startYears_ = p_->tsim / kSecondsPerYear;
+    startYears_ = p_->tsim / kSecondsPerJulianYear;
   }
   updateProgress(false);
   // The chart takes each record as it is written: the file is looked at on every yield (its
@@ -620,7 +620,7 @@ void Workbench::updateProgress(bool force) {
   if (!force && sinceProgress_.isValid() && sinceProgress_.elapsed() < kProgressInterval) return;
   sinceProgress_.restart();
   const Program& p = *p_;
-  const double revolutions = p.endc[1], years = p.tsim / kSecondsPerYear;
+  const double revolutions = p.endc[1], years = p.tsim / kSecondsPerJulianYear;
   const double end = p.endmax;
   progress_->setValue(end > 0 ? static_cast<int>(std::clamp(revolutions / end, 0.0, 1.0) * 1000)
                               : 0);
