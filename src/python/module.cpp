@@ -404,12 +404,20 @@ class Experiment {
     Program& p = *session.program;
     p.subtest = static_cast<Integer>(subtest_);
     FILENAMES(p);
-    ApsidesTable table;
-    ApsidesRunParameters run;
-    std::string error;
-    if (!loadApsides(p, body, table, run, error))
-      raiseRunError(p.fileerr > 0 ? static_cast<int>(p.fileerr) : static_cast<int>(errFileNotFound),
-                    "sub test " + std::to_string(subtest_) + ": " + error);
+    Result<ApsidesLoad> loaded = loadApsides(p, body);
+    // A damaged record that ended the analysis is an error, as for travek5-cli apsides.
+    if (loaded && !loaded.value().problem.empty())
+      raiseRunError(p.fileerr > 0 ? static_cast<int>(p.fileerr) : static_cast<int>(errTypeMismatch),
+                    "sub test " + std::to_string(subtest_) + ": " + loaded.value().problem);
+    if (!loaded) {
+      // The file error the reading met, or "file not found" for records of no use at all.
+      const int number = loaded.failure().number > 0 ? loaded.failure().number
+                         : p.fileerr > 0             ? static_cast<int>(p.fileerr)
+                                                     : static_cast<int>(errFileNotFound);
+      raiseRunError(number, "sub test " + std::to_string(subtest_) + ": " + loaded.message());
+    }
+    const ApsidesTable& table = loaded.value().table;
+    const ApsidesRunParameters& run = loaded.value().parameters;
     py::dict columns;
     for (const ApsidesColumn& c : apsidesColumns()) {
       if (!c.value) {

@@ -223,7 +223,11 @@ bool loadApsidesChart(Program& p, int body, ApsidesChartInput& input, std::strin
   input = ApsidesChartInput{};
   input.subtest = p.subtest;
   input.body = body;
-  if (!loadApsides(p, body, input.table, input.run, error)) return false;
+  Result<ApsidesLoad> loaded = loadApsides(p, body);
+  error = loaded ? loaded.value().problem : loaded.message();
+  if (!error.empty()) return false;
+  input.table = std::move(loaded.value().table);
+  input.run = std::move(loaded.value().parameters);
   // Test 1 puts the chosen planet in the place of body 1, test 2 in the place of body 2.
   int index = body;
   const long test = std::lround(input.run.test);
