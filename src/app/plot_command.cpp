@@ -7,10 +7,16 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "cli/cli.h"
 #include "platform/errors.h"
@@ -102,6 +108,31 @@ bool endsWith(const std::string& text, const std::string& end) {
 // travek5-cli runs it).
 std::string shownName = "travek5-plot";
 
+// XDG_RUNTIME_DIR for this process when the environment names none: a folder made with
+// mkdtemp (mode 0700, a name no one else has) and removed with whatever Qt put into it.
+class PrivateRuntimeFolder {
+ public:
+  PrivateRuntimeFolder() {
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given && *given) return;
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/travek5-plot-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;  // Qt then warns and picks its own
+    folder_ = pattern;
+    ::setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+  ~PrivateRuntimeFolder() {
+    if (folder_.empty()) return;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+  PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+ private:
+  std::string folder_;
+};
+
 int plotMain(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = kCommonOptions;
   valueOptions.insert(valueOptions.end(), {"subtest", "body", "sweep", "x", "out", "width",
@@ -173,6 +204,9 @@ int plotMain(const std::vector<std::string>& args) {
                        r.v, r.phi, static_cast<double>(apsides.table.summary.revolutions)});
   }
 
+  // Qt wants a private runtime folder and warns on every run without one (a batch job, a
+  // cron job, sudo): give it a fresh one of this process's own, removed again at the end.
+  const PrivateRuntimeFolder runtimeFolder;
   // The offscreen platform, whatever the environment says: the picture needs no screen.
   static int qtArgc = 3;
   static char program[] = "travek5-plot", platformOption[] = "-platform", platform[] = "offscreen";

@@ -46,22 +46,18 @@ std::vector<const ApsidesRow*> lastRun(const ApsidesTable& table) {
   return rows;
 }
 
-// A least-squares line through the mean of the points with the given slope (per second).
+// The least-squares line of the turn against time (the one line fit of the apsides), shown with
+// the summary's rate and its batch-means error as the legend gives them.
 FittedLine lineThrough(const std::vector<double>& t, const std::vector<double>& y,
                        const RateEstimate& fit) {
   FittedLine line;
   line.slope = fit.slope;
   line.standardError = fit.standardError;
-  if (t.empty() || !std::isfinite(fit.slope)) return line;
-  double meanT = 0, meanY = 0;
-  for (size_t k = 0; k < t.size(); ++k) {
-    meanT += t[k];
-    meanY += y[k];
-  }
-  meanT /= static_cast<double>(t.size());
-  meanY /= static_cast<double>(t.size());
-  // slope in arcsec per century, t in seconds
-  line.intercept = meanY - fit.slope / kSecondsPerJulianCentury * meanT;
+  LineFit points;
+  for (size_t k = 0; k < t.size() && k < y.size(); ++k) points.add(t[k], y[k]);
+  const SlopeFit fitted = points.fit();
+  if (!std::isfinite(fit.slope) || !std::isfinite(fitted.intercept)) return line;
+  line.intercept = fitted.intercept;  // arcsec at time 0
   line.valid = true;
   return line;
 }

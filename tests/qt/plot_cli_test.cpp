@@ -121,6 +121,20 @@ TEST_F(PlotCli, PngAndSvgOfASubTestHaveTheSizeAskedForAndHoldText) {
   }
 }
 
+// Without XDG_RUNTIME_DIR (a batch job, sudo) the chart program gives Qt a private runtime
+// folder of its own: no warning, and nothing is left behind in the temporary folder.
+TEST_F(PlotCli, WithoutARuntimeFolderNothingIsSaidAndNothingLeft) {
+  const fs::path scratch = fs::path(dir()) / "tmp-of-the-run";
+  fs::create_directories(scratch);
+  const fs::path out = fs::path(dir()) / "no-runtime.png";
+  const Result r = shell("env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY TMPDIR='" +
+                         scratch.string() + "' '" TRAVEK5_CLI_PATH "' plot --subtest 7 --out '" +
+                         out.string() + "' --dir '" + dir() + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("XDG_RUNTIME_DIR"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::is_empty(scratch)) << "left in " << scratch;
+}
+
 // A sweep's summary.csv, read by its header names (the columns in any order), plotted against
 // one option; a failed row without a rate is left out.
 TEST_F(PlotCli, SweepSummaryAgainstAnOption) {
