@@ -79,7 +79,10 @@ void aphelionAt(Program& p, RunState& rs, int i, double tt, double tcntPassage) 
   p.tcntlast[i] = tcntPassage;
   if (p.firstrev[i] == 0) p.endc[i] = p.endc[i] + 1;
   if (i == 1) updateSpeedFactor(p, rs);
-  PRINTDATA(p, static_cast<Integer>(i), 0, 0, 1);
+  if (rs.wh)
+    rs.pendingReport.keep(p, computeBodyReport(p, i, 1));
+  else
+    PRINTDATA(p, static_cast<Integer>(i), 0, 0, 1);
   p.ecc[i] = eccentricity(p, i);
   if (p.ecc[i] < 0.0001) writeTraceLine(p, rs, i, 1);
   p.lastkind[i] = 1;

@@ -65,6 +65,28 @@ PassageReport computeBodyReport(PassageTables& t, int i, Integer kind,
 // Trij30(0 to 27).
 void showBodyReport(Program& p, const PassageReport& r);
 
+// What an aphelion's report shows in the display boxes: the report and the program's values
+// the boxes are formed from, as they were at the passage.
+struct ShownBodyReport {
+  PassageReport report;
+  double tsim = 0, tcnt = 0, tdelta = 0, dmaxsq = 0;       // s, steps, s, km^2
+  double hoekt0 = 0, hoekt1 = 0, hoekt2 = 0;               // in-plane longitudes, degrees
+  double tt103 = 0, tt103i = 0;                            // body 1's aphelion times, s
+  double hoek03 = 0, hoeki = 0, hoekrate = 0, hoek23 = 0;  // body 1's tables
+};
+
+// The display boxes of the reports since the last refresh, formed only at the refresh (the
+// `wh` method's runs, whose passages come every few dozen steps): at the refresh the boxes get
+// the texts the latest report and the latest report of body 1 would have written.
+struct PendingBodyReport {
+  void keep(const Program& p, const PassageReport& r);
+  // Writes the kept reports into the boxes and forgets them; nothing when none is kept.
+  void show(Program& p);
+
+  ShownBodyReport latest, bodyOne;
+  bool hasLatest = false, hasBodyOne = false;
+};
+
 // Draws the figure points of a passage and writes the figure's value boxes (figure mode).
 using FigurePoints = void (*)(Program& p, const PassageReport& r);
 

@@ -274,6 +274,7 @@ bool finishStep(Program& p, RunState& rs) {
     }
   }
   if (rs.dispflag == 1) {
+    rs.pendingReport.show(p);
     refreshDisplay(p, rs.shown);
     // Faults of this pass are the run's own and are reported before the front end runs. They
     // may be faults of the step's analysis as well, so a run they end takes no snapshot.
@@ -427,6 +428,8 @@ void MAIN(Program& p) {
     p.tk->message(p.runErrorMessage);
     noteRunStatus(p, rs, RunStatusState::Failed, p.runErrorNumber, p.runErrorMessage);
   }
+  // The reports of the passages after the last refresh reach the display boxes as well.
+  rs.pendingReport.show(p);
   p.logFile.close();
   p.storeerr = 0;
   p.storewhat.clear();

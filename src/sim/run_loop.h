@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/body_report.h"
 #include "sim/integrator.h"
 #include "state/program.h"
 
@@ -71,6 +72,9 @@ struct RunState {
   int analysedBody = -1;
   // The run steps with the kick-Kepler-kick method (p.wh): every step takes the full pass.
   bool wh = false;
+  // The body reports of the passages since the last refresh, for the display boxes (wh runs:
+  // see PendingBodyReport).
+  PendingBodyReport pendingReport;
   // The post-Newtonian term of body 0's field is on (p.gr): the step with its passes.
   bool gr = false;
   // Command execution's status file (sim/run_status.h): written while this run holds the

@@ -29,7 +29,13 @@ namespace travek5 {
 
 namespace {
 
-constexpr int kRootSteps = 16;  // steps of the root finder that dates an event
+constexpr int kRootSteps = 16;  // steps of the root finder that dates an event at most
+// Change of the root finder's estimate, as a fraction of the step, below which the estimate is
+// taken as converged: 1e-13 of a step is below 1e-6 s for every step up to 10^7 s, and the
+// finder's superlinear convergence puts the estimate after such a change at the rounding of
+// the fraction (measured: 3 to 4 evaluations for an aphelion of Mercury at 48 steps per
+// revolution, against 5 to 7 when it goes on until the bracket stops moving).
+constexpr double kRootConverged = 1e-13;
 
 // Position and velocity of planet i relative to body 0 at the fraction s of the latest step.
 void relativeAt(const WhState& w, int i, double s, double r[3], double u[3]) {
@@ -56,15 +62,19 @@ double heightAt(const WhState& w, int i, double s) {
 
 // The root in [0, 1] of f, whose values at 0 and 1 (f0, f1) have opposite signs (or f1 is 0):
 // the Illinois form of regula falsi, which keeps the root bracketed and converges
-// superlinearly, always kRootSteps steps.
+// superlinearly, at most kRootSteps steps; it ends when an estimate moves by less than
+// kRootConverged.
 template <class F>
 double root(F f, double f0, double f1) {
   double a = 0, b = 1, fa = f0, fb = f1;
   int side = 0;
+  double previous = -1;  // the estimate before (none yet)
   for (int k = 0; k < kRootSteps; ++k) {
     if (fb == fa) break;
     const double c = b - fb * (b - a) / (fb - fa);
     if (!(c > a && c < b)) break;  // converged to the rounding of the bracket
+    if (std::fabs(c - previous) < kRootConverged) return c;
+    previous = c;
     const double fc = f(c);
     if ((fc < 0) == (fb < 0)) {
       b = c, fb = fc;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -318,6 +319,53 @@ TEST_F(BodyReport, StoredRecordsGiveTheReportOfTheLiveRun) {
     EXPECT_EQ(tables.hoek23[1], s.hoek23[1]) << k;
   }
   s.files.closeAll();
+}
+
+// Reports kept for the next refresh (PendingBodyReport) leave in the boxes what the same
+// reports shown at their passages leave there, whatever the order of the bodies; a refresh
+// with no report kept writes no box.
+TEST(PendingBodyReport, ShownAtTheRefreshLikeAtEachPassage) {
+  const std::vector<std::vector<int>> sequences = {{1},       {2},          {1, 2},   {2, 1},
+                                                   {1, 2, 1}, {2, 1, 2, 2}, {1, 1, 1}};
+  for (const std::vector<int>& bodies : sequences) {
+    ScriptedToolkit tkAtOnce, tkLater;
+    Program atOnce(tkAtOnce), later(tkLater);
+    PendingBodyReport pending;
+    for (Program* q : {&atOnce, &later}) {
+      q->FormDisplay.load();
+      q->tdelta = 100;
+    }
+    std::string steps;
+    for (size_t k = 0; k < bodies.size(); ++k) {
+      const int i = bodies[k];
+      steps += std::to_string(i) + " ";
+      for (Program* q : {&atOnce, &later}) {
+        // Squared distances 4, 5 + k, 4 about the Sun at the origin, a later time each passage.
+        q->xt0[i] = 2, q->yt0[i] = 0;
+        q->xt1[i] = 1, q->yt1[i] = 2 + 0.1 * k;
+        q->xt2[i] = 0, q->yt2[i] = 2;
+        q->tcnt = 10 + 7 * k;
+        q->tsim = q->tcnt * q->tdelta;
+        q->endc[i] = k;
+      }
+      PRINTDATA(atOnce, i, 0, 0, 1);
+      pending.keep(later, computeBodyReport(later, i, 1));
+    }
+    later.tcnt = 999, later.tsim = 1e6, later.dmaxsq = 1e9;  // values of later steps
+    pending.show(later);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(later.FormDisplay.Trij29(k).text(), atOnce.FormDisplay.Trij29(k).text())
+          << "bodies " << steps << "Trij29(" << k << ")";
+    for (int k = 0; k < 28; ++k)
+      EXPECT_EQ(later.FormDisplay.Trij30(k).text(), atOnce.FormDisplay.Trij30(k).text())
+          << "bodies " << steps << "Trij30(" << k << ")";
+    // Nothing kept: the next refresh leaves the boxes as they are.
+    later.FormDisplay.Trij29(0).setText("kept");
+    later.FormDisplay.Trij30(1).setText("kept");
+    pending.show(later);
+    EXPECT_EQ(later.FormDisplay.Trij29(0).text(), "kept") << "bodies " << steps;
+    EXPECT_EQ(later.FormDisplay.Trij30(1).text(), "kept") << "bodies " << steps;
+  }
 }
 
 }  // namespace

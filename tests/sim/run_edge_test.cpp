@@ -2,6 +2,7 @@
 // refreshes of the display conditions, and what the display shows for a two-body test.
 #include <gtest/gtest.h>
 
+#include "platform/numtext.h"
 #include "sim/run.h"
 #include "sim/run_loop.h"
 #include "sim/run_support.h"
@@ -184,6 +185,21 @@ TEST_F(RunEdges, ResultsSurviveInSlotsAboveTheRun) {
   MAIN(*p);
   ASSERT_EQ(p->runErrorNumber, 0);
   EXPECT_EQ(p->rr1max[3], earth);
+}
+
+// A `wh` run forms the body report's boxes at the refresh: a run that ends before any refresh
+// still shows the report of its last aphelion (the one that ended it, in its last step).
+TEST_F(RunEdges, WhRunShowsItsLastAphelionWithoutARefresh) {
+  auto p = mercury();
+  p->menumethod = 1;
+  p->menutdelta = 7600543.0 / 48;  // s: 48 steps per revolution of Mercury
+  p->menudispcond = 1e9;
+  p->menuend = 2;
+  MAIN(*p);
+  ASSERT_EQ(p->runErrorNumber, 0) << p->runErrorMessage;
+  EXPECT_EQ(p->endc[1], 2);
+  EXPECT_EQ(p->FormDisplay.Trij29(0).text(), labelStr("cycle ", p->tcnt));
+  EXPECT_EQ(p->FormDisplay.Trij30(0).text(), "t  0");
 }
 
 }  // namespace
