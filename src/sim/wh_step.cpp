@@ -334,23 +334,82 @@ void whStep(WhState& w, bool relativity) {
   w.tcnt = w.tcnt + 1;
 }
 
+namespace {
+
+// Kick acceleration of body i in the synchronised state b, km/s^2: the whole acceleration less
+// the Kepler pull its drift carries (body 0: the whole acceleration).
+void kickOf(const WhState& w, const WhBodies& b, int i, double k[3]) {
+  k[0] = b.ax[i];
+  k[1] = b.ay[i];
+  k[2] = b.az[i];
+  if (i == 0) return;
+  const double rx = b.x[i] - b.x[0], ry = b.y[i] - b.y[0], rz = b.z[i] - b.z[0];
+  const double r2 = rx * rx + ry * ry + rz * rz;
+  const double k3 = w.mu[i] / (r2 * std::sqrt(r2));
+  k[0] = b.ax[i] + k3 * rx;
+  k[1] = b.ay[i] + k3 * ry;
+  k[2] = b.az[i] + k3 * rz;
+}
+
+// The rate of body i's positions at the two ends of the latest step (km/s; older end into va,
+// newer into vb). The synchronised states of a kick-drift-kick step lie on a smooth curve whose
+// velocity is not the synchronised velocity v but v - (dt^2 / 6) dk/dt, k the kick
+// acceleration (exact for the leapfrog of a harmonic oscillator, the leading term in general).
+// The difference, some eps (n dt)^2 v for a perturbation eps of the Kepler pull, is small, but
+// a Hermite through positions with the synchronised velocities carries it as an error that
+// changes with the place in the step (zero positions error at the ends, velocity error -1 to
+// +0.9 of it), so a passage's longitude would depend on where in the step grid it falls. dk/dt
+// from the kick accelerations of the last three states (two at the first step).
+void curveVelocities(const WhState& w, int i, double va[3], double vb[3]) {
+  const WhBodies& b = w.history[w.head];
+  const WhBodies& a = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
+  const double h = w.dt;
+  double kb[3], ka[3], ra[3], rb[3];
+  kickOf(w, b, i, kb);
+  kickOf(w, a, i, ka);
+  if (w.count >= 3) {
+    double ko[3];
+    kickOf(w, w.history[(w.head - 2 + kWhHistory) % kWhHistory], i, ko);
+    for (int k = 0; k < 3; ++k) {
+      ra[k] = (kb[k] - ko[k]) / (2 * h);
+      rb[k] = ((3 * kb[k] - 4 * ka[k]) + ko[k]) / (2 * h);
+    }
+  } else {
+    for (int k = 0; k < 3; ++k) ra[k] = rb[k] = (kb[k] - ka[k]) / h;
+  }
+  const double f = h * h * (1.0 / 6);
+  const double avel[3] = {a.vx[i], a.vy[i], a.vz[i]}, bvel[3] = {b.vx[i], b.vy[i], b.vz[i]};
+  for (int k = 0; k < 3; ++k) {
+    va[k] = avel[k] - f * ra[k];
+    vb[k] = bvel[k] - f * rb[k];
+  }
+}
+
+}  // namespace
+
 void whDenseState(const WhState& w, int i, double s, double pos[3], double vel[3]) {
   const WhBodies& b = w.history[w.head];
   const WhBodies& a = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
   const double h = w.dt;
-  whDensePosition(w, i, s, pos);
-  vel[0] = hermite5Rate(a.x[i], a.vx[i], a.ax[i], b.x[i], b.vx[i], b.ax[i], h, s);
-  vel[1] = hermite5Rate(a.y[i], a.vy[i], a.ay[i], b.y[i], b.vy[i], b.ay[i], h, s);
-  vel[2] = hermite5Rate(a.z[i], a.vz[i], a.az[i], b.z[i], b.vz[i], b.az[i], h, s);
+  double va[3], vb[3];
+  curveVelocities(w, i, va, vb);
+  pos[0] = hermite5(a.x[i], va[0], a.ax[i], b.x[i], vb[0], b.ax[i], h, s);
+  pos[1] = hermite5(a.y[i], va[1], a.ay[i], b.y[i], vb[1], b.ay[i], h, s);
+  pos[2] = hermite5(a.z[i], va[2], a.az[i], b.z[i], vb[2], b.az[i], h, s);
+  vel[0] = hermite5Rate(a.x[i], va[0], a.ax[i], b.x[i], vb[0], b.ax[i], h, s);
+  vel[1] = hermite5Rate(a.y[i], va[1], a.ay[i], b.y[i], vb[1], b.ay[i], h, s);
+  vel[2] = hermite5Rate(a.z[i], va[2], a.az[i], b.z[i], vb[2], b.az[i], h, s);
 }
 
 void whDensePosition(const WhState& w, int i, double s, double out[3]) {
   const WhBodies& b = w.history[w.head];
   const WhBodies& a = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
   const double h = w.dt;
-  out[0] = hermite5(a.x[i], a.vx[i], a.ax[i], b.x[i], b.vx[i], b.ax[i], h, s);
-  out[1] = hermite5(a.y[i], a.vy[i], a.ay[i], b.y[i], b.vy[i], b.ay[i], h, s);
-  out[2] = hermite5(a.z[i], a.vz[i], a.az[i], b.z[i], b.vz[i], b.az[i], h, s);
+  double va[3], vb[3];
+  curveVelocities(w, i, va, vb);
+  out[0] = hermite5(a.x[i], va[0], a.ax[i], b.x[i], vb[0], b.ax[i], h, s);
+  out[1] = hermite5(a.y[i], va[1], a.ay[i], b.y[i], vb[1], b.ay[i], h, s);
+  out[2] = hermite5(a.z[i], va[2], a.az[i], b.z[i], vb[2], b.az[i], h, s);
 }
 
 }  // namespace travek5

@@ -36,8 +36,10 @@ void whSetup(WhState& w, int nstars, double gconst, const WhStart& start, double
 void whStep(WhState& w, bool relativity = false);
 
 // Dense output across the latest step: the position of body i (km) at the fraction s (0: the
-// step's start, 1: its end) of the step, the quintic Hermite through the synchronised states at
-// the step's two ends. Needs a step taken (w.count >= 2).
+// step's start, 1: its end) of the step, the quintic Hermite through the synchronised positions
+// and accelerations at the step's two ends with the rate of those positions there (the
+// synchronised velocity less dt^2 / 6 times the rate of the kick acceleration, which the
+// history gives). Needs a step taken (w.count >= 2).
 void whDensePosition(const WhState& w, int i, double s, double out[3]);
 
 // The same with the velocity (km/s) there, the derivative of that Hermite.

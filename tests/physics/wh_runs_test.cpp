@@ -38,42 +38,49 @@ double effectOf(const TempFolder& folder, double phi, int method, double dt) {
   return finite - rateOf(folder, s);
 }
 
-// The finite-c effect in the headline (Sun-frame) apsidal rate against the old method
-// extrapolated to dt -> 0 (its finite-c effect converges as dt: from the runs at 50 and 25 s;
-// measured 104.241, 470.234 and -103.744"/cy for phi 0, 77.4 and 180). For phi 77.4 (the drift
-// along the line of apsides) within 0.05 % at 48 steps per revolution and 0.005 % at 190
-// (measured: 470.224 and 470.246"/cy). Across the line of apsides (phi 0 and 180) the orbit's
-// period changes from revolution to revolution, so the aphelion slides through the step grid
-// and meets the scheme's periodic error of the elements (O(dt^2), the same in every synchronised
-// state at one place of the orbit) at a slowly changing place: the turn per revolution drifts
-// by up to 15 % at 48 steps. With a whole number of steps per revolution the slide over 20
-// revolutions is a small part of a step and the error does not average out: measured 107.55
-// and -108.06"/cy at exactly 48 steps (3 and 4 %), 104.09 and -103.65 at exactly 190 (0.14 and
-// 0.09 %); the dense output is not the cause (a Kepler orbit plus the Hermite of the
-// perturbation alone gives the same). At 190.5 steps 104.272 and -103.762"/cy: the test takes
-// those within 0.05"/cy (0.05 %).
-TEST(WhRuns, FiniteSpeedEffectOfMercuryAgreesWithTheOldStep) {
+// The finite-c effect in the headline (Sun-frame) apsidal rate at 48 and 190 steps per
+// revolution (whole counts and a quarter, half and three quarters more, so that the passages
+// meet the step grid at other places) against the same method converged (1520.5 steps per
+// revolution: 104.2288, 470.2465 and -103.7268"/cy for phi 0, 77.4 and 180; 760.5 steps agree
+// within 0.0002): within 0.05 % at 48 and 0.005 % at 190. Across the line of apsides (phi 0
+// and 180) the orbit's period changes from revolution to revolution, so the aphelion slides
+// through the step grid over the run; the passages are read on the dense output, whose Hermite
+// takes the rate of the synchronised positions (sim/wh_step.cpp), else its error, which changes
+// with the place in the step, made 107.55 and -108.06"/cy at 48 steps (3 and 4 %). What is
+// left of it at exactly 48 steps for phi 0 (the slide over 20 revolutions is 0.6 of a step
+// there and the residual, about 0.002" in the longitude, does not average out): measured
+// 104.2938"/cy, 0.062 %; that case is held to 0.07 %. Measured at 48, 48.25, 48.5, 48.75
+// steps: phi 0 104.2938, 104.2266, 104.2264, 104.2077; phi 77.4 470.2392, 470.2310, 470.2332,
+// 470.2401; phi 180 -103.7161, -103.7350, -103.7456, -103.7422; at 190 to 190.75 all within
+// 0.0011"/cy. The old step extrapolated to dt -> 0 from 50 and 25 s (its effect converges with
+// an order of 0.55 to 0.7 here, so that estimate is uncertain by some 0.03"/cy; measured
+// 104.241, 470.234, -103.744) agrees with the converged value within 0.03"/cy.
+TEST(WhRuns, FiniteSpeedEffectOfMercuryConvergesAndAgreesWithTheOldStep) {
   TempFolder folder;
   ASSERT_TRUE(copyShippedEphemeris(folder));
   struct Case {
-    double phi;
-    double steps;      // per revolution
-    double tolerance;  // arcsec per century
+    double steps;     // per revolution
+    double fraction;  // tolerance, of the converged effect
   };
-  const Case cases[] = {
-      {77.4, 48, 5e-4 * 470.2}, {77.4, 190, 5e-5 * 470.2}, {0, 190.5, 0.05}, {180, 190.5, 0.05}};
-  double lastPhi = -1, old = 0;
-  for (const Case& k : cases) {
-    if (k.phi != lastPhi) {
-      old = 2 * effectOf(folder, k.phi, 0, 25) - effectOf(folder, k.phi, 0, 50);
-      lastPhi = k.phi;
+  const Case cases[] = {{48, 5e-4},  {48.25, 5e-4},  {48.5, 5e-4},  {48.75, 5e-4},
+                        {190, 5e-5}, {190.25, 5e-5}, {190.5, 5e-5}, {190.75, 5e-5}};
+  for (double phi : {0.0, 77.4, 180.0}) {
+    const double converged = effectOf(folder, phi, 1, std::floor(kMercuryPeriod / 1520.5));
+    for (const Case& k : cases) {
+      const double fraction = phi == 0 && k.steps == 48 ? 7e-4 : k.fraction;
+      const double wh = effectOf(folder, phi, 1, std::floor(kMercuryPeriod / k.steps));
+      std::printf("phi %5.1f, %6.2f steps per revolution: wh %.4f, converged %.4f\"/cy\n", phi,
+                  k.steps, wh, converged);
+      EXPECT_NEAR(wh, converged, fraction * std::fabs(converged))
+          << "phi " << phi << ", " << k.steps << " steps per revolution: wh " << wh
+          << "\"/cy, the method converged (1520.5 steps) " << converged << "\"/cy, expected within "
+          << fraction * 100 << " %";
     }
-    const double wh = effectOf(folder, k.phi, 1, std::floor(kMercuryPeriod / k.steps));
-    std::printf("phi %5.1f, %5.1f steps per revolution: wh %.4f, old extrapolated %.4f\"/cy\n",
-                k.phi, k.steps, wh, old);
-    EXPECT_NEAR(wh, old, k.tolerance)
-        << "phi " << k.phi << ", " << k.steps << " steps per revolution: wh " << wh
-        << "\"/cy, the old step extrapolated to dt 0 " << old << "\"/cy";
+    const double old = 2 * effectOf(folder, phi, 0, 25) - effectOf(folder, phi, 0, 50);
+    std::printf("phi %5.1f: old step extrapolated %.4f, wh converged %.4f\"/cy\n", phi, old,
+                converged);
+    EXPECT_NEAR(old, converged, 0.03) << "phi " << phi << ": the old step extrapolated to dt 0 "
+                                      << old << "\"/cy, wh converged " << converged << "\"/cy";
   }
 }
 
