@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-# travek5-installable: the programs and what cmake --install copies besides them (manual pages).
+# travek5-installable: the programs and what cmake --install copies besides them (manual pages,
+# the Python module).
 cmake --build build --target travek5-installable
 exec build/travek5 "$@"

@@ -21,7 +21,8 @@ set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME programs)
 
 add_custom_target(travek5-installable)
 add_dependencies(travek5-installable travek5-cli)
-foreach(program travek5 travek5-plot)
+# _travek5: the Python module, which the install copies too (cmake/Python.cmake).
+foreach(program travek5 travek5-plot _travek5)
   if(TARGET ${program})
     add_dependencies(travek5-installable ${program})
   endif()
