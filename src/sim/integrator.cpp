@@ -393,14 +393,19 @@ bool stepAvx2(IntegratorState& g, const double c) {
     for (int j = 0; j < N; ++j) {
       const int at = j * kPadded + b * W;
       // The lanes that hold a pair: not the diagonal, not a slot above nstars. The others
-      // compute on dx = 1 and tau = 0 and add f = +0, which leaves every sum as it is.
+      // compute on dx = 1 and tau = 0 and add f = +0, which leaves every sum as it is. With
+      // c = 0 they compute on dx = 0 instead and add f dx = gm(j) 0 = +-0 unmasked, one blend
+      // fewer behind each division: a sum that starts at +0 is never -0, so adding a zero of
+      // either sign leaves it as it is (a row without any pair still masks f, so a gm(j) that
+      // no pair uses is never multiplied).
       const int pairs = bodyLanes(b) & ~(j / W == b ? 1 << (j % W) : 0);
       const bool plain = pairs == kFull;
       V dx = load(g.dxT + at), dy = load(g.dyT + at), dz = load(g.dzT + at);
       if (!plain) {
-        dx = blendLanes(one, dx, pairs);
-        dy = blendLanes(one, dy, pairs);
-        dz = blendLanes(one, dz, pairs);
+        const V standIn = kRetarded ? one : zero;
+        dx = blendLanes(standIn, dx, pairs);
+        dy = blendLanes(standIn, dy, pairs);
+        dz = blendLanes(standIn, dz, pairs);
       }
       V rx = dx, ry = dy, rz = dz;
       if constexpr (kRetarded) {
@@ -419,7 +424,7 @@ bool stepAvx2(IntegratorState& g, const double c) {
       } else {
         f = div(bcast(&g.gm[j]), load(cubes + at));
       }
-      if (!plain) f = blendLanes(zero, f, pairs);
+      if (!plain && (kRetarded || pairs == 0)) f = blendLanes(zero, f, pairs);
       acc[0] = add(mul(f, rx), acc[0]);
       acc[1] = add(mul(f, ry), acc[1]);
       acc[2] = add(mul(f, rz), acc[2]);
@@ -455,6 +460,9 @@ bool stepAvx2(IntegratorState& g, const double c) {
       storeBodies(t1[a], b, load(t0[a] + b * W));
       storeBodies(t0[a], b, p0);
       bad = orv(bad, nonFinite(p0));  // p0 is 0 in the slots above nstars
+      // Taken here: left alone, the compiler sinks the check to the end of the step and keeps
+      // every p0 on the stack until then.
+      asm("" : "+x"(bad));
     }
   }
 
