@@ -298,28 +298,11 @@ bool stepAvx2(IntegratorState& g, const double c) {
       return add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz));
     };
     auto cube = [&](V r2) { return mul(r2, sqrt(r2)); };
-    // Blocks off the diagonal: rows j of block rb, lanes i of block lb < rb, all of them pairs
-    // (i < j); their transpose is the pairs (j, i) in rows of block lb, lanes of block rb.
-    TRAVEK5_UNROLL
-    for (int rb = 1; rb < NB; ++rb) {
-      TRAVEK5_UNROLL
-      for (int lb = 0; lb < rb; ++lb) {
-        V c[W];
-        TRAVEK5_UNROLL
-        for (int k = 0; k < W; ++k) {
-          const int j = rb * W + k;
-          c[k] = j < N ? cube(r2At(j * kPadded + lb * W)) : one;
-          if (j < N) store(cubes + j * kPadded + lb * W, c[k]);
-        }
-        transpose(c);
-        TRAVEK5_UNROLL
-        for (int k = 0; k < W; ++k) store(cubes + (lb * W + k) * kPadded + rb * W, c[k]);
-      }
-    }
-    // Blocks on the diagonal. A full block holds 6 pairs: (0, 3), (1, 3), (2, 3) from row 3
-    // with (0, 1) from row 1 in its diagonal lane give one vector; (0, 2), (1, 2) from row 2
-    // fill half of another, shared with the next full block. A block of fewer bodies computes
-    // each row, on stand-ins in the lanes without a pair.
+    // Blocks on the diagonal, first: the first pulls divided below (block 0, rows 0 to 3) wait
+    // for their roots; those off the diagonal are needed later. A full block holds 6 pairs:
+    // (0, 3), (1, 3), (2, 3) from row 3 with (0, 1) from row 1 in its diagonal lane give one
+    // vector; (0, 2), (1, 2) from row 2 fill half of another, shared with the next full block.
+    // A block of fewer bodies computes each row, on stand-ins in the lanes without a pair.
     constexpr int kFullBlocks = N / W;
     TRAVEK5_UNROLL
     for (int b = 0; b < kFullBlocks; b += 2) {
@@ -379,6 +362,24 @@ bool stepAvx2(IntegratorState& g, const double c) {
           c = blendLanes(one, cube(add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz))), pairs);
         }
         store(cubes + j * kPadded + b * W, c);
+      }
+    }
+    // Blocks off the diagonal: rows j of block rb, lanes i of block lb < rb, all of them pairs
+    // (i < j); their transpose is the pairs (j, i) in rows of block lb, lanes of block rb.
+    TRAVEK5_UNROLL
+    for (int rb = 1; rb < NB; ++rb) {
+      TRAVEK5_UNROLL
+      for (int lb = 0; lb < rb; ++lb) {
+        V c[W];
+        TRAVEK5_UNROLL
+        for (int k = 0; k < W; ++k) {
+          const int j = rb * W + k;
+          c[k] = j < N ? cube(r2At(j * kPadded + lb * W)) : one;
+          if (j < N) store(cubes + j * kPadded + lb * W, c[k]);
+        }
+        transpose(c);
+        TRAVEK5_UNROLL
+        for (int k = 0; k < W; ++k) store(cubes + (lb * W + k) * kPadded + rb * W, c[k]);
       }
     }
   }
