@@ -298,28 +298,11 @@ bool stepAvx2(IntegratorState& g, const double c) {
       return add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz));
     };
     auto cube = [&](V r2) { return mul(r2, sqrt(r2)); };
-    // Blocks off the diagonal: rows j of block rb, lanes i of block lb < rb, all of them pairs
-    // (i < j); their transpose is the pairs (j, i) in rows of block lb, lanes of block rb.
-    TRAVEK5_UNROLL
-    for (int rb = 1; rb < NB; ++rb) {
-      TRAVEK5_UNROLL
-      for (int lb = 0; lb < rb; ++lb) {
-        V c[W];
-        TRAVEK5_UNROLL
-        for (int k = 0; k < W; ++k) {
-          const int j = rb * W + k;
-          c[k] = j < N ? cube(r2At(j * kPadded + lb * W)) : one;
-          if (j < N) store(cubes + j * kPadded + lb * W, c[k]);
-        }
-        transpose(c);
-        TRAVEK5_UNROLL
-        for (int k = 0; k < W; ++k) store(cubes + (lb * W + k) * kPadded + rb * W, c[k]);
-      }
-    }
-    // Blocks on the diagonal. A full block holds 6 pairs: (0, 3), (1, 3), (2, 3) from row 3
-    // with (0, 1) from row 1 in its diagonal lane give one vector; (0, 2), (1, 2) from row 2
-    // fill half of another, shared with the next full block. A block of fewer bodies computes
-    // each row, on stand-ins in the lanes without a pair.
+    // Blocks on the diagonal, first: the first pulls divided below (block 0, rows 0 to 3) wait
+    // for their roots; those off the diagonal are needed later. A full block holds 6 pairs:
+    // (0, 3), (1, 3), (2, 3) from row 3 with (0, 1) from row 1 in its diagonal lane give one
+    // vector; (0, 2), (1, 2) from row 2 fill half of another, shared with the next full block.
+    // A block of fewer bodies computes each row, on stand-ins in the lanes without a pair.
     constexpr int kFullBlocks = N / W;
     TRAVEK5_UNROLL
     for (int b = 0; b < kFullBlocks; b += 2) {
@@ -381,6 +364,24 @@ bool stepAvx2(IntegratorState& g, const double c) {
         store(cubes + j * kPadded + b * W, c);
       }
     }
+    // Blocks off the diagonal: rows j of block rb, lanes i of block lb < rb, all of them pairs
+    // (i < j); their transpose is the pairs (j, i) in rows of block lb, lanes of block rb.
+    TRAVEK5_UNROLL
+    for (int rb = 1; rb < NB; ++rb) {
+      TRAVEK5_UNROLL
+      for (int lb = 0; lb < rb; ++lb) {
+        V c[W];
+        TRAVEK5_UNROLL
+        for (int k = 0; k < W; ++k) {
+          const int j = rb * W + k;
+          c[k] = j < N ? cube(r2At(j * kPadded + lb * W)) : one;
+          if (j < N) store(cubes + j * kPadded + lb * W, c[k]);
+        }
+        transpose(c);
+        TRAVEK5_UNROLL
+        for (int k = 0; k < W; ++k) store(cubes + (lb * W + k) * kPadded + rb * W, c[k]);
+      }
+    }
   }
 
   // The blocks of pulled bodies one after the other: all pulls on block b in ascending j, then
@@ -393,14 +394,19 @@ bool stepAvx2(IntegratorState& g, const double c) {
     for (int j = 0; j < N; ++j) {
       const int at = j * kPadded + b * W;
       // The lanes that hold a pair: not the diagonal, not a slot above nstars. The others
-      // compute on dx = 1 and tau = 0 and add f = +0, which leaves every sum as it is.
+      // compute on dx = 1 and tau = 0 and add f = +0, which leaves every sum as it is. With
+      // c = 0 they compute on dx = 0 instead and add f dx = gm(j) 0 = +-0 unmasked, one blend
+      // fewer behind each division: a sum that starts at +0 is never -0, so adding a zero of
+      // either sign leaves it as it is (a row without any pair still masks f, so a gm(j) that
+      // no pair uses is never multiplied).
       const int pairs = bodyLanes(b) & ~(j / W == b ? 1 << (j % W) : 0);
       const bool plain = pairs == kFull;
       V dx = load(g.dxT + at), dy = load(g.dyT + at), dz = load(g.dzT + at);
       if (!plain) {
-        dx = blendLanes(one, dx, pairs);
-        dy = blendLanes(one, dy, pairs);
-        dz = blendLanes(one, dz, pairs);
+        const V standIn = kRetarded ? one : zero;
+        dx = blendLanes(standIn, dx, pairs);
+        dy = blendLanes(standIn, dy, pairs);
+        dz = blendLanes(standIn, dz, pairs);
       }
       V rx = dx, ry = dy, rz = dz;
       if constexpr (kRetarded) {
@@ -419,7 +425,7 @@ bool stepAvx2(IntegratorState& g, const double c) {
       } else {
         f = div(bcast(&g.gm[j]), load(cubes + at));
       }
-      if (!plain) f = blendLanes(zero, f, pairs);
+      if (!plain && (kRetarded || pairs == 0)) f = blendLanes(zero, f, pairs);
       acc[0] = add(mul(f, rx), acc[0]);
       acc[1] = add(mul(f, ry), acc[1]);
       acc[2] = add(mul(f, rz), acc[2]);
@@ -455,6 +461,9 @@ bool stepAvx2(IntegratorState& g, const double c) {
       storeBodies(t1[a], b, load(t0[a] + b * W));
       storeBodies(t0[a], b, p0);
       bad = orv(bad, nonFinite(p0));  // p0 is 0 in the slots above nstars
+      // Taken here: left alone, the compiler sinks the check to the end of the step and keeps
+      // every p0 on the stack until then.
+      asm("" : "+x"(bad));
     }
   }
 
