@@ -14,6 +14,7 @@ folders=(
   src/state
   src/setup
   src/ui
+  src/files
   tests/platform
   tests/state
   tests/setup
