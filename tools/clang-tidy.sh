@@ -15,6 +15,7 @@ folders=(
   src/setup
   src/ui
   src/files
+  src/figures
   tests/platform
   tests/state
   tests/setup
