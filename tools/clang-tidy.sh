@@ -16,6 +16,7 @@ folders=(
   src/ui
   src/files
   src/figures
+  src/studies
   tests/platform
   tests/state
   tests/setup
