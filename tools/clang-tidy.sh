@@ -17,6 +17,7 @@ folders=(
   src/files
   src/figures
   src/studies
+  src/cli
   tests/platform
   tests/state
   tests/setup
