@@ -18,6 +18,7 @@ folders=(
   src/figures
   src/studies
   src/cli
+  src/app
   tests/platform
   tests/state
   tests/setup
