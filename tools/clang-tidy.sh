@@ -19,6 +19,7 @@ folders=(
   src/studies
   src/cli
   src/app
+  src/qt
   tests/platform
   tests/state
   tests/setup
