@@ -27,6 +27,7 @@ folders=(
   tests/ui
   tests/qt
   tests/physics
+  tests/files
 )
 build="${1:-build}"
 if [ ! -f "$build/compile_commands.json" ]; then
