@@ -28,6 +28,7 @@ folders=(
   tests/qt
   tests/physics
   tests/files
+  tests/figures
 )
 build="${1:-build}"
 if [ ! -f "$build/compile_commands.json" ]; then
