@@ -29,6 +29,7 @@ folders=(
   tests/physics
   tests/files
   tests/figures
+  tests/studies
 )
 build="${1:-build}"
 if [ ! -f "$build/compile_commands.json" ]; then
