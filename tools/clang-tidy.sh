@@ -30,6 +30,7 @@ folders=(
   tests/files
   tests/figures
   tests/studies
+  tests/sweep
 )
 build="${1:-build}"
 if [ ! -f "$build/compile_commands.json" ]; then
