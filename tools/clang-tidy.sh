@@ -14,6 +14,12 @@ folders=(
   src/state
   src/setup
   src/ui
+  src/files
+  src/figures
+  src/studies
+  src/cli
+  src/app
+  src/qt
   tests/platform
   tests/state
   tests/setup
@@ -21,6 +27,10 @@ folders=(
   tests/ui
   tests/qt
   tests/physics
+  tests/files
+  tests/figures
+  tests/studies
+  tests/sweep
 )
 build="${1:-build}"
 if [ ! -f "$build/compile_commands.json" ]; then

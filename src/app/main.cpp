@@ -180,5 +180,5 @@ int main(int argc, char** argv) {
   desktop.start();
   if (desktop.finished()) return 0;
   if (line.parser.isSet(line.workbench)) desktop.openWorkbench();
-  return app.exec();
+  return QApplication::exec();
 }

@@ -45,12 +45,12 @@ Options::Options(const std::vector<std::string>& args, const std::vector<std::st
       if (k + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
       value = args[++k];
     }
-    if (values_.count(name)) throw UsageError("option --" + name + " given twice");
+    if (values_.contains(name)) throw UsageError("option --" + name + " given twice");
     values_[name] = value;
   }
 }
 
-bool Options::has(const std::string& name) const { return values_.count(name) != 0; }
+bool Options::has(const std::string& name) const { return values_.contains(name); }
 
 std::string Options::text(const std::string& name, const std::string& fallback) const {
   auto it = values_.find(name);

@@ -15,8 +15,6 @@
 
 #include "cli/cli.h"
 
-extern char** environ;
-
 // The folder the build installs the programs into (absolute).
 #ifndef TRAVEK5_INSTALL_BINDIR
 #error "TRAVEK5_INSTALL_BINDIR is set by the build"

@@ -456,9 +456,11 @@ bool loadApsides(Program& p, int body, ApsidesTable& table, ApsidesRunParameters
     // A record no run writes would end the analysis in an overflow that names nothing.
     const std::string damaged = nonFiniteRecordField(p.ourec);
     if (!damaged.empty()) {
+      // NOLINTBEGIN(performance-inefficient-string-concatenation): an error message, made once
       error = "record " + plain(p.recno) + " of " + oupath + " (body " + plain(p.ourec.pl) +
               ", step " + plain(p.ourec.tcnt) + ") holds no finite number in its field " + damaged +
               ": the file is damaged";
+      // NOLINTEND(performance-inefficient-string-concatenation)
       closeAllFiles(p);
       p.recno = 0;
       return false;

@@ -120,7 +120,9 @@ bool writePng(const Image& image, const std::string& path, std::string& error) {
 std::string claimNewFileName(const std::string& stem, const std::string& ending,
                              std::string& error) {
   for (int k = 1; k < 10000; ++k) {
-    const std::string path = stem + (k == 1 ? std::string() : "-" + std::to_string(k)) + ending;
+    std::string path = stem;
+    if (k != 1) path += "-" + std::to_string(k);
+    path += ending;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);

@@ -121,10 +121,13 @@ constexpr int kSnapshotHasEccSlot = 12, kSnapshotEccSlot = 13;
 constexpr int kFirstBlock = 166;  // offset of body block 0
 constexpr int kBlockBytes = 816;
 constexpr int kPairGroups = 464;  // block offset of the first pair group
+// Bytes of one stored integer, one stored real and one pair group (delay, dx, dy, dz); 64-bit,
+// so that offsets are widened before they are multiplied.
+constexpr int64_t kIntegerBytes = 2, kRealBytes = 8, kPairGroupBytes = 32;
 
 static_assert(kFirstBlock + kBodySlots * kBlockBytes == kDatabaseBytes);
-static_assert(kPairGroups + kBodySlots * 32 == kBlockBytes);
-static_assert(kBlockSlots * 8 == kPairGroups);
+static_assert(kPairGroups + kBodySlots * kPairGroupBytes == kBlockBytes);
+static_assert(kBlockSlots * kRealBytes == kPairGroups);
 
 // The table behind slot s of a body block (nullptr for the reserved slots 6, 17, 28 and for
 // slot 51, lastkind, which is an integer table).
@@ -197,9 +200,9 @@ bool wholeIn(double v, double lowest, double highest) {
 bool plausibleCounts(const uint8_t* image, int nstars, double tcnt) {
   for (int b = 1; b <= nstars; ++b) {
     const uint8_t* block = image + blockOffset(b);
-    const double endc = le::getDouble(block + 8 * kEndcSlot);
-    const double firstrev = le::getDouble(block + 8 * kFirstrevSlot);
-    const double tcntlast = le::getDouble(block + 8 * kTcntlastSlot);
+    const double endc = le::getDouble(block + kRealBytes * kEndcSlot);
+    const double firstrev = le::getDouble(block + kRealBytes * kFirstrevSlot);
+    const double tcntlast = le::getDouble(block + kRealBytes * kTcntlastSlot);
     if (!wholeIn(endc, 0, kLargestRevolutionCount)) return false;
     if (firstrev != 0 && firstrev != 1) return false;
     if (!wholeIn(tcntlast, 0, tcnt)) return false;
@@ -222,24 +225,28 @@ bool plausibleSnapshot(const uint8_t* image) {
   if (!std::isfinite(tdelta) || !(tdelta > 0) || !std::isfinite(dt)) return false;
   if (!std::isfinite((tcnt + 1) * tdelta)) return false;
   if (!plausibleCounts(image, nstars, tcnt)) return false;
-  const double gr = le::getDouble(image + kHeaderReals + 8 * kSnapshotGrSlot);
+  const double gr = le::getDouble(image + kHeaderReals + kRealBytes * kSnapshotGrSlot);
   if (gr != 0 && gr != 1) return false;
-  const double hasEcc = le::getDouble(image + kHeaderReals + 8 * kSnapshotHasEccSlot);
+  const double hasEcc = le::getDouble(image + kHeaderReals + kRealBytes * kSnapshotHasEccSlot);
   if (hasEcc != 0 && hasEcc != 1) return false;
-  if (hasEcc == 1 && !std::isfinite(le::getDouble(image + kHeaderReals + 8 * kSnapshotEccSlot)))
+  if (hasEcc == 1 &&
+      !std::isfinite(le::getDouble(image + kHeaderReals + kRealBytes * kSnapshotEccSlot)))
     return false;
   for (int b = 0; b <= nstars; ++b) {
     const uint8_t* block = image + blockOffset(b);
     for (int s = 0; s <= kLastStartSlot; ++s)
-      if (kBlockTable[s].table && !std::isfinite(le::getDouble(block + 8 * s))) return false;
+      if (kBlockTable[s].table && !std::isfinite(le::getDouble(block + kRealBytes * s)))
+        return false;
     for (int k = 0; k <= nstars; ++k)
       for (int f = 0; f < 4; ++f)
-        if (!std::isfinite(le::getDouble(block + kPairGroups + 32 * k + 8 * f))) return false;
+        if (!std::isfinite(
+                le::getDouble(block + kPairGroups + kPairGroupBytes * k + kRealBytes * f)))
+          return false;
   }
-  const double zoom = le::getDouble(image + kHeaderReals + 8 * 18);
+  const double zoom = le::getDouble(image + kHeaderReals + kRealBytes * 18);
   if (!std::isfinite(zoom) || std::fabs(zoom) > std::numeric_limits<float>::max()) return false;
   for (int b = 0; b < kBodySlots; ++b) {
-    const double lastkind = le::getDouble(image + blockOffset(b) + 8 * kLastkindSlot);
+    const double lastkind = le::getDouble(image + blockOffset(b) + kRealBytes * kLastkindSlot);
     if (!std::isfinite(lastkind) || lastkind <= -32768.5 || lastkind >= 32767.5) return false;
   }
   return true;
@@ -247,7 +254,7 @@ bool plausibleSnapshot(const uint8_t* image) {
 
 // Replaces the live state by the snapshot (which plausibleSnapshot accepted).
 void restoreSnapshot(Program& p, const uint8_t* image) {
-  for (int k = 0; k < 7; ++k) p.dbhead[k] = le::get16(image + 2 * k);
+  for (int k = 0; k < 7; ++k) p.dbhead[k] = le::get16(image + kIntegerBytes * k);
   p.star2 = p.dbhead[0];
   p.savecond = p.dbhead[1];
   p.dispcond = p.dbhead[2];
@@ -255,7 +262,7 @@ void restoreSnapshot(Program& p, const uint8_t* image) {
   p.subtest = p.dbhead[4];
   p.nstars = p.dbhead[6];
 
-  for (int k = 0; k < 19; ++k) p.dbbuf[k] = le::getDouble(image + kHeaderReals + 8 * k);
+  for (int k = 0; k < 19; ++k) p.dbbuf[k] = le::getDouble(image + kHeaderReals + kRealBytes * k);
   p.tcnt = p.dbbuf[0];
   p.tdelta = p.dbbuf[1];
   p.dt = p.dbbuf[2];
@@ -271,13 +278,13 @@ void restoreSnapshot(Program& p, const uint8_t* image) {
 
   for (int b = 0; b < kBodySlots; ++b) {
     const uint8_t* block = image + blockOffset(b);
-    for (int s = 0; s < kBlockSlots; ++s) p.dbbuf[s] = le::getDouble(block + 8 * s);
+    for (int s = 0; s < kBlockSlots; ++s) p.dbbuf[s] = le::getDouble(block + kRealBytes * s);
     for (int s = 0; s < kBlockSlots; ++s) {
       if (double* table = blockTable(p, s)) table[b] = p.dbbuf[s];
     }
     p.lastkind[b] = CInt(p.dbbuf[kLastkindSlot]);
     for (int k = 0; k < kBodySlots; ++k) {
-      const uint8_t* group = block + kPairGroups + 32 * k;
+      const uint8_t* group = block + kPairGroups + kPairGroupBytes * k;
       p.delay(b, k) = le::getDouble(group);
       p.dx(b, k) = le::getDouble(group + 8);
       p.dy(b, k) = le::getDouble(group + 16);
@@ -351,9 +358,9 @@ void WRITEDB(Program& p) {
 
   // The whole snapshot is formed in memory first.
   uint8_t image[kDatabaseBytes];
-  for (int k = 0; k < 7; ++k) le::put16(image + 2 * k, p.dbhead[k]);
+  for (int k = 0; k < 7; ++k) le::put16(image + kIntegerBytes * k, p.dbhead[k]);
   if (p.wh) le::put16(image + 12, static_cast<int16_t>(p.nstars + kWhSnapshotMark));
-  for (int k = 0; k < 19; ++k) le::putDouble(image + kHeaderReals + 8 * k, p.dbbuf[k]);
+  for (int k = 0; k < 19; ++k) le::putDouble(image + kHeaderReals + kRealBytes * k, p.dbbuf[k]);
   for (int b = 0; b < kBodySlots; ++b) {
     for (int s = 0; s < kBlockSlots; ++s) {
       const double* table = blockTable(p, s);
@@ -361,9 +368,9 @@ void WRITEDB(Program& p) {
     }
     p.dbbuf[kLastkindSlot] = p.lastkind[b];
     uint8_t* block = image + blockOffset(b);
-    for (int s = 0; s < kBlockSlots; ++s) le::putDouble(block + 8 * s, p.dbbuf[s]);
+    for (int s = 0; s < kBlockSlots; ++s) le::putDouble(block + kRealBytes * s, p.dbbuf[s]);
     for (int k = 0; k < kBodySlots; ++k) {
-      uint8_t* group = block + kPairGroups + 32 * k;
+      uint8_t* group = block + kPairGroups + kPairGroupBytes * k;
       le::putDouble(group, p.delay(b, k));
       le::putDouble(group + 8, p.dx(b, k));
       le::putDouble(group + 16, p.dy(b, k));

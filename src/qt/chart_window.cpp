@@ -73,7 +73,7 @@ ChartWindow::ChartWindow(const ApsidesChartInput& input, std::string folder,
 std::string ChartWindow::save(const std::string& ending) {
   // Never over an earlier chart: the first unused name is claimed before the chart is drawn.
   std::string error;
-  const std::string path = claimNewFileName(folder_ + base_, ending, error);
+  std::string path = claimNewFileName(folder_ + base_, ending, error);
   if (path.empty()) {
     if (report_) report_("Cannot save the chart: " + error);
     return std::string();

@@ -512,7 +512,7 @@ std::string Desktop::savePicture(const PictureBox& picture) {
   const std::string folder = trimmedRight(p_.dirname);
   // Never overwrite an earlier picture: FIGURE7.png, FIGURE7-2.png, ...
   std::string error;
-  const std::string path = claimNewFileName(folder + base, ".png", error);
+  std::string path = claimNewFileName(folder + base, ".png", error);
   if (path.empty()) {
     tk_.message("Cannot write the picture: " + error);
     return std::string();

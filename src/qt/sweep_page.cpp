@@ -391,10 +391,12 @@ bool SweepPage::importPoints(const std::string& path) {
     const std::string where = "line " + std::to_string(number) + ": ";
     if (header.empty()) {
       for (const std::string& name : fields) {
+        // NOLINTBEGIN(performance-inefficient-string-concatenation): a refusal's message, made once
         if (!valuesFor(name))
           return refuse(where + "the column '" + name + "' is not a run option");
         if (std::count(fields.begin(), fields.end(), name) > 1)
           return refuse(where + "the column " + name + " is given twice");
+        // NOLINTEND(performance-inefficient-string-concatenation)
       }
       header = fields;
       continue;

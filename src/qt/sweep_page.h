@@ -119,7 +119,7 @@ class SweepPage : public QWidget {
   std::string pointEta(const std::string& pointFolder) const;
   void refreshChart();
   void updateButtons();
-  void say(const std::string& text);
+  void say(const std::string& line);
   std::string summaryPath() const;
 
   std::string folder_;

@@ -674,7 +674,7 @@ void Workbench::reloadResults(bool duringRun) {
   if (!chart_ || chartSubtest_ != subtest_ || !growApsidesPanel(*chart_, input)) {
     ChartPanel* panel = makeApsidesPanel(input, chartHolder_);
     panel->setObjectName(QStringLiteral("LiveChart"));
-    if (chart_) delete chart_;
+    delete chart_;
     chart_ = panel;
     chartSubtest_ = subtest_;
     chartColumn_->addWidget(panel);

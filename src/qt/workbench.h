@@ -71,8 +71,8 @@ class Workbench : public QMainWindow {
   };
   const std::vector<Field>& fields() const { return fields_; }
   QWidget* fieldFor(const std::string& option) const;
-  // Types the text into the field of the option (as a user types; the field is checked).
-  void typeValue(const std::string& option, const std::string& text);
+  // Types the value into the field of the option (as a user types; the field is checked).
+  void typeValue(const std::string& option, const std::string& value);
   // Chooses a sub test's preset in the list (1 to 14), which fills the form with its values.
   void choosePreset(int subtest);
   int subtest() const { return subtest_; }
@@ -135,7 +135,7 @@ class Workbench : public QMainWindow {
 
   // From the toolkit.
   void runYielded();
-  void report(const std::string& text);
+  void report(const std::string& line);
 
   Program& program() { return *p_; }
 
@@ -149,7 +149,7 @@ class Workbench : public QMainWindow {
   void fillFromPreset(int subtest);
   void checkValues();
   void execute(bool create);
-  void setState(ExperimentState state, const std::string& text);
+  void setState(ExperimentState state, const std::string& line);
   void updateButtons();
   void updateProgress(bool force);
   void reloadResults(bool duringRun);

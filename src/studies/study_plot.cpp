@@ -314,6 +314,7 @@ bool readStudyPlot(const Program& p, const std::string& path, const StudyPlotReq
     }
     if (std::isfinite(point.error) && point.error > 0 &&
         !(std::isfinite(point.y - point.error) && std::isfinite(point.y + point.error))) {
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation): an error's message, made once
       error = path + " line " + std::to_string(row) + ": " + y + " " + shown(point.y) +
               " with its standard error " + shown(point.error) +
               " cannot be drawn (its error bar ends beyond the largest number)";

@@ -50,11 +50,11 @@ std::string optionText(int option, double value) {
   return row.choices.empty() ? numberText(value) : valueText(row, value);
 }
 
-double optionValue(int option, const std::string& item, RunOptionValues* warnings) {
+double optionValue(int option, const std::string& text, RunOptionValues* warnings) {
   const double value =
-      checkRunOption(optionRow(option), item, RunOptionUse::StoredCommand, warnings);
+      checkRunOption(optionRow(option), text, RunOptionUse::StoredCommand, warnings);
   if (option == kEndOption && value < 0)
-    throw InputError("option --end: '" + item +
+    throw InputError("option --end: '" + text +
                      "': the points of a sweep must end: give 0 to 32767 revolutions");
   return value;
 }
@@ -119,7 +119,7 @@ std::string pointRefusal(long subtest, const RunOptionValues& values) {
   Program& p = *point.program;
   if (!presetCommand(p)) return "sub test " + std::to_string(subtest) + " has no preset";
   applyRunOptions(p, values);
-  const std::string why = startRefusal(p.cmd.Test, p.star2);
+  std::string why = startRefusal(p.cmd.Test, p.star2);
   if (!why.empty()) return why;
   try {
     checkSpeedOfGravity(p, static_cast<int>(p.cmd.Test), true);
@@ -233,9 +233,13 @@ static Sweep sweepMade(const SweepRequest& request, const SweepPlan& plan, Subte
     const std::string why = pointRefusal(s.subtest, pointOptions(given, values));
     if (!why.empty()) {
       std::string point;
-      for (size_t k = 0; k < given.size(); ++k)
-        point += std::string(k ? ", " : "") + kRunOptionNames[given[k]] + " " +
-                 optionText(given[k], values[k]);
+      for (size_t k = 0; k < given.size(); ++k) {
+        point += k ? ", " : "";
+        point += kRunOptionNames[given[k]];
+        point += " ";
+        point += optionText(given[k], values[k]);
+      }
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation): an error message, made once
       throw InputError("the point with " + point + " cannot run: " + why);
     }
   }
@@ -330,7 +334,7 @@ std::string ownExecutable() {
   std::error_code ec;
   const fs::path path = fs::read_symlink("/proc/self/exe", ec);
   if (ec) throw std::runtime_error("cannot find this program's own file: " + ec.message());
-  const std::string text = path.string();
+  std::string text = path.string();
   checkFolderText(text);
   return text;
 }
@@ -371,9 +375,10 @@ static Sweep manifestOf(const std::string& dir) {
     std::string field;
     while (std::getline(split, field, ',')) fields.push_back(field);
     const auto damaged = [&](const std::string& why) {
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation): an error's message, made once
       return std::runtime_error(path + " line " + std::to_string(lineNumber) + ": " + why);
     };
-    if (fields.size() != static_cast<size_t>(4 + optionsHeld))
+    if (fields.size() != 4 + static_cast<size_t>(optionsHeld))
       throw damaged("wrong number of fields");
     Point point;
     point.id = static_cast<int>(s.points.size() + 1);

@@ -91,6 +91,7 @@ std::vector<std::pair<int, double>> parseBaseline(const Sweep& s, const std::str
     int option = -1;
     for (int k = 0; k < kRunOptionCount; ++k)
       if (name == kRunOptionNames[k]) option = k;
+    // NOLINTBEGIN(performance-inefficient-string-concatenation): error messages, made once
     if (eq == std::string::npos || option < 0)
       throw InputError("--baseline " + text + ": '" + item +
                        "' is not OPTION=VALUE with a run option (test, planet, c, dt, ecc, v, "
@@ -103,6 +104,7 @@ std::vector<std::pair<int, double>> parseBaseline(const Sweep& s, const std::str
     if (!found)
       throw InputError("--baseline " + text + ": no point of the sweep has " + name + " " +
                        optionText(option, value));
+    // NOLINTEND(performance-inefficient-string-concatenation)
     baseline.emplace_back(option, value);
     if (comma == std::string::npos) break;
     start = comma + 1;

@@ -101,11 +101,21 @@ static int extrapolationWritten(const Sweep& s, double order) {
     std::string dtValues, label;
     for (const Point* point : points)
       dtValues += (dtValues.empty() ? "" : " ") + numberText(point->values[dtOption]);
-    for (int k : varying)
-      label +=
-          std::string(label.empty() ? "" : ", ") + kRunOptionNames[k] + " " + optionText(k, key[k]);
-    table += "group " + std::to_string(g + 1) + (label.empty() ? "" : " (" + label + ")") +
-             ", dt " + dtValues + ":\n";
+    for (int k : varying) {
+      label += label.empty() ? "" : ", ";
+      label += kRunOptionNames[k];
+      label += " ";
+      label += optionText(k, key[k]);
+    }
+    table += "group " + std::to_string(g + 1);
+    if (!label.empty()) {
+      table += " (";
+      table += label;
+      table += ")";
+    }
+    table += ", dt ";
+    table += dtValues;
+    table += ":\n";
     for (const auto& [name, errorName] : quantities) {
       std::vector<StepResult> results;
       for (const Point* point : points) {
@@ -122,7 +132,10 @@ static int extrapolationWritten(const Sweep& s, double order) {
       csv += "g" + std::to_string(g + 1);
       for (int k = 0; k < kRunOptionCount; ++k)
         if (k != dtOption) csv += "," + optionText(k, key[k]);
-      csv += "," + quantity + "," + dtValues;
+      csv += ",";
+      csv += quantity;
+      csv += ",";
+      csv += dtValues;
       if (e.ok) {
         ++estimates;
         csv += "," + numberText(e.estimate) + "," + numberText(e.standardError) + "," +

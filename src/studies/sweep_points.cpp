@@ -132,6 +132,7 @@ PointSet expandPoints(const std::vector<int>& listed, const std::vector<std::vec
   if (!zip.empty()) {
     for (const std::string& name : splitCommas(zip)) {
       const int option = optionIndex(name);
+      // NOLINTBEGIN(performance-inefficient-string-concatenation): error messages, made once
       if (option < 0)
         throw InputError("--zip " + zip + ": '" + name + "' is not a run option (" +
                          allOptionNames() + ")");
@@ -140,6 +141,7 @@ PointSet expandPoints(const std::vector<int>& listed, const std::vector<std::vec
         throw InputError("--zip " + zip + ": --" + name + " is not given; give its list");
       if (std::find(zipped.begin(), zipped.end(), option) != zipped.end())
         throw InputError("--zip " + zip + ": " + name + " is given twice");
+      // NOLINTEND(performance-inefficient-string-concatenation)
       zipped.push_back(option);
     }
     if (zipped.size() < 2) throw InputError("--zip " + zip + ": name two options or more");
@@ -219,7 +221,11 @@ std::string describePoints(const std::vector<Point>& points) {
       for (size_t j = 0; j < distinct.size() && j < 12; ++j)
         values += (j ? "," : "") + optionText(k, distinct[j]);
       if (distinct.size() > 12) values += ",... (" + std::to_string(distinct.size()) + " values)";
-      varied += std::string(varied.empty() ? "" : "; ") + kRunOptionNames[k] + " " + values + unit;
+      varied += varied.empty() ? "" : "; ";
+      varied += kRunOptionNames[k];
+      varied += " ";
+      varied += values;
+      varied += unit;
     }
   }
   std::string text = "every point: " + (fixed.empty() ? std::string("(nothing)") : fixed) + "\n";

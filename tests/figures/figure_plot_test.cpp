@@ -94,6 +94,7 @@ TEST_F(FigurePlot, ThePlanetOfATwoPlanetRunIsNamedByTheCommand) {
 
 TEST_F(FigurePlot, AtMost1300RecordsAreRead) {
   std::vector<std::string> records;
+  records.reserve(2000);
   for (int n = 0; n < 2000; ++n) records.push_back(revolutionRecord(1, n, 1e7 * (n + 1)));
   writeRecords("TRAVEK5X.OU1", records);
   start("1", "1");

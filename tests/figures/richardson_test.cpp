@@ -14,6 +14,7 @@ constexpr double kFit = std::numeric_limits<double>::quiet_NaN();
 std::vector<StepResult> law(const std::vector<double>& steps, double r0, double k, double p,
                             double se = 0.01) {
   std::vector<StepResult> out;
+  out.reserve(steps.size());
   for (double dt : steps) out.push_back({dt, r0 + k * std::pow(dt, p), se});
   return out;
 }

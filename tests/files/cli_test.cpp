@@ -177,7 +177,7 @@ TEST_F(FilesCli, ANonFiniteRecordIsNamedWithItsFile) {
   const std::vector<uint8_t> good = readBytes(records);
   std::vector<uint8_t> bad = good;
   const double nan = std::nan("");
-  std::memcpy(bad.data() + 188 * 2 + 44 + 8 * 3, &nan, 8);  // record 3's body x
+  std::memcpy(bad.data() + size_t{188} * 2 + 44 + size_t{8} * 3, &nan, 8);  // record 3's body x
   writeBytes(records, bad);
   const Result r = cli("apsides --subtest 7 " + dirOption(), scratch);
   EXPECT_EQ(r.status, 1);
@@ -400,6 +400,7 @@ TEST_F(FilesCli, CreateTakesEveryRunOptionAndShowAndExecUseThem) {
       if (first != name) continue;
       found = true;
       const std::string shownValue =
+          // NOLINTNEXTLINE(performance-inefficient-string-concatenation): one test value
           value.find(' ') == std::string::npos ? second : second + " " + third;
       EXPECT_EQ(shownValue, value) << line;
     }

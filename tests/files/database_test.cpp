@@ -140,10 +140,12 @@ TEST(Database, SnapshotFieldsLieAtTheirOffsets) {
 
   for (int body = 0; body < kBodySlots; ++body) {
     for (const Slot& s : kSlots)
-      EXPECT_EQ(bitsOf(leDouble(b, blockAt(body) + 8 * s.slot)), bitsOf(s.table(p)[body]))
+      EXPECT_EQ(bitsOf(leDouble(b, blockAt(body) + 8 * static_cast<size_t>(s.slot))),
+                bitsOf(s.table(p)[body]))
           << "body " << body << " slot " << s.slot;
-    for (int reserved : {6, 17, 28}) EXPECT_EQ(leDouble(b, blockAt(body) + 8 * reserved), 0.0);
-    EXPECT_EQ(leDouble(b, blockAt(body) + 8 * 51), static_cast<double>(p.lastkind[body]));
+    for (int reserved : {6, 17, 28})
+      EXPECT_EQ(leDouble(b, blockAt(body) + 8 * static_cast<size_t>(reserved)), 0.0);
+    EXPECT_EQ(leDouble(b, blockAt(body) + size_t{8} * 51), static_cast<double>(p.lastkind[body]));
     for (int k = 0; k < kBodySlots; ++k) {
       EXPECT_EQ(bitsOf(leDouble(b, pairAt(body, k))), bitsOf(p.delay(body, k)));
       EXPECT_EQ(bitsOf(leDouble(b, pairAt(body, k) + 8)), bitsOf(p.dx(body, k)));

@@ -82,7 +82,7 @@ TEST(Fuzz, ResultsDatabaseReader) {
 TEST(Fuzz, RevolutionRecordReader) {
   TempFolder dir;
   std::vector<uint8_t> valid = readBytes(fixture("ou_body99.bin"));
-  valid.resize(3 * 188);
+  valid.resize(size_t{3} * 188);
   std::mt19937 gen(2);
   for (int round = 0; round < 300; ++round) {
     TestProgram t(dir.dir());

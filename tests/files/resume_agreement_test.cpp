@@ -78,14 +78,14 @@ std::vector<uint8_t> int16At(std::vector<uint8_t> bytes, size_t at, int16_t v) {
   return bytes;
 }
 
-constexpr size_t kStepCount = 14;                  // header real 0
-constexpr size_t kRelativisticTerm = 14 + 8 * 11;  // header real 11
-constexpr size_t kEccentricity = 14 + 8 * 13;      // header real 13
-constexpr size_t kSaveCondition = 2;               // header integer 1
-constexpr size_t kBody1 = 166 + 816;               // body block 1
-constexpr size_t kEndc1 = kBody1 + 8 * 50;         // its revolution count
-constexpr size_t kFirstrev1 = kBody1 + 8 * 39;     // its first-revolution flag
-constexpr size_t kTcntlast1 = kBody1 + 8 * 40;     // the step of its last passage
+constexpr size_t kStepCount = 14;                       // header real 0
+constexpr size_t kRelativisticTerm = 14 + 8 * 11;       // header real 11
+constexpr size_t kEccentricity = 14 + 8 * 13;           // header real 13
+constexpr size_t kSaveCondition = 2;                    // header integer 1
+constexpr size_t kBody1 = 166 + 816;                    // body block 1
+constexpr size_t kEndc1 = kBody1 + size_t{8} * 50;      // its revolution count
+constexpr size_t kFirstrev1 = kBody1 + size_t{8} * 39;  // its first-revolution flag
+constexpr size_t kTcntlast1 = kBody1 + size_t{8} * 40;  // the step of its last passage
 constexpr int kSubtest = 7, kPartner = 27, kEnd = 6;
 
 class ResumeAgreement : public ::testing::Test {

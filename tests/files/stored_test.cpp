@@ -465,10 +465,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"TimeStepZero", 22, false, 0.0}, BadValue{"TimeStepNegative", 22, false, -100.0},
         BadValue{"TimeStepNaN", 22, false, kNaN}, BadValue{"TimeStepInfinite", 22, false, kInf},
         BadValue{"NoPlanet", 12, true, 0}, BadValue{"MoreBodiesThanSlots", 12, true, 11},
-        BadValue{"PositionNaN", kBlock0 + kBlockBytes + 8 * 1, false, kNaN},
-        BadValue{"VelocityInfinite", kBlock0 + 8 * 5, false, kInf},
+        BadValue{"PositionNaN", kBlock0 + kBlockBytes + size_t{8} * 1, false, kNaN},
+        BadValue{"VelocityInfinite", kBlock0 + size_t{8} * 5, false, kInf},
         BadValue{"MassNaN", kBlock0 + kBlockBytes, false, kNaN},
-        BadValue{"RetardedSeparationInfinite", kBlock0 + 464 + 32 * 1 + 8, false, kInf}),
+        BadValue{"RetardedSeparationInfinite", kBlock0 + 464 + size_t{32} * 1 + 8, false, kInf}),
     [](const ::testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
 
 // ---- one process per sub test ------------------------------------------------------------------
@@ -902,8 +902,9 @@ TEST(PowerCut, ZerosInPlaceOfTheRecordsAfterTheSnapshotAreDropped) {
   });
   ASSERT_EQ(child.signal, SIGKILL);
   std::vector<uint8_t> records = readBytes(paths.ou);
-  ASSERT_GE(records.size(), stored + 2 * kRecordBytes) << "the second part wrote no records";
-  std::fill(records.end() - 2 * kRecordBytes, records.end(), 0);
+  ASSERT_GE(records.size(), stored + 2 * static_cast<size_t>(kRecordBytes))
+      << "the second part wrote no records";
+  std::fill(records.end() - 2 * static_cast<std::ptrdiff_t>(kRecordBytes), records.end(), 0);
   records.insert(records.end(), kRecordBytes, 0);  // and one more, beyond them
   writeBytes(paths.ou, records);
   const Outcome o = execute(dir.dir());

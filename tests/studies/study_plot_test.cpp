@@ -17,7 +17,7 @@ class StudyPlotTest : public testing::ProgramTest {
   // A v x phi scan of Mercury at c = 300000 km/s, collected against c = 0 (the c = 0 rows are
   // left out here), with a point that failed and one still running.
   std::string summary() {
-    const std::string path = dir() + "summary.csv";
+    std::string path = dir() + "summary.csv";
     std::ofstream(path)
         << "point,folder,status,message,test,planet,c,dt,ecc,v,phi,disp,save,end,baseline_point,"
            "revolutions,rate_arcsec_per_century,rate_stderr_arcsec_per_century,"

@@ -79,7 +79,7 @@ class RunStatusCli : public ::testing::Test {
   TempFolder work, scratch;
   std::string dir() const { return work.path().string() + "/"; }
   std::string statusPath() const { return dir() + "TRAVEK5X.ST7.json"; }
-  CliResult run(std::vector<std::string> args) { return cli(args, scratch.path()); }
+  CliResult run(const std::vector<std::string>& args) { return cli(args, scratch.path()); }
   void create(const std::string& end) {
     ASSERT_EQ(run({"create", "--subtest", "7", "--dir", dir(), "--end", end}).status, 0);
   }
@@ -218,7 +218,7 @@ TEST_F(RunStatusCli, ProgressCountsFromTheSnapshotWithAnEta) {
   EXPECT_LE(progress.size(), static_cast<size_t>(seconds) + 2) << "more than a line a second";
   for (const std::string& line : progress) {
     EXPECT_EQ(line.find("factor 0 "), std::string::npos) << line;
-    if (&line != &progress[0]) {
+    if (&line != progress.data()) {
       EXPECT_NE(line.find("  factor "), std::string::npos) << line;
       EXPECT_NE(line.find("  ETA "), std::string::npos) << line;  // hours under sanitizers
     }

@@ -56,7 +56,7 @@ class SweepCli : public ::testing::Test {
 TEST_F(SweepCli, UsageErrorsNameTheValueAndTouchNothing) {
   const std::string out = folder("never");
   const auto pointsFile = [&](const std::string& name, const std::string& text) {
-    const std::string path = (scratch.path() / name).string();
+    std::string path = (scratch.path() / name).string();
     writeText(path, text);
     return path;
   };

@@ -29,6 +29,7 @@ class CliProcess {
     std::vector<char*> argv;
     std::vector<std::string> all = {TRAVEK5_CLI};
     all.insert(all.end(), args.begin(), args.end());
+    argv.reserve(all.size() + 1);
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_ = ::fork();
