@@ -20,6 +20,8 @@ folders=(
   src/cli
   src/app
   src/qt
+  src/sim
+  src/python
   tests/platform
   tests/state
   tests/setup
@@ -31,6 +33,7 @@ folders=(
   tests/figures
   tests/studies
   tests/sweep
+  tests/sim
 )
 build="${1:-build}"
 if [ ! -f "$build/compile_commands.json" ]; then

@@ -333,7 +333,7 @@ class Experiment {
     }
     p.stopAtStep = lastStep ? *lastStep : -1;
     p.stopAtRevolutions = revolutions ? std::ceil(*revolutions) : -1;
-    tk.progress = progress;
+    tk.progress = std::move(progress);
     tk.interval = interval;
     // Ctrl-C stops at the end of a step, as in travek5-cli; only the main thread receives it.
     bool interrupted = false;

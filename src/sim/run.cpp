@@ -304,8 +304,12 @@ bool finishStep(Program& p, RunState& rs) {
   }
   rs.nextEvent = next;
   // The next sample of the planets beyond planet 1: step counts that are multiples of 10.
-  rs.nextSampleStep =
-      plain && p.nstars >= 2 ? static_cast<double>(static_cast<int32_t>(tcnt) / 10 * 10) + 10 : 0;
+  rs.nextSampleStep = 0;
+  if (plain && p.nstars >= 2) {
+    // The multiple of 10 at or below tcnt: a whole-number division on purpose.
+    const int32_t sampled = static_cast<int32_t>(tcnt) / 10 * 10;
+    rs.nextSampleStep = static_cast<double>(sampled) + 10;
+  }
   rs.eventDispcond = p.dispcond;
 
   if (rs.stopval == 1 || stopLimitReached(p)) return false;

@@ -16,8 +16,6 @@
 
 #include "sim/run_support.h"
 
-extern char** environ;
-
 namespace travek5 {
 namespace {
 
@@ -44,6 +42,7 @@ Outcome runCli(const std::vector<std::string>& args, const TempFolder& scratch,
   std::vector<std::string> argv = {TRAVEK5_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
+  raw.reserve(argv.size() + 1);
   for (std::string& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
   pid_t pid = 0;

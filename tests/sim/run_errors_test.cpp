@@ -28,7 +28,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 // The shipped ephemeris with one change, written into the folder.
 void damagedEphemeris(const TempFolder& folder,
-                      const std::function<std::string(std::string)>& edit) {
+                      const std::function<std::string(const std::string&)>& edit) {
   writeFile(folder.file("EPHEM7.DB"), edit(readFile(shippedEphemeris())));
 }
 
@@ -43,24 +43,25 @@ const BadRun kBadRuns[] = {
     {"MissingEphemeris", 3, [](const TempFolder&, Program&) {}, 53},
     {"TruncatedGroup", 3,
      [](const TempFolder& f, Program&) {
-       damagedEphemeris(f, [](std::string t) { return t.substr(0, t.find("-151089859")); });
+       damagedEphemeris(f, [](const std::string& t) { return t.substr(0, t.find("-151089859")); });
      },
      62},
     {"BodyNumber11", 3,
      [](const TempFolder& f, Program&) {
-       damagedEphemeris(f,
-                        [](std::string t) { return t + "11, 0, 0\r\n11, 1, 2, 3, 4, 5, 6\r\n"; });
+       damagedEphemeris(
+           f, [](const std::string& t) { return t + "11, 0, 0\r\n11, 1, 2, 3, 4, 5, 6\r\n"; });
      },
      9},
     {"TextInsteadOfNumber", 3,
      [](const TempFolder& f, Program&) {
-       damagedEphemeris(f, [](std::string t) { return replaced(t, "48.453748801367524", "fast"); });
+       damagedEphemeris(
+           f, [](const std::string& t) { return replaced(t, "48.453748801367524", "fast"); });
      },
      13},
     {"TwoBodiesAtOnePoint", 3,
      [](const TempFolder& f, Program&) {
        // Venus placed exactly where Mercury is.
-       damagedEphemeris(f, [](std::string t) {
+       damagedEphemeris(f, [](const std::string& t) {
          return replaced(t, "2, 90992820.05357406, -59555784.1251776, -6063428.983022291",
                          "2, 53445366.16713948, -17681854.632251877, -6353413.211675176");
        });

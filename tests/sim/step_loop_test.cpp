@@ -88,7 +88,10 @@ TEST_P(StepLoop, ShortPassesEndInTheStateOfFullPasses) {
   EXPECT_EQ(shortRun.tk.yields, fullRun.tk.yields) << "refreshes differ";
   // Bit for bit: every per-body table of the integrator and the analysis.
   const auto same = [](const double* x, const double* y, const char* what) {
-    EXPECT_EQ(std::memcmp(x, y, sizeof(double) * kBodySlots), 0) << what << " differs";
+    // The bits themselves, on purpose (a NaN or a -0 must agree too).
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    const int order = std::memcmp(x, y, sizeof(double) * kBodySlots);
+    EXPECT_EQ(order, 0) << what << " differs";
   };
   same(a.xt0, b.xt0, "xt0");
   same(a.yt0, b.yt0, "yt0");
