@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything in build/ (the release preset of CMakePresets.json)
 # and runs every test.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What revolution records and their snapshots cost a command execution: `exec` of sub test 7
 # (the Sun and Mercury) with a record at every revolution against the same command without
 # records, each run from a fresh start (no records, no snapshot, no log).

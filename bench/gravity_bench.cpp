@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gravity step: the plain scalar reference against the fast step, for the Sun and seven
 // planets (nstars = 7, the benchmarks ending in /8), with the pull travelling at 300000 km/s
 // and with instantaneous pull; the same for the Sun with one and with two planets (/2 and /3,

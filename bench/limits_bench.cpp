@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Yardsticks for the step benchmarks, measured in the same run so that ratios can be read from
 // one JSON output:
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What stepping through Python costs: Experiment.run() of a 20-revolution Mercury run (sub test
 7, the Sun and Mercury, time step 50 s) against travek5-cli exec of the same command.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole step loop of a run against the bare integration step.
 //
 // RunLoop/test7: a test-7 run (Sun and seven planets, standard parameters, display refresh

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Medians and ratios of the step benchmarks, of process start-up and of a short sweep.
 
     taskset -c 14 build/bench/travek5-bench --benchmark_repetitions=5 \\

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Throughput of a local sweep on 1 and on N processes: the same 12-point sweep (Sun and
 # Mercury, c = 300000 km/s, twelve drift directions) run with --jobs 1 and with --jobs N in
 # fresh folders, wall time of each, and the ratio of throughputs. The points share no file, so

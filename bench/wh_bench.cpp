@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kick-Kepler-kick step (`wh`) against the old step (the fast form of sim/integrator.h): one
 // step each, for the Sun with Mercury (/2) and the Sun with seven planets (/8), with the pull
 // travelling at 300000 km/s; and the CPU per revolution of Mercury of what the finite-c

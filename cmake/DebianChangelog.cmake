@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DCHANGELOG=CHANGELOG.md -DPACKAGE=name -DMAINTAINER="Name <mail>" -DGZIP=gzip
 #       -DOUTPUT=changelog.gz -P DebianChangelog.cmake
 #

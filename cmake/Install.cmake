@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The programs' version, the installed layout, the manual pages and the Debian package.
 #
 #   bin/travek5, bin/travek5-cli, bin/travek5-plot    the programs (travek5-plot, the chart

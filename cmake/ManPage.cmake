@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DHELP2MAN=... -DGZIP=... -DPROGRAM=... -DNAME=... -DDESCRIPTION=... [-DSUBCOMMANDS=ON]
 #       [-DSEE_ALSO=x,y] -DOUTPUT=page.1.gz -P ManPage.cmake
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Python module travek5: the compiled part _travek5 (pybind11, on travek5core) and the
 # pure-Python part from python/travek5/, put together in build/python/travek5/ so that
 # PYTHONPATH=build/python imports it from the build tree; installed into the system's Python

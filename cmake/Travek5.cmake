@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers from the lowest up. A source may include headers of its own layer and of the
 # layers below it only; studies (parameter studies and the run options as checked values, no
 # printing of their own beyond a study's progress) lies below every front end; cli and qt are two front ends on the same core and do not see each

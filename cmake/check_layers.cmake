@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layering test: cmake -DSOURCE_DIR=<repository> -P check_layers.cmake
 # Fails when a file under src/LAYER/ includes a header of a layer that is not below LAYER (see
 # TRAVEK5_LAYERS in Travek5.cmake: platform < state < setup < files < sim < figures < ui <

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # clang-tidy with the checks of .clang-tidy (every warning an error) over the source folders
 # listed below, using the compile commands of a configured build folder (default build/, which
 # ./test.sh makes). Findings in headers count for the folder of the header, so a header of a

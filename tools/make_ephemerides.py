@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generates the two shipped start ephemerides, data/EPHEM7.DB and data/EPHEM1.DB.
 
 Both files hold the Sun (body 0) and the planets 1 to 9 at Julian day 2440400.5

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A one-node Slurm cluster on this machine, for testing sweeps that are run as Slurm job arrays:
 # munged with a key made for it, slurmctld and slurmd with a generated slurm.conf, everything
 # (key, sockets, state, spool, logs, pid files) in one temporary folder. No systemd, no files

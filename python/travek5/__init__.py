@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Travek5 from Python: the Sun and planets under gravity that travels at a finite speed c.
 
 An :class:`Experiment` is a sub test's stored command (its preset with the run options you

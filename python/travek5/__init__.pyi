@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Type stubs of the travek5 package (the pure-Python part and what it re-exports of _travek5).
 import os
 from dataclasses import dataclass

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Type stubs of the compiled part of travek5.
 from typing import Any, Callable
 

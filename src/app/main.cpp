@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop program entry point: the four forms as Qt windows.
 //
 //   travek5                     start in the standard working folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-plot, the chart program: the desktop program's chart of a sub test's apsides, or a
 // sweep's rates against one of its options, drawn into a PNG or SVG file on Qt's offscreen
 // platform; it needs no display. travek5-cli plot runs it with the same options, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli apsides: the apsides of one body of a sub test, revolution by revolution, from
 // its stored revolution records, as a table, CSV with units, or JSON with the fitted rates.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // travek5-cli: the headless front end. Each subcommand drives the same procedures as the desktop
 // program through the headless toolkit. Exit status 0 on success, 1 on a run-time error (message

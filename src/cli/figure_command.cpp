@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli figure: plots the stored revolution records of a sub test, as the figure menu's
 // Start button does, and writes the figure as a PNG file.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli create, show, exec and records: the stored commands of the sub tests and their
 // results, through the same main-menu choices as the desktop program (9 command creation,
 // 10 command view, 11 command execution with resume; the revolution records as the results

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless toolkit of travek5-cli and its handling of Ctrl-C, SIGTERM and SIGHUP.
 #include <unistd.h>
 

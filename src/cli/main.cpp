@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli: the headless front end. Dispatches to the subcommands, answers --help for each
 // and reports the errors of every subcommand the same way.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "--name value" options of a subcommand.
 #include <cerrno>
 #include <cmath>

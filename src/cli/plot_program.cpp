@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli plot: runs the chart program travek5-plot with the same options, so that
 // travek5-cli itself links no Qt. The chart program is taken from the folder of this program
 // (/proc/self/exe: the build folder, or an installed and possibly moved tree), else from the

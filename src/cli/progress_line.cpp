@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress line of a run on standard error: revolutions of body 1, simulated years, the
 // speed factor (simulated years per two minutes, as on the display form) and the ETA, both measured
 // from the run's first refresh, so a resumed run counts from its snapshot. One line at the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli run: sets the menu values, selects a test on the main menu and starts it as the
 // control form's Start button does.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run options, read from the parameter table.
 #include "cli/run_options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run options of travek5-cli read from the command line, their warnings and their help
 // lines; the checked values themselves are studies/run_values.h.

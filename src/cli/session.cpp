@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program set up for one subcommand, as the desktop program starts: the control form loads
 // (STARTUP with the chosen database), then the working directory is set as if typed into the
 // parameter menu.

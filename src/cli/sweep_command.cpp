@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli sweep: the options of a parameter study and its subcommand collect, read and
 // checked here; the points, the folder, the runs and the summary are the studies layer's
 // (studies/sweep.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The apsides of one body from its stored revolution records: the body report's arithmetic
 // (computeBodyReport) on each record, as the figure view hands the records to it, the
 // osculating Kepler orbit at each record, and least-squares rates with their standard errors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The apsides of one body, revolution by revolution, from the stored revolution records: the
 // tidy, machine-readable form of what the figure view plots.

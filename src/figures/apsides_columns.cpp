@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The apsides table's columns and summary fields.
 #include "figures/apsides_columns.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The columns of the apsides table and the fields of its summary: one row each, with the name
 // (its unit in the name) that every machine-readable output uses, the CSV and JSON of

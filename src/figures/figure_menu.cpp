@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figure selection menu.
 #include "figures/figures.h"
 #include "platform/numtext.h"

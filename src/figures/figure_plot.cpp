@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure plotting: the stored revolution records of one sub test, for one body, as functions of
 // the body's revolution count.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Figure selection menu and figure plotting.
 #include "sim/body_report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pictures as PNG files: a picture box's raster (background plus the points drawn) as an RGB
 // image, optionally enlarged and with light axes for a figure, encoded by libpng as an 8-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure points of the body report: the apsidal advance since the first aphelion (light red),
 // the rate since the first aphelion (blue), the least-squares advance (yellow) and rate
 // (magenta), against the revolution count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Richardson extrapolation to a time step of 0: results R(dt) measured at several time steps
 // are taken to follow R(dt) = R0 + K dt^p, and R0 is the estimate. The order p is given, or

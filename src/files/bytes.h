@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Little-endian encoding of the binary files' fields, independent of the host's byte order.
 // Integers are two's complement, reals IEEE 754.

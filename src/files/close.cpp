@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing every file slot at the end of a figure or a listing.
 #include "files/files.h"
 #include "platform/errors.h"

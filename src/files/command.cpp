@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command file: one stored command as four lines of comma-separated numbers.
 //
 //   subtest,cmdtag

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command's side file: the values of the run parameters that the command file has no field
 // for (the rows marked sideFile in setup/parameters.cpp), one written line each,
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results database: one binary snapshot of a run (9,142 bytes, little-endian).
 //
 //   offset   0  seven 16-bit integers: star2, savecond, dispcond (each rounded), test, subtest,

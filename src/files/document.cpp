@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter document: the run parameters and, for each of the first printlines steps, the
 // raw state of the Sun and of body 1 (distance, positions, retarded separations, velocities),
 // as written lines of four per step after one header line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The result and command files. Each procedure sets p.fileerr: 0 on success, otherwise the
 // number of the last error met.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The field tables of the binary files: one row per field, read by the writer, the reader, the
 // CSV listing and the layout tests alike. A new output of a record is a loop over these rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The revolution record file: fixed-length records of 188 bytes, little-endian, no header.
 // The fields and their offsets are the rows of kRecordFields (files/layout.h):
 //

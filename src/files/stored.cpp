@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the run driver needs to keep a sub test's files whole: the check that every write of a
 // step reached its file, and the sub test's lock.
 #include "files/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The part of a results snapshot that a run of the kick-Kepler-kick method (`wh`) adds: its whole
 // state (synchronised state, kick accelerations, light-time matrix, the history of past states)
 // after the 9,142 bytes of the snapshot every run writes, behind a magic text with its version:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Models of the old platform's forms and controls. The procedures write these models; a view
 // (the Qt front end, or a test) reads them. Every change bumps the control's change counter, so

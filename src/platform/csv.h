@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fields of one line of a CSV file as the programs write them (sweep manifests, summaries,
 // points files): fields separated by commas, a field in double quotes may hold commas and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Run-time errors of the old platform: a numbered error with its standard message. Arithmetic
 // faults, bad conversions and file failures all surface as a RuntimeError; the file procedures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One process per sub test: an advisory lock (flock) on a lock file in the working folder, held
 // while a run, a command execution or a command creation of that sub test lasts. The lock file

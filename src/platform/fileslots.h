@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four numbered file slots of the old platform. Every failure is a RuntimeError with the
 // platform's error number:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Floating-point faults as run-time errors. The old platform stopped a calculation with
 // "Division by zero" (11) or "Overflow" (6) the moment one happened; here the processor's sticky

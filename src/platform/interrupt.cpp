@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop flag of headless runs: Ctrl-C, SIGTERM and SIGHUP.
 #include "platform/interrupt.h"
 

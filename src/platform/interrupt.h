@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ctrl-C during a headless run (travek5-cli, the Python module): the first SIGINT only asks the
 // run to stop at the end of the current step, which the front end's toolkit sees at its next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two number-to-text forms of the old platform.
 //  plain:  no leading blank; "-" before a negative value; "0" before the point of a magnitude

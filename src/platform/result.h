@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The error model at the boundaries of the core. Inside the core, failures are numbered
 // run-time errors (errors.h) as the old program has them. Where a front end (travek5-cli, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What only a front end can do. The procedures call these; the Qt front end, the headless
 // command line and the tests each provide one.

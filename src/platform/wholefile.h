@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file written whole or not at all: the new contents go to a fresh file of a unique name
 // beside the target (created with O_CREAT | O_EXCL | O_NOFOLLOW, so never through a file or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compiled part of the Python module travek5 (imported as travek5._travek5): an experiment
 // is a sub test's stored command, made and executed through the same procedures as travek5-cli
 // create and exec; its records, apsides and state come out as numpy arrays, which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Charts of a sub test's apsides (Qt Charts), shared by the desktop program's chart window and
 // the command line's plot subcommand:

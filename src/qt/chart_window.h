@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop program's chart window: the charts of one sub test's apsides with buttons that
 // save them as PNG or SVG files into the working folder (never over an earlier file) and show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Error bars and markers for charts of many points (Qt Charts): the error bars of one colour
 // as one series, and round markers drawn as one image per point, so that a chart's cost grows

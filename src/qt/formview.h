@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One top-level window per form model. Every control of the model becomes a widget at its twip
 // position (15 twips per pixel at 96 dpi, scaled on high-dpi screens): text boxes are line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt images as PNG files through the same libpng writer as the figures (figures/png_writer.h),
 // so that every PNG the programs make is encoded one way. For window grabs, charts and any

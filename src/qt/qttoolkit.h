@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop front end's toolkit: yields run the Qt event loop once, prompts and messages are
 // modal dialogs. Tests switch it to scripted mode, in which prompts are answered from a queue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Renders the four windows and the chart window in a typical session (main menu with a test chosen,
 // the parameter menu with edited values, the display form after a short run, the figure menu and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qt/study_chart.h"
 
 #include "qt/error_bars.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Charts for papers and studies, beside the chart view's panels: the plot of a study (one line
 // with error bars per value of a series option, studies/study_plot.h) and one chart of a sub

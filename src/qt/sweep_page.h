@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The workbench's Sweep page: a list of values per run option (from the parameter table), the
 // sweep folder, the sub test whose preset the points start from and the number of jobs; Run

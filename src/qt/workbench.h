@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The workbench: one window for experiments, beside the old forms. Its Experiment page is a
 // form built from the run parameter table (every row a stored command holds, so new rows

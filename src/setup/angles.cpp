@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Direction angles of points, from 0 up to 2 pi.
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Julian day to calendar date and time of day.
 #include "platform/convert.h"
 #include "setup/setup.h"

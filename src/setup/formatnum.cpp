@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-width decimal text for the narrow result boxes.
 #include <cmath>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The initial state of a run: run values, physical tables, the bodies of the chosen test (from
 // the start ephemeris and synthetic two-body orbits), momentum balance, drift and plot scale.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run parameter table and the procedures that read it.
 #include "setup/parameters.h"
 

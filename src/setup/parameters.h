@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run parameters, one row each: the parameter menu's line and prompt, the command-line
 // option with its unit and meaning, the standard value, the members that hold the parameter in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slowest speed of gravity a run can use.
 //
 // With a finite speed of gravity c, the pull of body j on body i comes from j's retarded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Set-up procedures: standard values, file names, dates, initial state, angles, number
 // formatting.

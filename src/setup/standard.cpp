@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, standard parameter values and the file names built from them.
 #include <string>
 

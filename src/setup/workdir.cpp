@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The per-user working directory and the shipped start ephemerides.
 #include <unistd.h>
 

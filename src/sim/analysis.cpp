@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Revolution analysis after every step: aphelion and perihelion passages from the distance
 // samples, revolution count, eccentricity, ascending node, inclination and the longitude at the
 // fixed moment markcycle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The body report's arithmetic: at an aphelion or perihelion passage the extreme distance is
 // refined from the body's last three positions (a parabola through the three squared
 // distances), and at an aphelion the longitude and time of the aphelion, measured in the body's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The body report of an aphelion or perihelion passage, in three pieces: the arithmetic
 // (computeBodyReport: the refined extreme distance, the longitude and time of an aphelion in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The body report in the display boxes, and PRINTDATA, which computes the report and shows it
 // (display mode) or hands it to the figure plot (figure mode).
 #include <cmath>

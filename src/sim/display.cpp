@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live run display: the rows of the result table, the header rows, the per-planet results
 // rewritten at every refresh, the speed factor and the dotted orbit tracks on Picture1.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gravity integrator with finite propagation speed.
 //
 // Body i is pulled towards the position body j had when the pull now arriving at i left it. That

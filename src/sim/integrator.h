@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The gravity integrator with finite propagation speed: the set-up and the step of the bodies
 // of a run, on the storage of state/integrator_state.h.

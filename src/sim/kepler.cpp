@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Kepler drift in universal variables (Danby, Fundamentals of Celestial Mechanics, 6.9).
 //
 // With r0 = |r|, eta = r . u, beta = 2 mu / r0 - u^2 (minus twice the orbital energy per unit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Kepler drift: two-body motion of a planet about body 0 over a given time, in universal
 // variables, so that one routine serves ellipses, parabolas and hyperbolas. Only additions,

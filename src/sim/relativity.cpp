@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first post-Newtonian term of body 0's field; see sim/relativity.h.
 #include "sim/relativity.h"
 

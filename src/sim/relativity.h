@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The first post-Newtonian term of body 0's field (the Schwarzschild field in harmonic
 // coordinates), the optional `gr` model of a run: planet i, at r from body 0 and moving with u

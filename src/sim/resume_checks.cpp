@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command execution's checks that a sub test's files tell one story before a run goes on from
 // them: the command file belongs to the sub test that executes it, and the snapshot belongs to
 // the command (its run parameters, its bodies, its sub test, an end condition it has not passed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run driver: one simulation run from start to end.
 //
 // A run prepares the initial state, the display and the log header, sets up the integrator,

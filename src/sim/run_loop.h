@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pieces of a simulation run. MAIN (sim/run.h) is runStart followed by runStep until it
 // returns false, inside one error trap; the benchmark drives the same two functions.

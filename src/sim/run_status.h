@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status file of a sub test: what its latest command execution is doing or how it ended,
 // as data for tools (sweep collect, scripts), beside the human record of its exec log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run logs: the run text log (a header per run, a line per recognised passage) and the trace
 // file of nearly circular orbits. Both files only ever grow: the run log is kept open for
 // appending between its lines of a run (p.logFile: each line reaches the file in one write as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command execution's snapshots: when the run writes the results database.
 //
 // Since command execution cuts the record file back to the snapshot it goes on from, a snapshot

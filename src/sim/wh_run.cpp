@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run driver's part for the integration method (the parameter table's `method` row): which
 // method a run uses, the set-up and the steps of the kick-Kepler-kick method (`wh`), and its
 // revolution analysis on the dense output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kick-Kepler-kick step with retarded kicks; see sim/wh_step.h for the model and scheme.
 #include "sim/wh_step.h"
 

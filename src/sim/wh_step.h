@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kick-Kepler-kick method (`wh`) for the model of the gravity integrator: every body pulled
 // towards the retarded positions of the others, x_i'' = sum_j gm_j D_ij / |D_ij|^3 with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Design-time layout of the four forms: every control at its position (twips) with its size,
 // initial text or caption, colours and fonts. What the program does with them at run time
 // (hiding buttons at load, writing menus) belongs to the handlers.

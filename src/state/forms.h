@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four forms of the program as models: every control at its design position with its
 // design text. Constructors lay the forms out; load() runs each form's load-time set-up.

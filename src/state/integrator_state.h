@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Storage of the gravity integrator: start state, integrator state and pair tables of the bodies
 // of a run, laid out for speed. The step and its set-up are in sim/integrator.h.

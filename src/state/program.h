@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's module-level state: one aggregate, owned by the entry point and passed by
 // reference to every procedure. Members are grouped by concern in plain structs; Program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Ranges of the numbers a user chooses: bodies, sub tests, simulation tests, presets and
 // figures. Every message that names a range takes it from here (rangeText).

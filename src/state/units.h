@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Units of time and angle the program converts with, each defined once.
 namespace travek5 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Storage of the kick-Kepler-kick method (the `wh` method): the synchronised state of the bodies
 // at the end of the latest step, the light-time matrix and a ring buffer of past synchronised

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run options as checked values, read from the parameter table.
 #include "studies/run_values.h"
 

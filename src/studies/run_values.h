@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run options (--test --planet --c --dt --ecc --v --phi --disp --save --end, and for a run
 // made now also --subtest and --print-lines) as checked values: one per row of the run

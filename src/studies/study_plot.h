@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the plot of a study shows, without drawing it: the rows of a sweep's summary.csv as one
 // series of (x, y, error) per value of a series option, x and y chosen by column name, with

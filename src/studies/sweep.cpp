@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A parameter study: the points (the product of the option lists), one stored command per
 // point in its own folder, the manifest, and each point's state as its folder shows it.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A parameter study as one stored command per point (travek5-cli sweep runs it).
 //

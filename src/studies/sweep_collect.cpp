@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli sweep collect: one summary row per point, from each point's own records through
 // the same apsides analysis as 'travek5-cli apsides', with the difference from a baseline point.
 #include <cmath>

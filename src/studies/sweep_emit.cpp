@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli sweep --emit slurm and --emit parallel: the points as jobs for a scheduler. Every
 // path in them is absolute and in single quotes, so a folder name is never shell syntax.
 #include <string>

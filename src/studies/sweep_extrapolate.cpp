@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli sweep collect --extrapolate dt: the points that differ only in the time step are
 // one group, and each rate and difference of summary.csv (every column X_arcsec_per_century
 // with its error X_stderr_arcsec_per_century) is extrapolated to dt -> 0 (figures/richardson).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dt -> 0 estimate of every rate and difference
 // of a sweep's summary, by groups of points that differ only in the time step

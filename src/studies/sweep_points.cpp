@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The points of a sweep: the product of its factors. A factor is one option's list, the
 // options of --zip A,B paired elementwise, or the rows of a --points file; the points file
 // varies slowest, then the factors in the order of the run options.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The points of a sweep from its options: the product of the lists, with --zip A,B (those
 // options' lists paired elementwise) and --points FILE.csv (one row per point, columns named

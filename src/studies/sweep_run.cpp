@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli sweep --emit local: the points on a pool of processes. Each point is one
 // `travek5-cli exec` of its own folder, started from this program's own executable with an
 // argument vector (no shell ever sees a value). Their output goes through a pipe into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of a sweep point from its sub test's status file (sim/run_status.h). Folders made
 // by a version that wrote none are read from their exec.log instead (pointStatus).
 #include "sim/run_status.h"

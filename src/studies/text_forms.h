@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Numbers and texts as the machine-readable outputs write them (CSV and JSON of apsides and of
 // a sweep's summary, a sweep's definition and manifest), and the clock texts of progress lines.

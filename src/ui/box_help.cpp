@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help texts of the display form's and the parameter menu's boxes, their design texts, and the
 // status lines of a run.
 #include "ui/box_help.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What each box of the display form and the parameter menu holds, in words and units, for a
 // front end to show as the box's tooltip; the design texts that stand in the boxes until the

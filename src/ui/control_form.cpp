@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control form: the main menu, its Start, Stop and database buttons.
 #include "figures/figures.h"
 #include "files/files.h"

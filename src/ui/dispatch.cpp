@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test dispatch: carries out the main-menu choice standing in the control form's selection box.
 #include "figures/figures.h"
 #include "files/files.h"

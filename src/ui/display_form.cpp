@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display form's buttons.
 #include "figures/figures.h"
 #include "ui/ui.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows, checks, names and presets of an experiment's form.
 #include "ui/experiment.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a form of an experiment needs beside the headless procedures (ui/headless.h): the rows
 // it offers, a typed value checked as the command line checks it, the tests' names and the sub

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless front ends' use of the forms' procedures.
 #include "ui/headless.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the headless front ends (travek5-cli and the Python module) do with the forms'
 // procedures: the program start with a working folder, stored commands made from run-option

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter menu: shows the menu values and edits one of them through an input prompt.
 #include <cmath>
 

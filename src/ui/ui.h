@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Menus and forms: the control form with the main menu, test dispatch, the parameter menu and
 // the display form's buttons. Logic only; a front end draws the form models and forwards clicks.

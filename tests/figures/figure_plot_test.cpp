@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure plotting: stored revolution records drawn against the revolution count.
 #include "figures/figures.h"
 #include "ui/ui_fixture.h"

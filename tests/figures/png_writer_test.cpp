@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG writer: libpng's reader, which checks the signature, every chunk's CRC and the
 // compressed image data, reads back what the writer made, pixel for pixel.
 #include "figures/png_writer.h"

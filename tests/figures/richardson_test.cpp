@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Richardson extrapolation to dt -> 0 on synthetic results of known laws.
 #include "figures/richardson.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every writer that replaces a file whole (FileReplacement / replaceWholeFile) under a write that
 // fails part way: a child process with a file-size limit below the new contents' length (and
 // SIGXFSZ ignored, so the write fails with EFBIG as on a full disk) runs the writer. The writer

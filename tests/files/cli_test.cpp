@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli create, show, exec and records, run as a user runs them.
 #include <fcntl.h>
 #include <sys/wait.h>

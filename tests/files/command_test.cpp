@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command file: exact text, round trip, menu copies, damaged and missing files, slot 1.
 #include "files/files.h"
 #include "files/files_support.h"

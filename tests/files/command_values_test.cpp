@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command execution refuses a stored command whose values no run can use (a hand-edited command
 // file, or a value the parameter menu took without a refusal) before it writes anything: the
 // run-time error names the command file, the field and the value. Values a run does not read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results database: byte layout, round trip, atomic replacement, damaged files.
 #include <sys/resource.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter document: header, four-line groups, when it is closed, creation failures.
 #include <sstream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the file tests: a temporary working folder per test, a program set up in it, raw
 // file access, and little-endian field decoding written independently of the readers under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Short seeded fuzzing of the three readers: valid files truncated, overlong, with flipped and
 // random bytes. A reader may report any error, but never crashes, never reads or writes out of
 // bounds (the sanitizer build checks that), never restores a snapshot half-way and never changes

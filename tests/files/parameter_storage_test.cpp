@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter table's record and snapshot columns against the files: every parameter the
 // table says a file stores comes back from it, and no other.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The revolution record file: byte layout, roundings, appending, reading back, damaged files.
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command execution goes on only from files that tell one story: the command file of the sub
 // test that executes it (sub tests 21 to 29 share their command and record files with 1 to 9),
 // a snapshot of that command (its run parameters, bodies, sub test and an end condition not yet

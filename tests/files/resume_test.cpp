@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command execution that resumes exactly: a stored command executed to its end in one go, and
 // executed in two parts (stopped, then executed again by a freshly started program), leaves the
 // same revolution records and the same results database. Only the plot frame of the snapshot

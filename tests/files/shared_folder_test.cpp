@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A working folder that other users and other runs share: a run never writes through a symbolic
 // link another user planted at one of its file names (the run log, the record file, the
 // parameter document), and the files every sub test of the folder writes (the parameter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored results that survive kills, failed writes, full disks and a second process: after
 // every fault a later execution of the same command completes with revolution records equal,
 // byte for byte, to those of a run in one go.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The newest entry of CHANGELOG.md is the project version's, of the date of the newest release
 # in the AppStream metadata; the Debian changelog made from it names that version.
 #   cmake -DSOURCE=... -DBUILD=... -DVERSION=... -P changelog_test.cmake

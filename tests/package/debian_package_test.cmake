@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cpack -G DEB makes the Debian package travek5 (and python3-travek5 beside it) whose control
 # data name the libraries' packages as dependencies and whose contents are the installed tree
 # under /usr, but for the Python module; unpacked, its travek5-cli runs and finds its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry passes desktop-file-validate and the AppStream metadata passes
 # appstreamcli validate (offline); both name the installed program, icon and each other, and
 # the newest release in the metadata is the CMake project version.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install into a temporary prefix lays out the programs, the ephemerides, the desktop
 # files and the manual pages; the installed travek5-cli, started from another folder, takes the
 # start ephemerides from the installed share folder (not from the source tree it was built

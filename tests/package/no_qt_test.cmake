@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # travek5-cli links no Qt: neither its dynamic section (the libraries it names itself) nor the
 # dynamic loader's full list of what it loads (ldd, through the libraries it names) holds a Qt
 # library. Only the chart program travek5-plot, which travek5-cli plot runs, loads Qt.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers of the package tests (cmake -P scripts): each failed check is reported and counted, and
 # finish() ends the script with a failure when any check failed.
 set_property(GLOBAL PROPERTY TRAVEK5_FAILED_CHECKS 0)

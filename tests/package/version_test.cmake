@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --help and --version of both programs: exit 0 with the text on standard output, the version
 # being the CMake project version; the desktop program answers with no display and no Qt
 # platform, and reports a bad command line with exit 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli apsides as a user calls it: the CSV header with units and one line per record,
 // the JSON object with the run's parameters and the summary, and the usage errors.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A run made in the test process as `travek5-cli run` makes it (parameter-menu values, then the
 // run driver), with a revolution record at every aphelion, and the apsides of one of its bodies

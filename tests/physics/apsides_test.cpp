@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The apsides analysis of stored revolution records: against the run log of the same run and
 // the body report (the figure view's arithmetic), the least-squares slope, the osculating
 // longitude of perihelion of a Kepler orbit, and records that are not what a single clean run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coverage of the rates' errors: the batch-means error that the summaries give against the
 // scatter of the rates of independent windows of the same length, for perturbations that
 // leave periodic residuals of a short (Venus) and of a long period (Jupiter). One run of 3000

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // First-order theory of the turn that a finite speed of gravity gives the orbit of a planet of
 // a drifting system, in the planet's own elements, to compare the runs with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measurements that hold in every frame: the Sun-frame apsidal angle and varpi of Mercury over
 // drifts and directions, with instantaneous gravity (where a uniform drift changes no relative
 // motion) and with c = 300000 km/s against the first-order theory of physics/first_order.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The post-Newtonian term of the Sun's field (`--gr 1`) in whole runs, read back through the
 // apsides of the revolution records as every study reads them: Mercury's relativistic advance
 // against the formula with each method, and the shares of Venus and of relativity adding up.

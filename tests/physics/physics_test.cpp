@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The physics of the program against theory: the apsidal turn that a finite speed of gravity
 // gives a drifting system, the headline case (10 km/s towards Mercury's longitude of
 // perihelion). It compares two runs at the same time step, so that the integrator's own slow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Venus's share in Mercury's perihelion advance against the classical value: Sun, Mercury and
 // Venus against Sun and Mercury at the same time step, so that the integrator's own slow turn
 // cancels. Two runs of 300 revolutions of Mercury (2.3e7 steps each): 2.6 s in the release

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kick-Kepler-kick method (`wh`) in whole runs against the old step, read back through the
 // apsides of the revolution records as every study reads them: the finite-c effect of Mercury,
 // Venus's share at c = 0 and the planets of test 7. Minutes of old-method steps: the labels

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sub test lock: one process at a time, taken again within the process, other files free.
 #include "platform/filelock.h"
 

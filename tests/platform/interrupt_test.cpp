@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ctrl-C flag of headless runs: a SIGINT only sets the flag; the handler found before is
 // put back afterwards; an interpreter's run survives a second SIGINT.
 #include <gtest/gtest.h>

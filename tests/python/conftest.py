@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Shared helpers of the Python module's tests: the travek5-cli program of the same build and
 its outputs read back exactly."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Python module's Debian package: cpack -G DEB makes python3-travek5 beside travek5, from
 # the same run; it puts the package travek5 under the system's Python package folder, depends
 # on travek5 of the same version (its travek5-cli and ephemerides) and on this Python version,

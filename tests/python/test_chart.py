@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Charts: made by the plot program as PNG bytes or SVG text; the matplotlib plot of the
 apsides from the DataFrame."""
 

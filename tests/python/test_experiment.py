@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An experiment from Python against travek5-cli create + exec: the same records, apsides and
 errors, bit for bit."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A sweep from Python against travek5-cli sweep: the same points and the same summary."""
 
 import pandas as pd

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program through its real widgets: QTest mouse clicks on the line edits and push
 // buttons that the views build from the form models, on the offscreen platform. Prompts are
 // answered from the toolkit's script; messages are recorded instead of opening dialogs.

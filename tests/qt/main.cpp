@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest main for the GUI tests: one QApplication for the whole binary, offscreen unless
 // the caller chose a platform.
 #include <gtest/gtest.h>

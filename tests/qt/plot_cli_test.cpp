@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli plot as a user runs it without a display: no QT_QPA_PLATFORM, no DISPLAY. The
 // pictures must exist, have the size asked for and hold text; every other subcommand stays
 // without Qt. The PNG files are decoded with Qt's image reader (no application object).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt images written through the libpng writer: the pixels read back as they were, transparent
 // parts on white, and a failed write names the file and leaves no file behind.
 #include <gtest/gtest.h>

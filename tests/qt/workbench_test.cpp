@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The workbench through its widgets on the offscreen platform: values checked as typed, an
 // experiment run to its end and read from the page, stop and resume, exports, help.
 #include <gtest/gtest.h>

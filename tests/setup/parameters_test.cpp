@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run parameter table: its rows, the standard values, the copies between the stored
 // command, the menu values and the run values, and the values a run can use.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The body report: refinement of an apsidal passage from three positions, the turning rates,
 // the least-squares advance, and its three output modes.
 #include <gtest/gtest.h>

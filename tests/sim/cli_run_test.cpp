@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli as a user calls it: help texts, usage errors, a short run, a run-time error and
 // Ctrl-C. Every run works in a temporary folder given with --dir.
 #include <gtest/gtest.h>

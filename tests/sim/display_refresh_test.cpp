@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live display's refresh keeps what it has formatted and forms a box's text again only when
 // its values change (passage dates only when the passage's Julian date changes). Whatever it
 // skips must leave the display exactly as a refresh that forms every box afresh leaves it.

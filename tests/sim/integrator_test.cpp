@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gravity integrator against its plain scalar form: every compiled form of the step must give
 // the same bits as the double loop over pairs, after thousands of steps, with and without a
 // finite propagation speed; faults become run-time errors; a fixed start state gives stored

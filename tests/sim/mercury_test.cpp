@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test 7 (Sun and seven planets) with the standard parameters for a few revolutions of Mercury,
 // checked against what celestial mechanics says, not against earlier output of the program:
 // the passage dates follow from a two-body Kepler orbit through Mercury's start state, the

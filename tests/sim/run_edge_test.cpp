@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run driver's loop at its edges: the end condition, the stop flag, the yields and
 // refreshes of the display conditions, and what the display shows for a two-body test.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs that meet bad input end with a run-time error message instead of a crash: the files
 // are closed, what was written stays, and the next run works.
 #include <gtest/gtest.h>

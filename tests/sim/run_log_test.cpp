@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run text log of whole runs: a small log compared byte for byte with a reviewed fixture,
 // the line formats, and logs that grow over several runs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the run tests: a temporary working folder, a program started as the desktop
 // program starts (without its forms' handlers), file contents.

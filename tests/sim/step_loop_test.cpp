@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step loop takes a short pass for ordinary steps (only planet 1 sampled, nothing else
 // due). A run of such short passes must end in exactly the state, the display and the files of
 // a run that takes the full pass at every step.

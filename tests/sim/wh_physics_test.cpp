@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kick-Kepler-kick method on the Sun and Mercury of test 1, driven directly: at c = 0 the
 // energy stays bounded and the perihelion does not turn; with c = 300000 km/s and the system
 // drifting at 10 km/s the turning rate (the finite-c effect) at 48 and at 190 steps per

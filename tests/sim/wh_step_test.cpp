@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kick-Kepler-kick method's numeric core: the Stumpff functions and the Kepler drift against
 // their closed forms, the quintic Hermite, the retarded positions of the history against those
 // of a finer run, faults as run-time errors, and stored bits in every build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the kick-Kepler-kick tests and benchmarks: the start state of a test as the run
 // makes it, the method set up on it, the osculating longitude of perihelion of a planet about

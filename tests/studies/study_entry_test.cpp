@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry points of the studies layer report through one result type: a refused value, list
 // or file as Refused with the message that names it, a file that cannot be read as Failed; and
 // the point states by name, as the summary and the progress lines write them.

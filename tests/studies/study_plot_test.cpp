@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot of a study without drawing: a sweep's summary as series, columns by name, titles in
 // words.
 #include "studies/study_plot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Permissions do not bind root: a test of an unreadable file or a read-only folder runs the
 // part that must be refused as the user nobody when the tests run as root (as CI runs them), on

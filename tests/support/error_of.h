@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The number of the run-time error an action raises, for tests of error numbers.
 #include "platform/errors.h"

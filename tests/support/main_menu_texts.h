@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The control form's title and main-menu lines as the program starts (database 0, no planet
 // chosen), exactly as they read, trailing blanks included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plain scalar form of the integrator's set-up and step: the double loops over bodies and pairs
 // written out exactly as the physics reads, one floating-point operation after the other, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kick-Kepler-kick method set up on the reference start state of support/reference_step.h
 // (the Sun and planets 1 to nstars), for tests and benchmarks.

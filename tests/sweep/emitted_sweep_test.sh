@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A sweep emitted for a scheduler gives what the same sweep run locally gives: the same
 # revolution records and text logs byte for byte, and the same summary.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status file of a sub test: its text read back, damaged texts refused, and what real
 // executions leave in it (done, stopped by Ctrl-C, failed on a record file that cannot be
 // written, killed: still running with the lock free, which sweep collect reports as killed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // travek5-cli sweep as a user runs it: the points and their manifest, the emitted job lines
 // and job array (run here without a scheduler), Ctrl-C and resume, and the collector.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two points of a sweep are the same runs as the same two experiments made one by one: their
 // revolution records and text logs agree byte for byte.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the sweep tests: travek5-cli run as a separate process with an argument vector
 // (no shell), and the summary read back as rows of named fields.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help texts of the display form's and the parameter menu's boxes, the design texts the
 // views leave blank, and the one-line status texts of a run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control form: start-up, the main menu's texts and colours, its buttons.
 #include "files/files.h"
 #include "support/main_menu_texts.h"

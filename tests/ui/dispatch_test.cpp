@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test dispatch: the choices 0 and 8 to 12 of the main menu.
 #include "files/files.h"
 #include "ui/ui_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter menu: lines, colours, value entry, the Test button and refused values.
 #include "setup/parameters.h"
 #include "setup/setup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The old forms where they misled a new user: the stored-command row that went stale, prompts
 // without unit, range or value, the results view over the main menu, red lines after the
 // standard values, the planet line after command creation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A program started as the desktop program starts it (control form loaded, parameter menu
 // loaded) with a scripted toolkit and a temporary working directory of its own, plus writers

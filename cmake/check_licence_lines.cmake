@@ -1,0 +1,38 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The licence test: cmake -DSOURCE_DIR=<repository> -P check_licence_lines.cmake
+# Fails when a source file of the project (C++, Python, shell and CMake files under src, tests,
+# bench, tools, python and cmake) lacks the SPDX line of the project's licence in its first
+# three lines. Each such file is listed.
+cmake_minimum_required(VERSION 3.22)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "check_licence_lines.cmake: give -DSOURCE_DIR=<repository>")
+endif()
+set(tag "SPDX-License-Identifier: GPL-3.0-or-later")
+set(patterns)
+foreach(folder src tests bench tools python cmake)
+  foreach(ending cpp h py pyi sh cmake)
+    list(APPEND patterns ${SOURCE_DIR}/${folder}/*.${ending})
+  endforeach()
+  list(APPEND patterns ${SOURCE_DIR}/${folder}/CMakeLists.txt)
+endforeach()
+file(GLOB_RECURSE files ${patterns})
+list(APPEND files ${SOURCE_DIR}/CMakeLists.txt ${SOURCE_DIR}/run.sh ${SOURCE_DIR}/test.sh)
+# Data made by the tests' fixture scripts is not source.
+list(FILTER files EXCLUDE REGEX "/tests/data/")
+set(missing)
+foreach(file IN LISTS files)
+  file(STRINGS ${file} head LIMIT_COUNT 3)
+  string(FIND "${head}" "${tag}" at)
+  if(at LESS 0)
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    list(APPEND missing ${name})
+  endif()
+endforeach()
+list(LENGTH files count)
+if(count LESS 100)
+  message(FATAL_ERROR "check_licence_lines.cmake: only ${count} sources found under ${SOURCE_DIR}")
+endif()
+if(missing)
+  string(REPLACE ";" "\n  " listed "${missing}")
+  message(FATAL_ERROR "These sources lack the line '${tag}':\n  ${listed}")
+endif()
