@@ -347,19 +347,25 @@ def sweep(
     body: int | None = None,
     subtest: int | None = None,
     database: int | None = None,
+    points: Any = None,
     **option_lists: Any,
 ) -> Sweep:
     """A parameter study by ``travek5-cli sweep``: each run option takes one value or a list,
-    and the points are the product of the lists (the first option varies slowest). ``emit``
-    "local" runs the points now on ``jobs`` processes and writes the summary; "slurm" writes
-    ``sweep.sbatch`` (a Slurm job array) and "parallel" ``jobs.txt`` (GNU parallel) and runs
-    nothing. The same sweep again resumes where it stopped. :func:`sweep_table` makes one from
-    a table of points instead."""
+    and the points are the product of the lists (the first option varies slowest). ``points``
+    (a DataFrame, or a list of dicts of run options, every point with the same options) adds
+    a table of points, as ``travek5-cli sweep --points``: its rows vary slowest, the lists are
+    multiplied with them; the table is written as ``<folder>-points.csv`` beside the folder.
+    ``emit`` "local" runs the points now on ``jobs`` processes and writes the summary; "slurm"
+    writes ``sweep.sbatch`` (a Slurm job array) and "parallel" ``jobs.txt`` (GNU parallel) and
+    runs nothing. The same sweep again resumes where it stopped. :func:`sweep_table` runs each
+    row of a table as a sweep of its own instead."""
     out = os.path.abspath(os.fspath(folder))
     args = ["sweep", "--out", out]
     if emit not in ("local", "slurm", "parallel"):
         raise ValueError(f"emit: {emit!r}: give 'local', 'slurm' or 'parallel'")
     args += ["--emit", emit]
+    if points is not None:
+        args += ["--points", _write_points_file(out.rstrip("/") + "-points.csv", points)]
     for name, value in (("jobs", jobs), ("body", body), ("subtest", subtest),
                         ("database", database)):
         if value is not None:
@@ -368,6 +374,35 @@ def sweep(
         args += ["--" + name.replace("_", "-"), _option_list(name, values)]
     done = _run_cli(args)
     return Sweep(folder=out, arguments=args, output=done.stdout)
+
+
+def _write_points_file(path: str, points: Any) -> str:
+    """Writes a table of points as the points file of ``travek5-cli sweep --points`` (a header
+    of run options, one row per point), whole or not at all, and returns its path."""
+    import tempfile
+
+    rows = points.to_dict("records") if hasattr(points, "to_dict") else [dict(p) for p in points]
+    if not rows:
+        raise ValueError("points: give at least one point")
+    columns = list(rows[0])
+    lines = [",".join(columns)]
+    for k, row in enumerate(rows, start=1):
+        if list(row) != columns:
+            raise ValueError(f"points: point {k} has the options {list(row)}, the first {columns}")
+        for option, value in row.items():
+            if isinstance(value, (list, tuple)):
+                raise ValueError(f"points: point {k}, option {option}: one value per point")
+        lines.append(",".join(_option_list(option, row[option]) for option in columns))
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    handle, temporary = tempfile.mkstemp(dir=os.path.dirname(path) or ".", prefix=".points-")
+    try:
+        with os.fdopen(handle, "w") as out:
+            out.write("\n".join(lines) + "\n")
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+    return path
 
 
 # The file that makes a folder a table of points: one row per point with its sub-sweep's folder.

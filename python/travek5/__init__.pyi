@@ -87,6 +87,7 @@ def sweep(
     body: int | None = None,
     subtest: int | None = None,
     database: int | None = None,
+    points: Any = None,
     **option_lists: float | Sequence[float],
 ) -> Sweep: ...
 def collect(

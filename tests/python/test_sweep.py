@@ -60,3 +60,19 @@ def test_a_table_of_points_equals_the_cli_s_sweeps_of_each_point(tmp_path, cli):
     assert emitted.folder == str(tmp_path / "e")
     with pytest.raises(ValueError, match="baseline"):
         travek5.collect(tmp_path / "t", baseline={"c": 0})
+
+
+def test_a_sweep_over_a_table_of_points_runs_here_or_is_emitted_for_slurm(tmp_path, cli):
+    points = pd.DataFrame({"c": [0, 300000], "v": [0, 10]})
+    made = travek5.sweep(tmp_path / "p", points=points, end=2, jobs=2)
+    cli("sweep", "--out", tmp_path / "cli", "--points", tmp_path / "p-points.csv", "--end", 2,
+        "--jobs", 2)
+    summary, expected = made.collect(), pd.read_csv(tmp_path / "cli" / "summary.csv")
+    assert list(summary["c"]) == [0, 300000] and list(summary["v"]) == [0, 10]
+    columns = [c for c in summary.columns if c != "folder"]
+    pd.testing.assert_frame_equal(summary[columns], expected[columns], check_exact=True)
+    emitted = travek5.sweep(tmp_path / "s", points=points, end=2, emit="slurm")
+    assert (tmp_path / "s" / "sweep.sbatch").is_file()
+    assert list(emitted.manifest["c"]) == [0, 300000]
+    with pytest.raises(ValueError, match="point 2"):
+        travek5.sweep(tmp_path / "bad", points=[{"c": 0}, {"v": 1}], end=2)
