@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,10 @@
 namespace travek5 {
 
 namespace {
+
+// 10^0 .. 10^15, exact in a double.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // Formats v with `digits` significant digits in the plain (strForm false) or Str form.
 // `fixedLimit` is the decimal exponent from which the exponent form is used (15 or 7).
@@ -33,6 +38,23 @@ size_t format(char* out, double v, int digits, int fixedLimit, bool strForm) {
   }
   if (v == 0.0) {
     out[len++] = '0';
+    return len;
+  }
+
+  // An integral value below 10^digits keeps all its digits when rounded to `digits` significant
+  // digits and is shown in the fixed form (digits <= fixedLimit): its decimal digits, written
+  // directly (the counters and dates of the run log lines).
+  const double magnitude = std::fabs(v);
+  if (digits <= fixedLimit && magnitude < kPowersOfTen[digits] &&
+      magnitude == std::floor(magnitude)) {
+    auto n = static_cast<uint64_t>(magnitude);
+    char reversed[20];
+    int count = 0;
+    do {
+      reversed[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    while (count > 0) out[len++] = reversed[--count];
     return len;
   }
 

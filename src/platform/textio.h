@@ -12,6 +12,8 @@ namespace travek5 {
 // str() has no line end; the file slot adds CR LF.
 class WrittenLine {
  public:
+  // Room for a passage line of the run log (about 200 characters) without growing.
+  WrittenLine() { line_.reserve(256); }
   WrittenLine& text(std::string_view s);
   WrittenLine& number(double v);
   WrittenLine& numberSingle(float v);

@@ -80,6 +80,38 @@ TEST(PlatformNumberText, SingleForms) {
   }
 }
 
+// Integral values take a shorter way than other values; at the edges of that way (the last
+// value below 10^digits, the first one at or above it) the texts follow the rounding to the
+// significant digits as for any other value.
+TEST(PlatformNumberText, IntegralValuesAtTheEdgesOfTheDigits) {
+  const DoubleCase doubles[] = {
+      {1, "1", " 1"},
+      {9, "9", " 9"},
+      {10, "10", " 10"},
+      {-2026, "-2026", "-2026"},
+      {86400, "86400", " 86400"},
+      {-999999999999999, "-999999999999999", "-999999999999999"},
+      {1e15 + 2, "1E+15", " 1E+15"},
+      {9007199254740992.0, "9.00719925474099E+15", " 9.00719925474099E+15"},
+      {123456789012345.0, "123456789012345", " 123456789012345"},
+      {123456789012345.5, "123456789012346", " 123456789012346"},
+  };
+  for (const auto& c : doubles) {
+    EXPECT_EQ(plain(c.v), c.plainText) << c.plainText;
+    EXPECT_EQ(Str(c.v), c.strText) << c.plainText;
+  }
+  const struct {
+    float v;
+    const char* plainText;
+  } singles[] = {
+      {-9999999.0f, "-9999999"},
+      {10000001.0f, "10000000"},
+      {16777216.0f, "16777220"},
+      {1234567.0f, "1234567"},
+  };
+  for (const auto& c : singles) EXPECT_EQ(plainSingle(c.v), c.plainText) << c.plainText;
+}
+
 TEST(PlatformNumberText, NonFiniteValuesGiveReadableTexts) {
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_EQ(plain(inf), "1.#INF");
