@@ -65,15 +65,19 @@ RATIOS = [
 def step_ratios(path):
     with open(path) as f:
         data = json.load(f)
-    median, cv = {}, {}
+    median, cv, single = {}, {}, {}
     for b in data["benchmarks"]:
-        if b.get("run_type") != "aggregate":
-            continue
         unit = {"ns": 1, "us": 1e3, "ms": 1e6}[b.get("time_unit", "ns")]
+        if b.get("run_type") != "aggregate":
+            # A run without repetitions has no aggregates: its one time stands for the median.
+            single.setdefault(b.get("run_name", b["name"]), b["real_time"] * unit)
+            continue
         if b["aggregate_name"] == "median":
             median[b["run_name"]] = b["real_time"] * unit
         elif b["aggregate_name"] == "cv":
             cv[b["run_name"]] = b["real_time"]
+    if not median:
+        median = single
     ctx = data.get("context", {})
     print(f"# {ctx.get('date', '')}  load average {ctx.get('load_avg', '')}")
     for name, t in median.items():
