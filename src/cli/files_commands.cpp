@@ -128,6 +128,14 @@ void printCommandWithUnits(const Program& p) {
   for (const RunParameter& row : runParameters()) {
     if (row.commandField) {
       line(row.option, valueText(row, p.cmd.*row.commandField), row.unit, row.meaning);
+      if (row.commandField == &Command::tdelta) {
+        // Derived, not stored: what the accuracy of either method depends on.
+        const double steps = storedStepsPerRevolution(p);
+        char value[32];
+        std::snprintf(value, sizeof value, steps < 1000 ? "%.1f" : "%.0f", steps);
+        line("steps", steps > 0 ? value : "-", "per rev",
+             "steps per revolution of body 1 (its period over dt; derived, not stored)");
+      }
     } else if (row.menuSetsRun) {  // the planet: the command file holds the run's planet
       const std::optional<int> body = bodyIndex(p.star2);
       const std::string name =

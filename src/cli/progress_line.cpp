@@ -5,11 +5,11 @@
 // refresh, then at most one a second.
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "cli/cli.h"
+#include "setup/setup.h"
 #include "state/units.h"
 #include "studies/text_forms.h"
 
@@ -47,15 +47,16 @@ void HeadlessToolkit::printProgress(const Program& p, double now) {
   }
   const std::string eta =
       p.endmax >= 0 ? etaText(startRevolutions_, p.endc[1], p.endmax, elapsed) : std::string();
-  // Steps per revolution of body 1 (the innermost planet), from its mean distance: what the
-  // accuracy of either integration method depends on.
-  const double mu = p.gconst * (p.mass[0] + p.mass[1]);
-  const double a = p.meandist[1];
+  // Steps per revolution of body 1 (the innermost planet): what the accuracy of either
+  // integration method depends on.
+  const double stepsPerRev = stepsPerRevolution(p);
   std::string steps;
-  if (mu > 0 && a > 0 && p.tdelta > 0) {
+  if (stepsPerRev > 0) {
     char text[48];
-    std::snprintf(text, sizeof text, "  steps/rev %.0f",
-                  6.283185307179586 * std::sqrt(a * a * a / mu) / p.tdelta);
+    // A tenth of a step where it matters: whole numbers of steps per revolution are best
+    // avoided with the wh method.
+    std::snprintf(text, sizeof text, stepsPerRev < 1000 ? "  steps/rev %.1f" : "  steps/rev %.0f",
+                  stepsPerRev);
     steps = text;
   }
   const bool terminal = isatty(STDERR_FILENO) != 0;

@@ -301,4 +301,11 @@ void INITIALISE(Program& p) {
   PLOTSCALE(p);
 }
 
+double stepsPerRevolution(const Program& p) {
+  const double mu = p.gconst * (p.mass[0] + p.mass[1]);  // km^3/s^2
+  const double a = p.meandist[1];                        // km
+  if (!(mu > 0 && a > 0 && p.tdelta > 0)) return 0;
+  return 6.283185307179586 * std::sqrt(a * a * a / mu) / p.tdelta;
+}
+
 }  // namespace travek5

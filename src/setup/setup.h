@@ -46,6 +46,12 @@ void INITIALISE(Program& p);
 void PAIRORBIT(Program& p, double mi, double mj, double a, int i, int j, double e);
 void PLOTSCALE(Program& p);
 
+// Steps of p.tdelta per revolution of body 1 (the innermost planet) about body 0: its Kepler
+// period 2 pi sqrt(a^3 / (G (m0 + m1))) from its mean distance a, as INITIALISE set it, over the
+// step. What the accuracy of either integration method depends on; 0 when it has no meaning (no
+// mass, distance or step).
+double stepsPerRevolution(const Program& p);
+
 // The slowest speed of gravity, km/s, with which every pull of the run has a retarded position,
 // bounded from the state INITIALISE made (p.nstars bodies) by each body's osculating orbit about
 // the body it moves about: the pulling body's fastest speed in the frame, and for a pull on

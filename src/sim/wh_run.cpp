@@ -156,6 +156,14 @@ double methodOfRun(const Program& p) {
 
 void checkMethodRun(const Program& p) {
   const double method = methodOfRun(p);
+  // The parameter document's step groups are the euler step's own working values (its retarded
+  // separations and summed pulls), which the wh step does not have.
+  if (method == 1 && p.printlines > 0)
+    raiseError(errInvalidArgument,
+               "the parameter document's " + plain(p.printlines) +
+                   " print lines hold the euler step's working values, which the wh method "
+                   "does not have; nothing was run: set the print lines to 0 or use "
+                   "--method euler");
   if (method == 0 || method == 1) return;
   raiseError(errInvalidArgument, "the integration method " + plain(method) +
                                      " is not one a run can use (0 euler, 1 wh); nothing was run");

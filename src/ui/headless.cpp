@@ -83,10 +83,13 @@ CreatedCommand createStoredCommand(Program& p, long subtest, std::span<const Par
   return CreatedCommand::NotWritten;
 }
 
-std::string slowGravityRefusal(const Program& p, int test, bool storedCommand) {
-  // The start state of the run, made in a program of its own (nothing is written; the
-  // ephemeris is the working folder's, else the shipped one).
-  const std::unique_ptr<Program> held = std::make_unique<Program>(*p.tk);
+namespace {
+
+// The start state of the run p describes (as slowGravityRefusal says), made by INITIALISE in a
+// program of its own: nothing is written, the ephemeris is the working folder's, else the
+// shipped one. nullptr when the run cannot even start (it reports that itself).
+std::unique_ptr<Program> startStateOf(const Program& p, int test, bool storedCommand) {
+  auto held = std::make_unique<Program>(*p.tk);
   Program& q = *held;
   ControlFormLoad(q);
   static_cast<RunParameters&>(q) = p;
@@ -102,10 +105,22 @@ std::string slowGravityRefusal(const Program& p, int test, bool storedCommand) {
     INITIALISE(q);
   } catch (const RuntimeError&) {
     q.files.closeAll();
-    return "";  // the run reports what keeps it from starting
+    return nullptr;
   }
   q.files.closeAll();
-  return speedOfGravityRefusal(q, test);
+  return held;
+}
+
+}  // namespace
+
+std::string slowGravityRefusal(const Program& p, int test, bool storedCommand) {
+  const std::unique_ptr<Program> q = startStateOf(p, test, storedCommand);
+  return q ? speedOfGravityRefusal(*q, test) : "";
+}
+
+double storedStepsPerRevolution(const Program& p) {
+  const std::unique_ptr<Program> q = startStateOf(p, static_cast<int>(p.cmd.Test), true);
+  return q ? stepsPerRevolution(*q) : 0;
 }
 
 bool sameCommand(const Command& a, double star2a, const Command& b, double star2b) {

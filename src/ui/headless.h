@@ -60,6 +60,11 @@ CreatedCommand createStoredCommand(Program& p, long subtest, std::span<const Par
 // Such a run would overflow; a run that cannot even start is left to report that itself ("").
 std::string slowGravityRefusal(const Program& p, int test, bool storedCommand);
 
+// Steps per revolution of body 1 of the stored command p.cmd with planet p.star2 (setup's
+// stepsPerRevolution on its start state, made as slowGravityRefusal makes it); 0 when the run
+// cannot start or the number has no meaning.
+double storedStepsPerRevolution(const Program& p);
+
 // Equal as the command file stores them (numbers in the plain form, 15 significant digits).
 bool sameCommand(const Command& a, double star2a, const Command& b, double star2b);
 

@@ -386,12 +386,12 @@ TEST_F(FilesCli, CreateTakesEveryRunOptionAndShowAndExecUseThem) {
   const Result units = cli("show --subtest 7 --units " + dirOption(), scratch);
   ASSERT_EQ(units.status, 0) << units.err;
   const std::vector<std::string> lines = split(units.out, '\n');
-  ASSERT_EQ(lines.size(), 13u) << units.out;
+  ASSERT_EQ(lines.size(), 14u) << units.out;
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"c", "300000 km/s"},     {"dt", "500 s"},      {"v", "10 km/s"},
       {"phi", "77.4 degrees"},  {"disp", "-1 steps"}, {"save", "1 revolutions"},
       {"end", "2 revolutions"}, {"test", "1"},        {"planet", "1 (Mercury)"},
-      {"method", "euler"},      {"gr", "0"}};
+      {"method", "euler"},      {"gr", "0"},          {"steps", "15201 per"}};
   for (const auto& [name, value] : expected) {
     bool found = false;
     for (const std::string& line : lines) {

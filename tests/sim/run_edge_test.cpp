@@ -3,6 +3,10 @@
 // refreshes of the display conditions, and what the display shows for a two-body test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/errors.h"
+#include "platform/fileslots.h"
 #include "platform/numtext.h"
 #include "sim/run.h"
 #include "sim/run_loop.h"
@@ -201,6 +205,28 @@ TEST_F(RunEdges, WhRunShowsItsLastAphelionWithoutARefresh) {
   EXPECT_EQ(p->endc[1], 2);
   EXPECT_EQ(p->FormDisplay.Trij29(0).text(), labelStr("cycle ", p->tcnt));
   EXPECT_EQ(p->FormDisplay.Trij30(0).text(), "t  0");
+}
+
+// The parameter document's step groups are the euler step's working values: a wh run asked for
+// print lines is refused before anything is written, and with none it runs.
+TEST_F(RunEdges, WhRunWithPrintLinesIsRefusedBeforeWritingAnything) {
+  for (const double printLines : {3.0, 0.0}) {
+    auto p = mercury();
+    p->menumethod = 1;
+    p->menutdelta = 7600543.0 / 48.3;  // s: 48.3 steps per revolution of Mercury
+    p->menuend = 1;
+    p->printlines = printLines;
+    MAIN(*p);
+    if (printLines > 0) {
+      EXPECT_EQ(p->runErrorNumber, errInvalidArgument);
+      EXPECT_NE(p->runErrorMessage.find("print lines"), std::string::npos) << p->runErrorMessage;
+      EXPECT_FALSE(std::filesystem::exists(trimmedPath(p->docpath))) << p->docpath;
+      EXPECT_FALSE(std::filesystem::exists(trimmedPath(p->txpath))) << p->txpath;
+    } else {
+      EXPECT_EQ(p->runErrorNumber, 0) << p->runErrorMessage;
+      EXPECT_EQ(p->endc[1], 1);
+    }
+  }
 }
 
 }  // namespace
