@@ -263,8 +263,14 @@ class Experiment {
     std::string why;
     if (composeStoredCommand(*session.program, subtest_, values_, why) != ComposedCommand::Composed)
       throw py::value_error(why);
+    // Made here, while the session's toolkit lives (the composed program keeps only data).
+    stepsPerRevolution_ = storedStepsPerRevolution(*session.program);
     composed_ = std::move(session.program);
   }
+
+  // Steps per revolution of body 1 of the composed command: its period over dt (0 when the
+  // number has no meaning).
+  double stepsPerRevolution() const { return stepsPerRevolution_; }
 
   // Every run option of the stored command, in the order of the parameter table.
   py::dict command() const {
@@ -521,6 +527,7 @@ class Experiment {
   std::vector<ParameterValue> values_;
   std::vector<std::string> warnings_;
   std::unique_ptr<Program> composed_;  // holds the composed command and the file names
+  double stepsPerRevolution_ = 0;      // of body 1, for the composed command
   std::unique_ptr<Session> last_;      // the program of the latest run
 };
 
@@ -592,6 +599,7 @@ PYBIND11_MODULE(_travek5, m) {
       .def("records", &Experiment::records)
       .def("apsides", &Experiment::apsides, py::arg("body"))
       .def("state", &Experiment::state)
+      .def_property_readonly("steps_per_revolution", &Experiment::stepsPerRevolution)
       .def_property_readonly("subtest", &Experiment::subtest)
       .def_property_readonly("database", &Experiment::database)
       .def_property_readonly("folder", &Experiment::folder);

@@ -145,6 +145,17 @@ def test_repr_and_command_show_the_values_with_units(tmp_path):
         assert row["keyword"] in travek5.Experiment.__doc__
 
 
+@pytest.mark.parametrize("options, expected", [
+    ({"planet": 1, "dt": 100}, 76005.43),         # Mercury's period 7 600 543 s
+    ({"planet": 1, "dt": 158344, "method": "wh"}, 48.0),
+    ({"planet": 2, "dt": 100}, 194140.3),         # Venus: 224.70 days
+])
+def test_steps_per_revolution_of_body_one(tmp_path, options, expected):
+    experiment = travek5.Experiment(subtest=7, folder=tmp_path, **options)
+    assert experiment.steps_per_revolution == pytest.approx(expected, rel=1e-4), \
+        f"expected {expected} steps per revolution for {options}"
+
+
 def test_interrupted_and_resumed_equals_one_go(tmp_path, cli):
     one_go = travek5.Experiment(subtest=7, folder=tmp_path / "one", **OPTIONS)
     one_go.run()
