@@ -281,6 +281,13 @@ QWidget* Workbench::buildExperimentPage() {
   message_->setWordWrap(true);
   message_->setStyleSheet(QStringLiteral("color: #d01010"));
   left->addWidget(message_);
+  steps_ = new QLabel(page);
+  steps_->setObjectName(QStringLiteral("StepsPerRevolution"));
+  steps_->setToolTip(QStringLiteral(
+      "Body 1's period over the time step: what the accuracy of either method depends on "
+      "(euler about 76 000 for Mercury at dt 100 s; wh 48 to 190, best not a whole number), as "
+      "travek5-cli show --units gives it"));
+  left->addWidget(steps_);
 
   auto* buttons = new QHBoxLayout;
   run_ = new QPushButton(QStringLiteral("&Run"), page);
@@ -471,7 +478,38 @@ void Workbench::checkValues() {
                                               : QStringLiteral("border: 2px solid #d01010"));
   if (refusal_.empty() && !start.empty()) refusal_ = start;
   message_->setText(text(refusal_));
+  steps_->setText(text(refusal_.empty() ? stepsText() : std::string()));
   updateButtons();
+}
+
+std::vector<ParameterValue> Workbench::typedValues() const {
+  std::vector<ParameterValue> values;
+  for (const Field& f : fields_) {
+    double value = 0;
+    if (auto* edit = qobject_cast<QLineEdit*>(f.widget))
+      typedValueRefusal(*f.row, edit->text().toStdString(), value);
+    else if (auto* combo = qobject_cast<QComboBox*>(f.widget))
+      value = combo->currentData().toDouble();
+    values.push_back({f.row, value});
+  }
+  return values;
+}
+
+std::string Workbench::stepsText() const {
+  // The command the form would store, composed on a scratch program (nothing is written).
+  QuietToolkit quiet;
+  const auto scratch = std::make_unique<Program>(quiet);
+  scratch->standardDirectory = standardDirectory_;
+  ControlFormLoad(*scratch);
+  static_cast<RunParameters&>(*scratch) = *p_;
+  std::string why;
+  const std::vector<ParameterValue> values = typedValues();
+  if (composeStoredCommand(*scratch, subtest_, values, why) != ComposedCommand::Composed) return "";
+  const double steps = storedStepsPerRevolution(*scratch);
+  if (!(steps > 0)) return "";
+  char value[32];
+  std::snprintf(value, sizeof value, steps < 1000 ? "%.1f" : "%.0f", steps);
+  return std::string(value) + " steps per revolution of body 1";
 }
 
 std::string Workbench::subtestPath(const char* extensionStart) const {
@@ -547,15 +585,7 @@ void Workbench::execute(bool create) {
     return;
   }
   if (create) {
-    std::vector<ParameterValue> values;
-    for (const Field& f : fields_) {
-      double value = 0;
-      if (auto* edit = qobject_cast<QLineEdit*>(f.widget))
-        typedValueRefusal(*f.row, edit->text().toStdString(), value);
-      else if (auto* combo = qobject_cast<QComboBox*>(f.widget))
-        value = combo->currentData().toDouble();
-      values.push_back({f.row, value});
-    }
+    const std::vector<ParameterValue> values = typedValues();
     std::string why;
     if (createStoredCommand(p, subtest_, values, why) != CreatedCommand::Written) {
       setState(ExperimentState::Failed, "Not run: " + why);

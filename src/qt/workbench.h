@@ -20,6 +20,7 @@
 #include "platform/toolkit.h"
 #include "setup/parameters.h"
 #include "state/program.h"
+#include "ui/headless.h"
 
 class QComboBox;
 class QLabel;
@@ -81,6 +82,8 @@ class Workbench : public QMainWindow {
   // The first refusal of the form's values, "" when every value is usable.
   const std::string& refusal() const { return refusal_; }
   QLabel* messageLine() const { return message_; }
+  // Steps per revolution of body 1 for the form's values (empty while a value is refused).
+  QLabel* stepsLine() const { return steps_; }
   QPushButton* runButton() const { return run_; }
   QPushButton* stopButton() const { return stop_; }
   QPushButton* resumeButton() const { return resume_; }
@@ -149,6 +152,10 @@ class Workbench : public QMainWindow {
   void buildForm(QVBoxLayout* column);
   void fillFromPreset(int subtest);
   void checkValues();
+  // The form's values as the parameter menu would take them (a refused text gives 0).
+  std::vector<ParameterValue> typedValues() const;
+  // "48.0 steps per revolution of body 1" for the command the form describes, "" when none.
+  std::string stepsText() const;
   void execute(bool create);
   void setState(ExperimentState state, const std::string& line);
   void updateButtons();
@@ -173,6 +180,7 @@ class Workbench : public QMainWindow {
   SweepPage* sweep_ = nullptr;
   QListWidget* presets_ = nullptr;
   QLabel* message_ = nullptr;
+  QLabel* steps_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton *run_ = nullptr, *stop_ = nullptr, *resume_ = nullptr;
   QProgressBar* progress_ = nullptr;

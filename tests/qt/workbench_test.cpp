@@ -165,9 +165,15 @@ TEST_F(WorkbenchTest, FormComesFromTheTableAndRefusesWhatTheTableRefuses) {
     EXPECT_FALSE(wb().fieldFor("dt")->styleSheet().isEmpty()) << "field not marked: " << r.typed;
     wb().runExperiment();
     EXPECT_FALSE(fs::exists(dir_ + "TRAVEK5X.CM7")) << r.typed;
+    EXPECT_TRUE(wb().stepsLine()->text().isEmpty()) << r.typed;
   }
   type("dt", QStringLiteral("100"));
   EXPECT_TRUE(wb().messageLine()->text().isEmpty());
+  // Mercury's period 7 600 543 s over the step, as show --units gives it.
+  EXPECT_EQ(wb().stepsLine()->text(), QStringLiteral("76005 steps per revolution of body 1"));
+  type("dt", QStringLiteral("158344"));
+  EXPECT_EQ(wb().stepsLine()->text(), QStringLiteral("48.0 steps per revolution of body 1"));
+  type("dt", QStringLiteral("100"));
   EXPECT_TRUE(wb().fieldFor("dt")->styleSheet().isEmpty());
   EXPECT_TRUE(wb().runButton()->isEnabled());
   // Test 2 needs a second planet: the main menu's rule, on the planet field.
