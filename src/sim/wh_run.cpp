@@ -4,16 +4,17 @@
 // revolution analysis on the dense output.
 //
 // With steps of a large part of an orbit, the passages and nodes are found in each step on the
-// dense output (the quintic Hermite through the synchronised states at the step's two ends):
-// an aphelion or perihelion where the distance from body 0 stops growing or shrinking (r . v
-// changes sign), the ascending node where the planet's height z becomes positive, each dated by
-// bisection. A passage is then analysed by the same code as the old method's, on three points
-// of the dense output around it spaced by kWhRecordSpacing (the passage in the middle), with
-// the simulated time of the last of them and that spacing as the time step: the body report,
-// the run log and the revolution records get what they get from the old method (a record's
-// positions one and two "steps" back are these points, its time-step field the spacing). The
-// run's own step is the command's and the log header's; the record's step count is the number
-// of `wh` steps taken.
+// dense output (sim/wh_dense.h: the curve through the synchronised states of the step's two ends
+// and the one before): an aphelion or perihelion where the distance from body 0 stops growing or
+// shrinking (r . v of the synchronised states changes sign across the step), the ascending node
+// where the planet's height z becomes positive, each dated on the dense output by regula falsi.
+// A passage is then analysed by the same code as the old method's, on three points of the dense
+// output around it spaced by kWhRecordSpacing (the passage in the middle), with the simulated
+// time of the last of them and that spacing as the time step: the body report, the run log and
+// the revolution records get what they get from the old method (a record's positions one and
+// two "steps" back are these points, its time-step field the spacing). The run's own step is
+// the command's and the log header's; the record's step count is the number of `wh` steps
+// taken.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/numtext.h"
 #include "setup/setup.h"
 #include "sim/run_loop.h"
+#include "sim/wh_dense.h"
 #include "sim/wh_step.h"
 
 namespace travek5 {
@@ -38,26 +40,20 @@ constexpr int kRootSteps = 16;  // steps of the root finder that dates an event 
 // revolution, against 5 to 7 when it goes on until the bracket stops moving).
 constexpr double kRootConverged = 1e-13;
 
-// Position and velocity of planet i relative to body 0 at the fraction s of the latest step.
-void relativeAt(const WhState& w, int i, double s, double r[3], double u[3]) {
+// r . v of a planet relative to body 0 at the fraction s of the latest step, from the dense
+// output of the two.
+double radialRate(const WhDense& sun, const WhDense& planet, double s) {
   double x0[3], v0[3], xi[3], vi[3];
-  whDenseState(w, 0, s, x0, v0);
-  whDenseState(w, i, s, xi, vi);
-  for (int k = 0; k < 3; ++k) {
-    r[k] = xi[k] - x0[k];
-    u[k] = vi[k] - v0[k];
-  }
+  whDenseState(sun, s, x0, v0);
+  whDenseState(planet, s, xi, vi);
+  double g = 0;
+  for (int k = 0; k < 3; ++k) g = (xi[k] - x0[k]) * (vi[k] - v0[k]) + g;
+  return g;
 }
 
-double radialRate(const WhState& w, int i, double s) {
-  double r[3], u[3];
-  relativeAt(w, i, s, r, u);
-  return r[0] * u[0] + r[1] * u[1] + r[2] * u[2];
-}
-
-double heightAt(const WhState& w, int i, double s) {
+double heightAt(const WhDense& planet, double s) {
   double x[3];
-  whDensePosition(w, i, s, x);
+  whDensePosition(planet, s, x);
   return x[2];
 }
 
@@ -102,7 +98,8 @@ double radialRateOf(const WhBodies& b, int i) {
 // to t + h and the time step to h, for the passage code; restores all of it when it goes.
 class PassageView {
  public:
-  PassageView(Program& p, int i, double s, double h) : p_(p), i_(i) {
+  PassageView(Program& p, int i, const WhDense& sun, const WhDense& planet, double s, double h)
+      : p_(p), i_(i) {
     const WhState& w = *p.wh;
     tsim_ = p.tsim;
     tdelta_ = p.tdelta;
@@ -111,10 +108,11 @@ class PassageView {
       saved_[k][0] = p.xt0[b], saved_[k][1] = p.xt1[b], saved_[k][2] = p.xt2[b];
       saved_[k][3] = p.yt0[b], saved_[k][4] = p.yt1[b], saved_[k][5] = p.yt2[b];
       saved_[k][6] = p.zt0[b], saved_[k][7] = p.zt1[b], saved_[k][8] = p.zt2[b];
+      const WhDense& d = b == 0 ? sun : planet;
       double a[3], m[3], c[3];
-      whDensePosition(w, b, s + h / w.dt, a);
-      whDensePosition(w, b, s, m);
-      whDensePosition(w, b, s - h / w.dt, c);
+      whDensePosition(d, s + h / w.dt, a);
+      whDensePosition(d, s, m);
+      whDensePosition(d, s - h / w.dt, c);
       p.xt0[b] = a[0], p.xt1[b] = m[0], p.xt2[b] = c[0];
       p.yt0[b] = a[1], p.yt1[b] = m[1], p.yt2[b] = c[1];
       p.zt0[b] = a[2], p.zt1[b] = m[2], p.zt2[b] = c[2];
@@ -199,31 +197,41 @@ void whStepAndAnalyse(Program& p, RunState& rs) {
     p.xt0[i] = w.now.x[i], p.yt0[i] = w.now.y[i], p.zt0[i] = w.now.z[i];
   }
   const double h = whRecordSpacing(w.dt);
+  // The dense output, made for the bodies of a step with an event (body 0's once).
+  WhDense sun, planet;
+  bool sunMade = false;
   for (int i = 1; i <= n; ++i) {
     // The events of the step in the order of their times.
     Found found[2];  // a passage and a node at most
     int count = 0;
     const WhBodies& before = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
     const double g0 = radialRateOf(before, i), g1 = radialRateOf(w.now, i);
-    const auto rate = [&](double s) { return radialRate(w, i, s); };
-    if (g0 > 0 && !(g1 > 0))
-      found[count++] = {Event::Aphelion, root(rate, g0, g1)};
-    else if (g0 < 0 && !(g1 < 0))
-      found[count++] = {Event::Perihelion, root(rate, g0, g1)};
     const double z0 = before.z[i], z1 = w.now.z[i];
-    if (z0 < 0 && z1 > 0)
-      found[count++] = {Event::Node, root([&](double s) { return heightAt(w, i, s); }, z0, z1)};
+    const bool aphelion = g0 > 0 && !(g1 > 0), perihelion = g0 < 0 && !(g1 < 0);
+    const bool node = z0 < 0 && z1 > 0;
+    if (aphelion || perihelion || node) planet = whDenseOf(w, i);
+    if ((aphelion || perihelion) && !sunMade) {
+      sun = whDenseOf(w, 0);
+      sunMade = true;
+    }
+    const auto rate = [&](double s) { return radialRate(sun, planet, s); };
+    if (aphelion)
+      found[count++] = {Event::Aphelion, root(rate, g0, g1)};
+    else if (perihelion)
+      found[count++] = {Event::Perihelion, root(rate, g0, g1)};
+    if (node)
+      found[count++] = {Event::Node, root([&](double s) { return heightAt(planet, s); }, z0, z1)};
     if (count == 2 && found[1].s < found[0].s) std::swap(found[0], found[1]);
     for (int k = 0; k < count; ++k) {
       const Found& e = found[k];
       if (e.kind == Event::Node) {
         double x[3];
-        whDensePosition(w, i, e.s, x);
+        whDensePosition(planet, e.s, x);
         p.omega[i] = POLAR(p, x[0], x[1], 0);
         continue;
       }
       const double tt = (p.tcnt - 1 + e.s) * w.dt;
-      PassageView view(p, i, e.s, h);
+      PassageView view(p, i, sun, planet, e.s, h);
       if (e.kind == Event::Aphelion)
         aphelionAt(p, rs, i, tt, p.tcnt);
       else

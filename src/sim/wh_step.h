@@ -36,16 +36,6 @@ void whSetup(WhState& w, int nstars, double gconst, const WhStart& start, double
 // errInvalidArgument when a light time reaches further back than the history holds.
 void whStep(WhState& w, bool relativity = false);
 
-// Dense output across the latest step: the position of body i (km) at the fraction s (0: the
-// step's start, 1: its end) of the step, the quintic Hermite through the synchronised positions
-// and accelerations at the step's two ends with the rate of those positions there (the
-// synchronised velocity less dt^2 / 6 times the rate of the kick acceleration, which the
-// history gives). Needs a step taken (w.count >= 2).
-void whDensePosition(const WhState& w, int i, double s, double out[3]);
-
-// The same with the velocity (km/s) there, the derivative of that Hermite.
-void whDenseState(const WhState& w, int i, double s, double pos[3], double vel[3]);
-
 // Quintic Hermite through (x0, v0, a0) at s = 0 and (x1, v1, a1) at s = 1 of an interval of
 // length h, at the fraction s. Exact for polynomials of degree 5.
 double hermite5(double x0, double v0, double a0, double x1, double v1, double a1, double h,

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kick-Kepler-kick method's numeric core: the Stumpff functions and the Kepler drift against
 // their closed forms, the quintic Hermite, the retarded positions of the history against those
-// of a finer run, faults as run-time errors, and stored bits in every build.
+// of a finer run, faults as run-time errors, stored bits in every build, and the dense output
+// against the curve through the synchronised states.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,10 +12,12 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
 #include "sim/kepler.h"
+#include "sim/wh_dense.h"
 #include "sim/wh_step.h"
 #include "support/error_of.h"
 #include "support/wh_reference.h"
@@ -237,6 +240,109 @@ TEST(WhStep, BodyZeroMustBeTheHeaviest) {
   EXPECT_EQ(whHeavierThanBodyZero(2, sun), 0);
   const double galaxy[3] = {2e30, 2.2e41, 0};
   EXPECT_EQ(whHeavierThanBodyZero(1, galaxy), 1);
+}
+
+// The Sun and a planet on Mercury's orbit (a = 57.91e6 km, e = 0.2056, perihelion towards 77.5
+// degrees, starting there), drifting together at 10 km/s along x, c = 300000 km/s, at `steps`
+// steps per revolution.
+std::unique_ptr<WhState> driftingMercury(double steps) {
+  const double m0 = 1.9891e30, m1 = 3.3022e23, a = 57.91e6, e = 0.2056;
+  const double mu = reference::kGconst * (m0 + m1);
+  const double angle = 77.5 * (3.14159265358979323846 / 180);
+  const double rp = a * (1 - e), vp = std::sqrt(mu * (1 + e) / rp);
+  const double ux = std::cos(angle), uy = std::sin(angle);  // towards the perihelion
+  double x[kPadded] = {}, y[kPadded] = {}, z[kPadded] = {}, vx[kPadded] = {}, vy[kPadded] = {},
+         vz[kPadded] = {}, mass[kPadded] = {m0, m1};
+  // Relative state split by the masses, so that the centre of mass is at rest before the drift.
+  const double f0 = -m1 / (m0 + m1), f1 = m0 / (m0 + m1);
+  x[0] = f0 * rp * ux, y[0] = f0 * rp * uy;
+  x[1] = f1 * rp * ux, y[1] = f1 * rp * uy;
+  vx[0] = 10 - f0 * vp * uy, vy[0] = f0 * vp * ux;
+  vx[1] = 10 - f1 * vp * uy, vy[1] = f1 * vp * ux;
+  auto w = std::make_unique<WhState>();
+  const double period = 2 * 3.14159265358979323846 * std::sqrt(a * a * a / mu);
+  whSetup(*w, 1, reference::kGconst, WhStart{x, y, z, vx, vy, vz, mass}, period / steps, 300000);
+  return w;
+}
+
+// The dense output follows the one smooth curve through the synchronised states: at 48 steps
+// per revolution, where the planet is within 2 % of its aphelion distance (where a passage's
+// longitude is read), its position relative to the Sun at s = 1/4, 1/2, 3/4 of each step within
+// 1 m of the polynomial of degree 11 through the twelve synchronised positions around the step
+// (six before it, six after), and the rate within 2e-8 km/s. Measured 0.07 to 0.47 m and 1.2e-9
+// to 7.6e-9 km/s; the quintic Hermite through the step's two ends alone (with the same rates
+// and accelerations) is off by 2.8 to 4.2 m and 6e-8 to 9e-8 km/s there. At the ends the curve
+// is the synchronised positions, and one step before the start (from the third state on) the
+// position held there.
+TEST(WhDense, FollowsTheCurveThroughTheSynchronisedStates) {
+  auto w = driftingMercury(48);
+  constexpr int kSteps = 110, kAround = 6;
+  const double fractions[3] = {0.25, 0.5, 0.75};
+  std::vector<std::array<double, 3>> r(kSteps + 1);       // relative position after each step
+  std::vector<std::array<double, 18>> dense(kSteps + 1);  // position and rate at the fractions
+  auto relative = [&](const WhBodies& b) {
+    return std::array<double, 3>{b.x[1] - b.x[0], b.y[1] - b.y[0], b.z[1] - b.z[0]};
+  };
+  r[0] = relative(w->now);
+  double farthest = 0;
+  for (int k = 1; k <= kSteps; ++k) {
+    whStep(*w);
+    r[k] = relative(w->now);
+    farthest = std::fmax(farthest, std::hypot(r[k][0], r[k][1], r[k][2]));
+    const WhDense sun = whDenseOf(*w, 0), planet = whDenseOf(*w, 1);
+    for (int n = 0; n < 3; ++n) {
+      double x0[3], v0[3], x1[3], v1[3];
+      whDenseState(sun, fractions[n], x0, v0);
+      whDenseState(planet, fractions[n], x1, v1);
+      for (int c = 0; c < 3; ++c) {
+        dense[k][6 * n + c] = x1[c] - x0[c];
+        dense[k][6 * n + 3 + c] = v1[c] - v0[c];
+      }
+    }
+    // The ends, and the state one step before the start.
+    const WhBodies* held[3] = {&w->history[w->head],
+                               &w->history[(w->head - 1 + kWhHistory) % kWhHistory],
+                               &w->history[(w->head - 2 + kWhHistory) % kWhHistory]};
+    for (int m = 0; m < (k >= 2 ? 3 : 2); ++m) {
+      double x[3];
+      whDensePosition(planet, 1.0 - m, x);
+      const double tolerance = 1e-6;  // km, the rounding of positions of some 1e8 km
+      EXPECT_NEAR(x[0], held[m]->x[1], tolerance) << "step " << k << ", s " << 1 - m;
+      EXPECT_NEAR(x[1], held[m]->y[1], tolerance) << "step " << k << ", s " << 1 - m;
+      EXPECT_NEAR(x[2], held[m]->z[1], tolerance) << "step " << k << ", s " << 1 - m;
+    }
+  }
+  int checked = 0;
+  for (int k = kAround; k + kAround - 1 <= kSteps; ++k) {
+    if (std::hypot(r[k][0], r[k][1], r[k][2]) < 0.98 * farthest) continue;
+    ++checked;
+    // Nodes at u = -5 to 6 (positions after steps k - 6 to k + 5); the step is 0 <= u <= 1.
+    for (int n = 0; n < 3; ++n) {
+      const double s = fractions[n];
+      double pos[3] = {0, 0, 0}, rate[3] = {0, 0, 0};
+      for (int j = -5; j <= 6; ++j) {
+        double l = 1, dl = 0;
+        for (int m = -5; m <= 6; ++m) {
+          if (m == j) continue;
+          dl = dl * ((s - m) / (j - m)) + l / (j - m);
+          l = l * ((s - m) / (j - m));
+        }
+        for (int c = 0; c < 3; ++c) {
+          pos[c] += l * r[k - 1 + j][c];
+          rate[c] += dl * r[k - 1 + j][c] / w->dt;
+        }
+      }
+      const double dp = std::hypot(dense[k][6 * n] - pos[0], dense[k][6 * n + 1] - pos[1],
+                                   dense[k][6 * n + 2] - pos[2]);
+      const double dv = std::hypot(dense[k][6 * n + 3] - rate[0], dense[k][6 * n + 4] - rate[1],
+                                   dense[k][6 * n + 5] - rate[2]);
+      EXPECT_LT(dp, 1e-3) << "step " << k << ", s " << s << ": position off the curve by " << dp
+                          << " km";
+      EXPECT_LT(dv, 2e-8) << "step " << k << ", s " << s << ": rate off the curve by " << dv
+                          << " km/s";
+    }
+  }
+  EXPECT_GE(checked, 8) << "steps near the aphelion";
 }
 
 TEST(WhStep, FixedStartGivesStoredBitsInEveryBuild) {
