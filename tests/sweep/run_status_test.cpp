@@ -90,7 +90,9 @@ class RunStatusCli : public ::testing::Test {
     EXPECT_EQ(readRunStatus(statusPath(), s, error), RunStatusRead::Read) << error;
     return s;
   }
-  // Waits until the status file says running after at least one record.
+  // Waits until the status file says running after at least one record and one revolution (the
+  // first record is the start's aphelion, before body 1 has gone round once; a loaded machine
+  // can leave a signal sent then to stop the run at 0 revolutions).
   void waitForRunning() const {
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
@@ -98,8 +100,8 @@ class RunStatusCli : public ::testing::Test {
       std::string error;
       std::error_code ec;
       if (readRunStatus(statusPath(), s, error) == RunStatusRead::Read &&
-          s.state == RunStatusState::Running && fs::file_size(dir() + "TRAVEK5X.OU7", ec) > 0 &&
-          !ec)
+          s.state == RunStatusState::Running && s.revolutions > 0 &&
+          fs::file_size(dir() + "TRAVEK5X.OU7", ec) > 0 && !ec)
         return;
       ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
           << "the run never said it was running";
