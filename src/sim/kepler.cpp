@@ -34,9 +34,9 @@ constexpr double kSeriesLimit = 0.1;
 // can follow, and the result is not finite.
 constexpr int kMaxQuarterings = 40;
 
-}  // namespace
-
-Stumpff stumpff(double z) {
+// The body of stumpff, inlined into the drift: a call would spill every live value of the
+// iteration around it and return the four functions through memory.
+[[gnu::always_inline]] inline Stumpff stumpffInline(double z) {
   int quarterings = 0;
   while ((z > kSeriesLimit || z < -kSeriesLimit) && quarterings < kMaxQuarterings) {
     z = z * 0.25;
@@ -70,6 +70,10 @@ Stumpff stumpff(double z) {
   return f;
 }
 
+}  // namespace
+
+Stumpff stumpff(double z) { return stumpffInline(z); }
+
 bool keplerDrift(double mu, double dt, double r[3], double u[3]) {
   const double r0sq = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
   if (!(r0sq > 0)) return false;
@@ -91,7 +95,7 @@ bool keplerDrift(double mu, double dt, double r[3], double u[3]) {
   const double tolerance = kResidual * std::fabs(dt);
   for (int it = 0;; ++it) {
     const double ss = s * s;
-    const Stumpff c = stumpff(beta * ss);
+    const Stumpff c = stumpffInline(beta * ss);
     G0 = c.c0;
     G1 = s * c.c1;
     G2 = ss * c.c2;
