@@ -3,11 +3,12 @@
 #include "sim/wh_step.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
-#include "sim/kepler.h"
+#include "sim/kepler_inline.h"
 #include "sim/relativity.h"
 
 namespace travek5 {
@@ -241,17 +242,22 @@ bool finiteBodies(const WhBodies& b, int n) {
   return finite;
 }
 
-// Stores the state now as the history's latest. Only the bodies' entries are copied: the
-// entries past the last body are 0 in every state and stay so.
+// Stores the state now as the history's latest, table by table: copies of a fixed size are
+// inlined as plain moves (a copy of the whole state is a string instruction with a slow start,
+// a loop over the bodies' entries becomes nine calls of memcpy).
 void pushHistory(WhState& w) {
   w.head = (w.head + 1) % kWhHistory;
   WhBodies& h = w.history[w.head];
   const WhBodies& b = w.now;
-  for (int i = 0; i <= w.nstars; ++i) {
-    h.x[i] = b.x[i], h.y[i] = b.y[i], h.z[i] = b.z[i];
-    h.vx[i] = b.vx[i], h.vy[i] = b.vy[i], h.vz[i] = b.vz[i];
-    h.ax[i] = b.ax[i], h.ay[i] = b.ay[i], h.az[i] = b.az[i];
-  }
+  std::memcpy(h.x, b.x, sizeof h.x);
+  std::memcpy(h.y, b.y, sizeof h.y);
+  std::memcpy(h.z, b.z, sizeof h.z);
+  std::memcpy(h.vx, b.vx, sizeof h.vx);
+  std::memcpy(h.vy, b.vy, sizeof h.vy);
+  std::memcpy(h.vz, b.vz, sizeof h.vz);
+  std::memcpy(h.ax, b.ax, sizeof h.ax);
+  std::memcpy(h.ay, b.ay, sizeof h.ay);
+  std::memcpy(h.az, b.az, sizeof h.az);
   if (w.count < kWhHistory) ++w.count;
 }
 
@@ -351,7 +357,7 @@ void whStep(WhState& w, bool relativity) {
   for (int i = 1; i <= n; ++i) {
     double r[3] = {b.x[i] - x0, b.y[i] - y0, b.z[i] - z0};
     double u[3] = {b.vx[i] - b.vx[0], b.vy[i] - b.vy[0], b.vz[i] - b.vz[0]};
-    if (!keplerDrift(w.mu[i], dt, r, u)) raiseError(errOverflow);
+    if (!kepler_detail::keplerDriftInline(w.mu[i], dt, r, u)) raiseError(errOverflow);
     b.x[i] = b.x[0] + r[0];
     b.y[i] = b.y[0] + r[1];
     b.z[i] = b.z[0] + r[2];
