@@ -15,6 +15,26 @@ struct DoubleCase {
   const char* plainText;
   const char* strText;
 };
+struct SingleCase {
+  float v;
+  const char* plainText;
+  const char* strText;
+};
+
+template <size_t N>
+void expectForms(const DoubleCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(plain(c.v), c.plainText) << c.plainText;
+    EXPECT_EQ(Str(c.v), c.strText) << c.plainText;
+  }
+}
+template <size_t N>
+void expectForms(const SingleCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(plainSingle(c.v), c.plainText) << c.plainText;
+    EXPECT_EQ(StrSingle(c.v), c.strText) << c.plainText;
+  }
+}
 
 TEST(PlatformNumberText, DoubleForms) {
   const DoubleCase cases[] = {
@@ -51,18 +71,11 @@ TEST(PlatformNumberText, DoubleForms) {
       {6.28318530717958, "6.28318530717958", " 6.28318530717958"},
       {std::numeric_limits<double>::max(), "1.79769313486232E+308", " 1.79769313486232E+308"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(plain(c.v), c.plainText) << c.plainText;
-    EXPECT_EQ(Str(c.v), c.strText) << c.plainText;
-  }
+  expectForms(cases);
 }
 
 TEST(PlatformNumberText, SingleForms) {
-  const struct {
-    float v;
-    const char* plainText;
-    const char* strText;
-  } cases[] = {
+  const SingleCase cases[] = {
       {CSng(0.1), "0.1", " .1"},
       {12345678.0f, "12345680", " 12345680"},
       {1.5e15f, "1.5E+15", " 1.5E+15"},
@@ -74,10 +87,7 @@ TEST(PlatformNumberText, SingleForms) {
       {-0.25f, "-0.25", "-.25"},
       {0.0f, "0", " 0"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(plainSingle(c.v), c.plainText) << c.plainText;
-    EXPECT_EQ(StrSingle(c.v), c.strText) << c.plainText;
-  }
+  expectForms(cases);
 }
 
 // Integral values take a shorter way than other values; at the edges of that way (the last
@@ -135,15 +145,8 @@ TEST(PlatformNumberText, RoundingToTheSignificantDigits) {
       {4.9406564584124654e-324, "4.94065645841247E-324", " 4.94065645841247E-324"},  // subnormal
       {2.2250738585072014e-308, "2.2250738585072E-308", " 2.2250738585072E-308"},
   };
-  for (const auto& c : doubles) {
-    EXPECT_EQ(plain(c.v), c.plainText) << c.plainText;
-    EXPECT_EQ(Str(c.v), c.strText) << c.plainText;
-  }
-  const struct {
-    float v;
-    const char* plainText;
-    const char* strText;
-  } singles[] = {
+  expectForms(doubles);
+  const SingleCase singles[] = {
       {1234567.5f, "1234568", " 1234568"},  // ties: to even
       {1234568.5f, "1234568", " 1234568"},
       {8388607.5f, "8388608", " 8388608"},
@@ -155,10 +158,7 @@ TEST(PlatformNumberText, RoundingToTheSignificantDigits) {
       {9.99999982e-14f, "1E-13", " 1E-13"},
       {4.20389539e-45f, "4.203895E-45", " 4.203895E-45"},  // subnormal
   };
-  for (const auto& c : singles) {
-    EXPECT_EQ(plainSingle(c.v), c.plainText) << c.plainText;
-    EXPECT_EQ(StrSingle(c.v), c.strText) << c.plainText;
-  }
+  expectForms(singles);
 }
 
 TEST(PlatformNumberText, NonFiniteValuesGiveReadableTexts) {
