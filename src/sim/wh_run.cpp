@@ -182,7 +182,16 @@ double whRecordSpacing(double dt) { return std::min(kWhRecordSpacing, dt / 4); }
 
 void whStepAndAnalyse(Program& p, RunState& rs) {
   WhState& w = *p.wh;
-  whStep(w, p.gr != 0);
+  // The step's fault flags are read once with the analysis': before anything of the step is
+  // analysed (a passage, a node, the step markcycle), else at the end; before, only the display
+  // positions are copied and the signs of r . v and z compared, which writes nothing.
+  whStepFlagsUnread(w, p.gr != 0);
+  bool flagsRead = false;
+  const auto readFlags = [&] {
+    if (flagsRead) return;
+    raiseOnFloatingPointFault();
+    flagsRead = true;
+  };
   const int n = p.nstars;
   // The positions the display and the old tables show: now, and one and two steps back.
   for (int i = 0; i <= n; ++i) {
@@ -197,13 +206,16 @@ void whStepAndAnalyse(Program& p, RunState& rs) {
     int count = 0;
     const WhBodies& before = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
     const double g0 = radialRateOf(before, i), g1 = radialRateOf(w.now, i);
-    const auto rate = [&](double s) { return radialRate(w, i, s); };
-    if (g0 > 0 && !(g1 > 0))
-      found[count++] = {Event::Aphelion, root(rate, g0, g1)};
-    else if (g0 < 0 && !(g1 < 0))
-      found[count++] = {Event::Perihelion, root(rate, g0, g1)};
+    const bool aphelion = g0 > 0 && !(g1 > 0), perihelion = !aphelion && g0 < 0 && !(g1 < 0);
     const double z0 = before.z[i], z1 = w.now.z[i];
-    if (z0 < 0 && z1 > 0)
+    const bool node = z0 < 0 && z1 > 0;
+    if (aphelion || perihelion || node || p.tcnt == p.markcycle) readFlags();
+    const auto rate = [&](double s) { return radialRate(w, i, s); };
+    if (aphelion)
+      found[count++] = {Event::Aphelion, root(rate, g0, g1)};
+    else if (perihelion)
+      found[count++] = {Event::Perihelion, root(rate, g0, g1)};
+    if (node)
       found[count++] = {Event::Node, root([&](double s) { return heightAt(w, i, s); }, z0, z1)};
     if (count == 2 && found[1].s < found[0].s) std::swap(found[0], found[1]);
     for (int k = 0; k < count; ++k) {

@@ -337,7 +337,10 @@ void whSetup(WhState& w, int nstars, double gconst, const WhStart& s, double dt,
   raiseOnFloatingPointFault();
 }
 
-void whStep(WhState& w, bool relativity) {
+namespace {
+
+// whStep; readFlags false leaves the fault flags to the caller while the state is finite.
+void stepWith(WhState& w, bool relativity, bool readFlags) {
   const int n = w.nstars;
   checkBodies(n);
   const double dt = w.dt;
@@ -373,12 +376,22 @@ void whStep(WhState& w, bool relativity) {
     b.vy[i] = b.vy[i] + half * w.ky[i];
     b.vz[i] = b.vz[i] + half * w.kz[i];
   }
-  raiseOnFloatingPointFault();
-  // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on.
-  if (!finiteBodies(b, n)) raiseError(errOverflow);
+  if (readFlags) raiseOnFloatingPointFault();
+  // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on. A
+  // fault the flags hold comes first.
+  if (!finiteBodies(b, n)) {
+    raiseOnFloatingPointFault();
+    raiseError(errOverflow);
+  }
   pushHistory(w);
   w.tcnt = w.tcnt + 1;
 }
+
+}  // namespace
+
+void whStep(WhState& w, bool relativity) { stepWith(w, relativity, true); }
+
+void whStepFlagsUnread(WhState& w, bool relativity) { stepWith(w, relativity, false); }
 
 namespace {
 

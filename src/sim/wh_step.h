@@ -35,6 +35,11 @@ void whSetup(WhState& w, int nstars, double gconst, const WhStart& start, double
 // Kepler drift cannot be followed, the fault flags' errors after the arithmetic, and
 // errInvalidArgument when a light time reaches further back than the history holds.
 void whStep(WhState& w, bool relativity = false);
+// whStep without its read of the fault flags when the state it ends with is finite: the caller
+// turns the flags into errors (raiseOnFloatingPointFault) before it uses the step's results
+// beyond storing them (the run: once for the step and its analysis, before a passage or node
+// of the step is analysed, else at the analysis' end).
+void whStepFlagsUnread(WhState& w, bool relativity = false);
 
 // Dense output across the latest step: the position of body i (km) at the fraction s (0: the
 // step's start, 1: its end) of the step, the quintic Hermite through the synchronised positions
