@@ -180,7 +180,7 @@ void whStartRun(Program& p) {
 
 double whRecordSpacing(double dt) { return std::min(kWhRecordSpacing, dt / 4); }
 
-void whStepAndAnalyse(Program& p, RunState& rs) {
+bool whStepAndAnalyse(Program& p, RunState& rs) {
   WhState& w = *p.wh;
   // The step's fault flags are read once with the analysis': before anything of the step is
   // analysed (a passage, a node, the step markcycle), else at the end; before, only the display
@@ -237,6 +237,7 @@ void whStepAndAnalyse(Program& p, RunState& rs) {
       p.phiend[i] = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]) * kDegreesPerRadian;
   }
   raiseOnFloatingPointFault();
+  return flagsRead;
 }
 
 }  // namespace travek5
