@@ -6,7 +6,8 @@
 // `wh` at 48 steps per revolution, both for the run at c = 300000 and that at c = 0 (Whole
 // rows: one iteration is one revolution of both runs). WhStep/wh_gr and /old_gr: the steps with
 // the post-Newtonian term of the Sun's field. Compare rows from one run
-// (--benchmark_format=json): absolute times are noisy.
+// (--benchmark_format=json): absolute times are noisy. WhDense/passage and /node: what the dense
+// output costs a passage and a node of the run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "sim/integrator.h"
+#include "sim/wh_dense.h"
 #include "sim/wh_step.h"
 #include "support/wh_reference.h"
 
@@ -121,7 +123,45 @@ void oldRevolution(benchmark::State& state, int bodies) {
   benchmark::DoNotOptimize(a->xt0[1] + b->xt0[1]);
 }
 
+// The dense output's share of one passage of the run (sim/wh_run.cpp): the dense output of the
+// planet and of body 0 made once (whDenseOf), then dating the passage takes 3 evaluations of
+// r . v (the dense state of each), the record's three points 3 dense positions of each; a node
+// makes the planet's dense output and takes 3 heights and its point (4 dense positions).
+void whDensePassage(benchmark::State& state, bool node) {
+  auto w = std::make_unique<WhState>();
+  setUpWh(*w, 1, kMercuryPeriod / kWhStepsPerRevolution, kC);
+  for (int k = 0; k < 5; ++k) travek5::whStep(*w);
+  double pos[3], vel[3], sum = 0;
+  const double s = 0.3;
+  for (auto _ : state) {
+    const travek5::WhDense planet = travek5::whDenseOf(*w, 1);
+    if (node) {
+      for (int k = 0; k < 4; ++k) {
+        travek5::whDensePosition(planet, s + 0.01 * k, pos);
+        sum += pos[2];
+      }
+    } else {
+      const travek5::WhDense sun = travek5::whDenseOf(*w, 0);
+      for (int k = 0; k < 3; ++k) {
+        for (const travek5::WhDense* d : {&sun, &planet}) {
+          travek5::whDenseState(*d, s + 0.01 * k, pos, vel);
+          sum += pos[0] * vel[0];
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        for (const travek5::WhDense* d : {&sun, &planet}) {
+          travek5::whDensePosition(*d, s + 0.001 * k, pos);
+          sum += pos[1];
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 const bool registered = [] {
+  benchmark::RegisterBenchmark("WhDense/passage", whDensePassage, false);
+  benchmark::RegisterBenchmark("WhDense/node", whDensePassage, true);
   for (int bodies : {2, 8}) {
     const std::string n = "/" + std::to_string(bodies);
     benchmark::RegisterBenchmark(("WhStep/wh" + n).c_str(), whStepBench, bodies, false);

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/errors.h"
 
@@ -563,12 +566,16 @@ void AppendFile::close() {
 }
 
 void AppendFile::writeLine(std::string_view path, std::string_view line) {
-  const std::string name = trimmedPath(path);
+  // The path without its trailing blanks, compared without a copy (a line of a run is written
+  // to the file that is open already).
+  std::string_view name = path;
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   if (fd_ >= 0 && name != path_) close();
   if (fd_ < 0) {
-    const int fd = openChecked(name, O_WRONLY | O_CREAT | O_APPEND, false);
+    std::string opened(name);
+    const int fd = openChecked(opened, O_WRONLY | O_CREAT | O_APPEND, false);
     fd_ = fd;
-    path_ = name;
+    path_ = std::move(opened);
   }
   buffer_.assign(line);
   buffer_ += "\r\n";
@@ -580,7 +587,7 @@ void AppendFile::writeLine(std::string_view path, std::string_view line) {
     if (wrote <= 0) {
       const int err = wrote < 0 ? errno : EIO;
       close();
-      raiseFromErrno(err, name, false, false);
+      raiseFromErrno(err, std::string(name), false, false);
     }
     data += wrote;
     left -= static_cast<size_t>(wrote);

@@ -326,9 +326,15 @@ bool runStep(Program& p, RunState& rs) {
   const TextBox& tstop = p.FormDisplay.Tstop;
 
   // An ordinary step: planet 1's sample is all there is to do besides the step, unless the
-  // sample shows a passage or a node.
+  // sample shows a passage or a node (with the kick-Kepler-kick method: the step and its
+  // analysis, unless that finds a passage or a node or the step is markcycle).
   if (p.tcnt < rs.nextEvent && tstop.changes() == rs.tstopChanges &&
-      p.dispcond == rs.eventDispcond && !rs.wh) {
+      p.dispcond == rs.eventDispcond) {
+    if (rs.wh) {
+      if (whStepAndAnalyse(p, rs)) return finishStep(p, rs);
+      rs.stepComplete = true;
+      return true;
+    }
     if (rs.gr)
       stepIntegratorRelativistic(p, p.nstars, p.c);
     else

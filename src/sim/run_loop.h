@@ -71,7 +71,8 @@ struct RunState {
   // The planet whose samples the analysis is looking at (-1: none): a run-time error there
   // names it.
   int analysedBody = -1;
-  // The run steps with the kick-Kepler-kick method (p.wh): every step takes the full pass.
+  // The run steps with the kick-Kepler-kick method (p.wh): an ordinary step is its step and
+  // its analysis (whStepAndAnalyse) without the rest of the full pass.
   bool wh = false;
   // The body reports of the passages since the last refresh, for the display boxes (wh runs:
   // see PendingBodyReport).
@@ -174,7 +175,8 @@ constexpr double kWhRecordSpacing = 100;  // s
 double whRecordSpacing(double dt);
 void checkWhBodies(const Program& p, int nstars);  // bodies 0 to nstars; raises error 5
 void whStartRun(Program& p);
-void whStepAndAnalyse(Program& p, RunState& rs);
+// True when the step held a passage or a node or was markcycle (they were analysed).
+bool whStepAndAnalyse(Program& p, RunState& rs);
 
 // Run logs: header of the run text log, passage line (kind 1 aphelion, 0 perihelion; the date
 // fields must have been computed just before), trace line.

@@ -186,9 +186,18 @@ void whStartRun(Program& p) {
 
 double whRecordSpacing(double dt) { return std::min(kWhRecordSpacing, dt / 4); }
 
-void whStepAndAnalyse(Program& p, RunState& rs) {
+bool whStepAndAnalyse(Program& p, RunState& rs) {
   WhState& w = *p.wh;
-  whStep(w, p.gr != 0);
+  // The step's fault flags are read once with the analysis': before anything of the step is
+  // analysed (a passage, a node, the step markcycle), else at the end; before, only the display
+  // positions are copied and the signs of r . v and z compared, which writes nothing.
+  whStepFlagsUnread(w, p.gr != 0);
+  bool flagsRead = false;
+  const auto readFlags = [&] {
+    if (flagsRead) return;
+    raiseOnFloatingPointFault();
+    flagsRead = true;
+  };
   const int n = p.nstars;
   // The positions the display and the old tables show: now, and one and two steps back.
   for (int i = 0; i <= n; ++i) {
@@ -206,9 +215,10 @@ void whStepAndAnalyse(Program& p, RunState& rs) {
     int count = 0;
     const WhBodies& before = w.history[(w.head - 1 + kWhHistory) % kWhHistory];
     const double g0 = radialRateOf(before, i), g1 = radialRateOf(w.now, i);
+    const bool aphelion = g0 > 0 && !(g1 > 0), perihelion = !aphelion && g0 < 0 && !(g1 < 0);
     const double z0 = before.z[i], z1 = w.now.z[i];
-    const bool aphelion = g0 > 0 && !(g1 > 0), perihelion = g0 < 0 && !(g1 < 0);
     const bool node = z0 < 0 && z1 > 0;
+    if (aphelion || perihelion || node || p.tcnt == p.markcycle) readFlags();
     if (aphelion || perihelion || node) planet = whDenseOf(w, i);
     if ((aphelion || perihelion) && !sunMade) {
       sun = whDenseOf(w, 0);
@@ -241,6 +251,7 @@ void whStepAndAnalyse(Program& p, RunState& rs) {
       p.phiend[i] = POLAR(p, p.xt0[i], p.yt0[i], p.zt0[i]) * kDegreesPerRadian;
   }
   raiseOnFloatingPointFault();
+  return flagsRead;
 }
 
 }  // namespace travek5

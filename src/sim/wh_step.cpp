@@ -3,11 +3,12 @@
 #include "sim/wh_step.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/errors.h"
 #include "platform/fpfaults.h"
-#include "sim/kepler.h"
+#include "sim/kepler_inline.h"
 #include "sim/relativity.h"
 
 namespace travek5 {
@@ -78,81 +79,112 @@ void checkBodies(int nstars) {
 // Accelerations at the state b (positions of the evaluation's time; velocities before the
 // closing kick, which half adds with the kick accelerations of the evaluation before): the
 // whole acceleration into b.ax, the kick accelerations into w.kx, the light times updated in
-// place with `passes` passes each.
+// place with `passes` passes each (at least one).
+//
+// Every pair's separation is formed first and the pulls summed after, so that the pairs'
+// square roots and light-time passes, independent of each other, overlap; each value is formed
+// by the same operations in the same order as pair by pair, and the sums run in the same order.
 void evaluate(WhState& w, WhBodies& b, double half, int passes) {
   const int n = w.nstars;
   const double c = w.c;
-  const double perc = c != 0 ? 1 / c : 0;  // s/km
-  Taylor T;
-  double kepx[kPadded] = {}, kepy[kPadded] = {}, kepz[kPadded] = {};
-  // 1. Each body's predicted synchronised velocity, acceleration and jerk (the Kepler part).
-  for (int j = 0; j <= n; ++j) {
-    T.vx[j] = b.vx[j] + half * w.kx[j];
-    T.vy[j] = b.vy[j] + half * w.ky[j];
-    T.vz[j] = b.vz[j] + half * w.kz[j];
+  // Kepler pull of every planet (body 0: none).
+  double kepx[kPadded], kepy[kPadded], kepz[kPadded];
+  kepx[0] = kepy[0] = kepz[0] = 0;
+  // Separation D of the pulling body j from the pulled body i (km) at at(i, j), its square and
+  // its length.
+  double Dx[kPadded * kPadded], Dy[kPadded * kPadded], Dz[kPadded * kPadded];
+  double r2[kPadded * kPadded], d[kPadded * kPadded];
+  if (c == 0) {
+    // Instantaneous pulls: the pair (j, i) has the separation of (i, j) reversed, with the same
+    // square and length; the Kepler pull of planet j has the separation of (0, j).
+    for (int i = 0; i <= n; ++i) {
+      for (int j = i + 1; j <= n; ++j) {
+        const int k = at(i, j), m = at(j, i);
+        Dx[k] = b.x[j] - b.x[i];
+        Dy[k] = b.y[j] - b.y[i];
+        Dz[k] = b.z[j] - b.z[i];
+        Dx[m] = b.x[i] - b.x[j];
+        Dy[m] = b.y[i] - b.y[j];
+        Dz[m] = b.z[i] - b.z[j];
+        r2[k] = r2[m] = Dx[k] * Dx[k] + Dy[k] * Dy[k] + Dz[k] * Dz[k];
+        d[k] = d[m] = std::sqrt(r2[k]);
+      }
+    }
+    for (int j = 1; j <= n; ++j) {
+      const int k = at(0, j);
+      const double k3 = w.mu[j] / (r2[k] * d[k]);
+      kepx[j] = -k3 * Dx[k];
+      kepy[j] = -k3 * Dy[k];
+      kepz[j] = -k3 * Dz[k];
+    }
+  } else {
+    const double perc = 1 / c;  // s/km
+    Taylor T;
+    // 1. Each body's predicted synchronised velocity, acceleration and jerk (the Kepler part).
+    for (int j = 0; j <= n; ++j) {
+      T.vx[j] = b.vx[j] + half * w.kx[j];
+      T.vy[j] = b.vy[j] + half * w.ky[j];
+      T.vz[j] = b.vz[j] + half * w.kz[j];
+    }
+    T.hx[0] = 0.5 * w.kx[0];
+    T.hy[0] = 0.5 * w.ky[0];
+    T.hz[0] = 0.5 * w.kz[0];
+    T.jx[0] = 0;
+    T.jy[0] = 0;
+    T.jz[0] = 0;
+    for (int j = 1; j <= n; ++j) {
+      const double rx = b.x[j] - b.x[0], ry = b.y[j] - b.y[0], rz = b.z[j] - b.z[0];
+      const double ux = T.vx[j] - T.vx[0], uy = T.vy[j] - T.vy[0], uz = T.vz[j] - T.vz[0];
+      const double rr = rx * rx + ry * ry + rz * rz;
+      const double r1 = std::sqrt(rr);
+      const double k3 = w.mu[j] / (rr * r1);
+      kepx[j] = -k3 * rx;
+      kepy[j] = -k3 * ry;
+      kepz[j] = -k3 * rz;
+      T.hx[j] = 0.5 * (kepx[j] + w.kx[j]);
+      T.hy[j] = 0.5 * (kepy[j] + w.ky[j]);
+      T.hz[j] = 0.5 * (kepz[j] + w.kz[j]);
+      // d/dt (-mu r / r^3) = -mu (u - 3 (r . u / r^2) r) / r^3, divided by 6.
+      const double ru = 3 * (rx * ux + ry * uy + rz * uz) / rr;
+      const double k6 = k3 * (1.0 / 6);
+      T.jx[j] = -k6 * (ux - ru * rx);
+      T.jy[j] = -k6 * (uy - ru * ry);
+      T.jz[j] = -k6 * (uz - ru * rz);
+    }
+    // 2. The light-time passes of every pair, each from the light time of the pass before.
+    for (int pass = 0; pass < passes; ++pass) {
+      for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j <= n; ++j) {
+          if (j == i) continue;
+          const int k = at(i, j);
+          double p[3];
+          retarded(w, b, T, j, w.tau[k], p);
+          Dx[k] = p[0] - b.x[i];
+          Dy[k] = p[1] - b.y[i];
+          Dz[k] = p[2] - b.z[i];
+          r2[k] = Dx[k] * Dx[k] + Dy[k] * Dy[k] + Dz[k] * Dz[k];
+          d[k] = std::sqrt(r2[k]);
+          w.tau[k] = d[k] * perc;
+        }
+      }
+    }
   }
-  T.hx[0] = 0.5 * w.kx[0];
-  T.hy[0] = 0.5 * w.ky[0];
-  T.hz[0] = 0.5 * w.kz[0];
-  T.jx[0] = 0;
-  T.jy[0] = 0;
-  T.jz[0] = 0;
-  for (int j = 1; j <= n; ++j) {
-    const double rx = b.x[j] - b.x[0], ry = b.y[j] - b.y[0], rz = b.z[j] - b.z[0];
-    const double ux = T.vx[j] - T.vx[0], uy = T.vy[j] - T.vy[0], uz = T.vz[j] - T.vz[0];
-    const double r2 = rx * rx + ry * ry + rz * rz;
-    const double r1 = std::sqrt(r2);
-    const double k3 = w.mu[j] / (r2 * r1);
-    kepx[j] = -k3 * rx;
-    kepy[j] = -k3 * ry;
-    kepz[j] = -k3 * rz;
-    T.hx[j] = 0.5 * (kepx[j] + w.kx[j]);
-    T.hy[j] = 0.5 * (kepy[j] + w.ky[j]);
-    T.hz[j] = 0.5 * (kepz[j] + w.kz[j]);
-    // d/dt (-mu r / r^3) = -mu (u - 3 (r . u / r^2) r) / r^3, divided by 6.
-    const double ru = 3 * (rx * ux + ry * uy + rz * uz) / r2;
-    const double k6 = k3 * (1.0 / 6);
-    T.jx[j] = -k6 * (ux - ru * rx);
-    T.jy[j] = -k6 * (uy - ru * ry);
-    T.jz[j] = -k6 * (uz - ru * rz);
-  }
-  // 2. Pairs: i pulled, j pulling in ascending order.
+  // 3. Pulls: i pulled, j pulling in ascending order.
   for (int i = 0; i <= n; ++i) {
     double ax = 0, ay = 0, az = 0;
     for (int j = 0; j <= n; ++j) {
       if (j == i) continue;
-      double Dx, Dy, Dz, r2, d;
-      if (c == 0) {
-        Dx = b.x[j] - b.x[i];
-        Dy = b.y[j] - b.y[i];
-        Dz = b.z[j] - b.z[i];
-        r2 = Dx * Dx + Dy * Dy + Dz * Dz;
-        d = std::sqrt(r2);
-      } else {
-        double t = w.tau[at(i, j)];
-        Dx = Dy = Dz = r2 = d = 0;
-        for (int pass = 0; pass < passes; ++pass) {
-          double p[3];
-          retarded(w, b, T, j, t, p);
-          Dx = p[0] - b.x[i];
-          Dy = p[1] - b.y[i];
-          Dz = p[2] - b.z[i];
-          r2 = Dx * Dx + Dy * Dy + Dz * Dz;
-          d = std::sqrt(r2);
-          t = d * perc;
-        }
-        w.tau[at(i, j)] = t;
-      }
-      const double f = w.gm[j] / (r2 * d);
-      ax = f * Dx + ax;
-      ay = f * Dy + ay;
-      az = f * Dz + az;
+      const int k = at(i, j);
+      const double f = w.gm[j] / (r2[k] * d[k]);
+      ax = f * Dx[k] + ax;
+      ay = f * Dy[k] + ay;
+      az = f * Dz[k] + az;
     }
     b.ax[i] = ax;
     b.ay[i] = ay;
     b.az[i] = az;
   }
-  // 3. Kick accelerations: the whole one less the Kepler pull the drift carries.
+  // 4. Kick accelerations: the whole one less the Kepler pull the drift carries.
   for (int i = 0; i <= n; ++i) {
     w.kx[i] = b.ax[i] - kepx[i];
     w.ky[i] = b.ay[i] - kepy[i];
@@ -210,9 +242,22 @@ bool finiteBodies(const WhBodies& b, int n) {
   return finite;
 }
 
+// Stores the state now as the history's latest, table by table: copies of a fixed size are
+// inlined as plain moves (a copy of the whole state is a string instruction with a slow start,
+// a loop over the bodies' entries becomes nine calls of memcpy).
 void pushHistory(WhState& w) {
   w.head = (w.head + 1) % kWhHistory;
-  w.history[w.head] = w.now;
+  WhBodies& h = w.history[w.head];
+  const WhBodies& b = w.now;
+  std::memcpy(h.x, b.x, sizeof h.x);
+  std::memcpy(h.y, b.y, sizeof h.y);
+  std::memcpy(h.z, b.z, sizeof h.z);
+  std::memcpy(h.vx, b.vx, sizeof h.vx);
+  std::memcpy(h.vy, b.vy, sizeof h.vy);
+  std::memcpy(h.vz, b.vz, sizeof h.vz);
+  std::memcpy(h.ax, b.ax, sizeof h.ax);
+  std::memcpy(h.ay, b.ay, sizeof h.ay);
+  std::memcpy(h.az, b.az, sizeof h.az);
   if (w.count < kWhHistory) ++w.count;
 }
 
@@ -292,7 +337,10 @@ void whSetup(WhState& w, int nstars, double gconst, const WhStart& s, double dt,
   raiseOnFloatingPointFault();
 }
 
-void whStep(WhState& w, bool relativity) {
+namespace {
+
+// whStep; readFlags false leaves the fault flags to the caller while the state is finite.
+void stepWith(WhState& w, bool relativity, bool readFlags) {
   const int n = w.nstars;
   checkBodies(n);
   const double dt = w.dt;
@@ -312,7 +360,7 @@ void whStep(WhState& w, bool relativity) {
   for (int i = 1; i <= n; ++i) {
     double r[3] = {b.x[i] - x0, b.y[i] - y0, b.z[i] - z0};
     double u[3] = {b.vx[i] - b.vx[0], b.vy[i] - b.vy[0], b.vz[i] - b.vz[0]};
-    if (!keplerDrift(w.mu[i], dt, r, u)) raiseError(errOverflow);
+    if (!kepler_detail::keplerDriftInline(w.mu[i], dt, r, u)) raiseError(errOverflow);
     b.x[i] = b.x[0] + r[0];
     b.y[i] = b.y[0] + r[1];
     b.z[i] = b.z[0] + r[2];
@@ -328,11 +376,21 @@ void whStep(WhState& w, bool relativity) {
     b.vy[i] = b.vy[i] + half * w.ky[i];
     b.vz[i] = b.vz[i] + half * w.kz[i];
   }
-  raiseOnFloatingPointFault();
-  // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on.
-  if (!finiteBodies(b, n)) raiseError(errOverflow);
+  if (readFlags) raiseOnFloatingPointFault();
+  // A NaN carried in from outside (a damaged snapshot) raises no flag; it must not go on. A
+  // fault the flags hold comes first.
+  if (!finiteBodies(b, n)) {
+    raiseOnFloatingPointFault();
+    raiseError(errOverflow);
+  }
   pushHistory(w);
   w.tcnt = w.tcnt + 1;
 }
+
+}  // namespace
+
+void whStep(WhState& w, bool relativity) { stepWith(w, relativity, true); }
+
+void whStepFlagsUnread(WhState& w, bool relativity) { stepWith(w, relativity, false); }
 
 }  // namespace travek5

@@ -35,6 +35,11 @@ void whSetup(WhState& w, int nstars, double gconst, const WhStart& start, double
 // Kepler drift cannot be followed, the fault flags' errors after the arithmetic, and
 // errInvalidArgument when a light time reaches further back than the history holds.
 void whStep(WhState& w, bool relativity = false);
+// whStep without its read of the fault flags when the state it ends with is finite: the caller
+// turns the flags into errors (raiseOnFloatingPointFault) before it uses the step's results
+// beyond storing them (the run: once for the step and its analysis, before a passage or node
+// of the step is analysed, else at the analysis' end).
+void whStepFlagsUnread(WhState& w, bool relativity = false);
 
 // Quintic Hermite through (x0, v0, a0) at s = 0 and (x1, v1, a1) at s = 1 of an interval of
 // length h, at the fraction s. Exact for polynomials of degree 5.

@@ -15,6 +15,26 @@ struct DoubleCase {
   const char* plainText;
   const char* strText;
 };
+struct SingleCase {
+  float v;
+  const char* plainText;
+  const char* strText;
+};
+
+template <size_t N>
+void expectForms(const DoubleCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(plain(c.v), c.plainText) << c.plainText;
+    EXPECT_EQ(Str(c.v), c.strText) << c.plainText;
+  }
+}
+template <size_t N>
+void expectForms(const SingleCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(plainSingle(c.v), c.plainText) << c.plainText;
+    EXPECT_EQ(StrSingle(c.v), c.strText) << c.plainText;
+  }
+}
 
 TEST(PlatformNumberText, DoubleForms) {
   const DoubleCase cases[] = {
@@ -51,18 +71,11 @@ TEST(PlatformNumberText, DoubleForms) {
       {6.28318530717958, "6.28318530717958", " 6.28318530717958"},
       {std::numeric_limits<double>::max(), "1.79769313486232E+308", " 1.79769313486232E+308"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(plain(c.v), c.plainText) << c.plainText;
-    EXPECT_EQ(Str(c.v), c.strText) << c.plainText;
-  }
+  expectForms(cases);
 }
 
 TEST(PlatformNumberText, SingleForms) {
-  const struct {
-    float v;
-    const char* plainText;
-    const char* strText;
-  } cases[] = {
+  const SingleCase cases[] = {
       {CSng(0.1), "0.1", " .1"},
       {12345678.0f, "12345680", " 12345680"},
       {1.5e15f, "1.5E+15", " 1.5E+15"},
@@ -74,10 +87,7 @@ TEST(PlatformNumberText, SingleForms) {
       {-0.25f, "-0.25", "-.25"},
       {0.0f, "0", " 0"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(plainSingle(c.v), c.plainText) << c.plainText;
-    EXPECT_EQ(StrSingle(c.v), c.strText) << c.plainText;
-  }
+  expectForms(cases);
 }
 
 // Integral values take a shorter way than other values; at the edges of that way (the last
@@ -110,6 +120,45 @@ TEST(PlatformNumberText, IntegralValuesAtTheEdgesOfTheDigits) {
       {1234567.0f, "1234567"},
   };
   for (const auto& c : singles) EXPECT_EQ(plainSingle(c.v), c.plainText) << c.plainText;
+}
+
+// Values that are not integral are rounded to their significant digits in whole-number
+// arithmetic where that is exact (normal magnitudes from 10^(digits - 20) to below 10^digits)
+// and by the library's correctly rounded conversion elsewhere. The edges of that range, exact
+// ties (rounded to the even digit), and roundings that carry into the next power of ten.
+TEST(PlatformNumberText, RoundingToTheSignificantDigits) {
+  const DoubleCase doubles[] = {
+      {12345678901234.25, "12345678901234.2", " 12345678901234.2"},  // tie: to even
+      {12345678901234.75, "12345678901234.8", " 12345678901234.8"},
+      {-12345678901234.25, "-12345678901234.2", "-12345678901234.2"},
+      {1.25, "1.25", " 1.25"},
+      {0.0000152587890625, "1.52587890625E-05", " 1.52587890625E-05"},  // 2^-16, exact
+      {1.00000000000001e-5, "1.00000000000001E-05", " 1.00000000000001E-05"},
+      {9.99999999999999e-5, "9.99999999999999E-05", " 9.99999999999999E-05"},
+      {9.9999999999999964, "10", " 10"},  // carries into the next power of ten
+      {0.099999999999999992, "0.1", " .1"},
+      {99999999999999.984, "100000000000000", " 100000000000000"},
+      {0.30000000000000004, "0.3", " .3"},
+      {1.0 / 7, "0.142857142857143", " .142857142857143"},
+      {2.0 / 3, "0.666666666666667", " .666666666666667"},
+      {4503599627370495.5, "4.5035996273705E+15", " 4.5035996273705E+15"},
+      {4.9406564584124654e-324, "4.94065645841247E-324", " 4.94065645841247E-324"},  // subnormal
+      {2.2250738585072014e-308, "2.2250738585072E-308", " 2.2250738585072E-308"},
+  };
+  expectForms(doubles);
+  const SingleCase singles[] = {
+      {1234567.5f, "1234568", " 1234568"},  // ties: to even
+      {1234568.5f, "1234568", " 1234568"},
+      {8388607.5f, "8388608", " 8388608"},
+      {9.99999905f, "9.999999", " 9.999999"},
+      {0.99999994f, "0.9999999", " .9999999"},
+      {999999.9375f, "999999.9", " 999999.9"},
+      {0.000123456775f, "0.0001234568", " .0001234568"},
+      {1.52587891e-05f, "1.525879E-05", " 1.525879E-05"},
+      {9.99999982e-14f, "1E-13", " 1E-13"},
+      {4.20389539e-45f, "4.203895E-45", " 4.203895E-45"},  // subnormal
+  };
+  expectForms(singles);
 }
 
 TEST(PlatformNumberText, NonFiniteValuesGiveReadableTexts) {

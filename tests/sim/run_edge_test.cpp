@@ -7,10 +7,12 @@
 
 #include "platform/errors.h"
 #include "platform/fileslots.h"
+#include "platform/fpfaults.h"
 #include "platform/numtext.h"
 #include "sim/run.h"
 #include "sim/run_loop.h"
 #include "sim/run_support.h"
+#include "support/error_of.h"
 
 namespace travek5 {
 namespace {
@@ -226,6 +228,45 @@ TEST_F(RunEdges, WhRunWithPrintLinesIsRefusedBeforeWritingAnything) {
       EXPECT_EQ(p->runErrorNumber, 0) << p->runErrorMessage;
       EXPECT_EQ(p->endc[1], 1);
     }
+  }
+}
+
+// A fault of a `wh` step's arithmetic (its flag set as the step would set it) ends the run in
+// that step with the fault's error, in a step without a passage as in the step of a passage,
+// whose passage is then not analysed: the run log gets no line from it.
+TEST_F(RunEdges, WhStepFaultEndsTheRunBeforeItsPassageIsAnalysed) {
+  const auto whMercury = [&] {
+    auto p = mercury();
+    p->menumethod = 1;
+    p->menutdelta = 7600543.0 / 48;  // s: 48 steps per revolution of Mercury
+    p->menudispcond = 1e9;
+    return p;
+  };
+  // The step of the first passage line, in a run without a fault.
+  double passageStep = 0;
+  {
+    auto p = whMercury();
+    RunState rs;
+    ASSERT_TRUE(runStart(*p, rs));
+    const std::string header = readFile(p->txpath);
+    while (readFile(p->txpath) == header && p->tcnt < 100) ASSERT_TRUE(runStep(*p, rs));
+    passageStep = p->tcnt;
+  }
+  ASSERT_GT(passageStep, 5);
+  for (const double faultStep : {passageStep - 3, passageStep}) {
+    SCOPED_TRACE(::testing::Message() << "fault in step " << faultStep);
+    auto p = whMercury();
+    RunState rs;
+    ASSERT_TRUE(runStart(*p, rs));
+    while (p->tcnt < faultStep - 1) ASSERT_TRUE(runStep(*p, rs));
+    const std::string log = readFile(p->txpath);
+    volatile double zero = 0;
+    volatile double quotient = 1 / zero;  // the division-by-zero flag
+    (void)quotient;
+    EXPECT_EQ(testing::errorOf([&] { runStep(*p, rs); }), errDivisionByZero);
+    EXPECT_EQ(p->tcnt, faultStep);
+    EXPECT_EQ(readFile(p->txpath), log);
+    clearFloatingPointFaults();
   }
 }
 

@@ -30,6 +30,8 @@ struct LoopCase {
   double dispcond;    // refresh every dispcond steps, -1 at the aphelia, 0 never
   double printlines;  // step groups of the parameter document
   int steps;
+  double method = 0;  // 0 the old step, 1 kick-Kepler-kick
+  double dt = 0;      // s; 0: the standard step
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
@@ -52,6 +54,8 @@ void runCase(LoopRun& run, const LoopCase& c, bool fullPassEveryStep) {
   p.menudispcond = c.dispcond;
   p.printlines = c.printlines;
   p.menuend = -1;
+  p.menumethod = c.method;
+  if (c.dt > 0) p.menutdelta = c.dt;
   ASSERT_TRUE(runStart(p, run.rs));
   for (int step = 1; step <= c.steps; ++step) {
     if (fullPassEveryStep) run.rs.nextEvent = 0;
@@ -128,15 +132,20 @@ TEST_P(StepLoop, ShortPassesEndInTheStateOfFullPasses) {
 }
 
 // Mercury's period is about 76000 steps of 100 s: every case sees its passages and nodes.
-INSTANTIATE_TEST_SUITE_P(Runs, StepLoop,
-                         ::testing::Values(LoopCase{"test1_disp1000", 1, 1, 1000, 0, 160000},
-                                           LoopCase{"test1_document", 1, 1, 7, 30, 160000},
-                                           LoopCase{"test7_disp1000", 7, 0, 1000, 0, 100000},
-                                           LoopCase{"test7_aphelia", 7, 0, -1, 0, 100000},
-                                           LoopCase{"test7_nodisplay", 7, 0, 0, 5, 100000}),
-                         [](const ::testing::TestParamInfo<LoopCase>& info) {
-                           return std::string(info.param.name);
-                         });
+constexpr double kWh48 = 7600543.0 / 48;  // s
+INSTANTIATE_TEST_SUITE_P(
+    Runs, StepLoop,
+    ::testing::Values(LoopCase{"test1_disp1000", 1, 1, 1000, 0, 160000},
+                      LoopCase{"test1_document", 1, 1, 7, 30, 160000},
+                      LoopCase{"test7_disp1000", 7, 0, 1000, 0, 100000},
+                      LoopCase{"test7_aphelia", 7, 0, -1, 0, 100000},
+                      LoopCase{"test7_nodisplay", 7, 0, 0, 5, 100000},
+                      // 48 steps per revolution of Mercury, 10 revolutions
+                      LoopCase{"wh_test1_disp10", 1, 1, 10, 0, 480, 1, kWh48},
+                      LoopCase{"wh_test1_nodisplay", 1, 1, 0, 0, 480, 1, kWh48},
+                      LoopCase{"wh_test7_aphelia", 7, 0, -1, 0, 480, 1, kWh48},
+                      LoopCase{"wh_test7_disp7", 7, 0, 7, 0, 480, 1, kWh48}),
+    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace travek5

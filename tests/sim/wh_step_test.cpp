@@ -228,6 +228,18 @@ TEST(WhStep, FaultsBecomeRunTimeErrors) {
     EXPECT_EQ(errorOf([&] { whStep(*w); }), errOverflow);
     clearFloatingPointFaults();
   }
+  {  // whStepFlagsUnread leaves the flags to its caller, but not a state that is not finite
+    auto w = std::make_unique<WhState>();
+    setUpReference(*w, 3, 20000, 300000);
+    volatile double zero = 0;
+    volatile double quotient = 1 / zero;  // the division-by-zero flag
+    (void)quotient;
+    EXPECT_EQ(errorOf([&] { whStepFlagsUnread(*w); }), 0);
+    EXPECT_EQ(errorOf([] { raiseOnFloatingPointFault(); }), errDivisionByZero);
+    w->now.vx[2] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(errorOf([&] { whStepFlagsUnread(*w); }), errOverflow);
+    clearFloatingPointFaults();
+  }
   {  // a body count outside the tables
     auto w = std::make_unique<WhState>();
     w->nstars = kBodySlots;
