@@ -33,7 +33,7 @@ constexpr auto kPowersOfTenInt = [] {
 // "00" "01" .. "99".
 constexpr auto kDigitPairs = [] {
   std::array<char, 200> table{};
-  for (int i = 0; i < 100; ++i) {
+  for (size_t i = 0; i < 100; ++i) {
     table[2 * i] = static_cast<char>('0' + i / 10);
     table[2 * i + 1] = static_cast<char>('0' + i % 10);
   }

@@ -344,10 +344,10 @@ TEST(WhDense, FollowsTheCurveThroughTheSynchronisedStates) {
           rate[c] += dl * r[k - 1 + j][c] / w->dt;
         }
       }
-      const double dp = std::hypot(dense[k][6 * n] - pos[0], dense[k][6 * n + 1] - pos[1],
-                                   dense[k][6 * n + 2] - pos[2]);
-      const double dv = std::hypot(dense[k][6 * n + 3] - rate[0], dense[k][6 * n + 4] - rate[1],
-                                   dense[k][6 * n + 5] - rate[2]);
+      const auto& at = dense[k];
+      const size_t m = 6 * static_cast<size_t>(n);  // this fraction's six values
+      const double dp = std::hypot(at[m] - pos[0], at[m + 1] - pos[1], at[m + 2] - pos[2]);
+      const double dv = std::hypot(at[m + 3] - rate[0], at[m + 4] - rate[1], at[m + 5] - rate[2]);
       EXPECT_LT(dp, 1e-3) << "step " << k << ", s " << s << ": position off the curve by " << dp
                           << " km";
       EXPECT_LT(dv, 2e-8) << "step " << k << ", s " << s << ": rate off the curve by " << dv
