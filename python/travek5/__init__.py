@@ -142,8 +142,8 @@ class Experiment:
     @property
     def steps_per_revolution(self) -> float:
         """Steps per revolution of body 1 (the innermost planet): its period over ``dt``, what
-        the accuracy of either method depends on (``method='wh'``: 48 to 190, best not a whole
-        number); 0 when it has no meaning."""
+        the accuracy of either method depends on (``method='wh'``: 48 to 190); 0 when it has
+        no meaning."""
         return self._core.steps_per_revolution
 
     @property

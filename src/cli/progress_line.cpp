@@ -53,8 +53,7 @@ void HeadlessToolkit::printProgress(const Program& p, double now) {
   std::string steps;
   if (stepsPerRev > 0) {
     char text[48];
-    // A tenth of a step where it matters: whole numbers of steps per revolution are best
-    // avoided with the wh method.
+    // A tenth of a step where the counts are small (the wh method's 48 to 190).
     std::snprintf(text, sizeof text, stepsPerRev < 1000 ? "  steps/rev %.1f" : "  steps/rev %.0f",
                   stepsPerRev);
     steps = text;

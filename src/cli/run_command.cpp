@@ -46,9 +46,9 @@ const std::string kRunAbout =
     "\n"
     "Steps per revolution: the accuracy of either method depends on the steps per revolution\n"
     "of body 1 (the innermost planet), its period over --dt. Mercury's 7 600 543 s give\n"
-    "76 005 steps at the standard dt of 100 s (euler) and 48.0 at dt 158 344 s (--method wh,\n"
-    "48 to 190 steps, best not a whole number). The progress line gives it for the run and\n"
-    "'show --units' for a stored command.\n"
+    "76 005 steps at the standard dt of 100 s (euler) and 48.0 at dt 158 344 s (--method wh\n"
+    "needs 48 to 190). The progress line gives it for the run and 'show --units' for a\n"
+    "stored command.\n"
     "\n"
     "Options (each sets a parameter-menu value; the standard value otherwise):\n";
 

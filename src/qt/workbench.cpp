@@ -285,7 +285,7 @@ QWidget* Workbench::buildExperimentPage() {
   steps_->setObjectName(QStringLiteral("StepsPerRevolution"));
   steps_->setToolTip(QStringLiteral(
       "Body 1's period over the time step: what the accuracy of either method depends on "
-      "(euler about 76 000 for Mercury at dt 100 s; wh 48 to 190, best not a whole number), as "
+      "(euler about 76 000 for Mercury at dt 100 s; wh 48 to 190), as "
       "travek5-cli show --units gives it"));
   left->addWidget(steps_);
 
