@@ -15,8 +15,9 @@
 //     column of the transposed pair tables. Each ax(i) still accumulates its terms in ascending
 //     j. Lanes that hold no pair (the diagonal i = j, slots above nstars) compute on safe
 //     stand-in values, so whatever those slots hold never raises a floating-point flag, and
-//     they are stored back unchanged. The lower triangle of the differences is the negated
-//     upper one, moved there by 4 x 4 transposes.
+//     they are stored back unchanged (except that with c = 0 the retarded tables take the
+//     diagonal of the instantaneous ones, as they are copied whole). The lower triangle of the
+//     differences is the negated upper one, moved there by 4 x 4 transposes.
 #include "sim/integrator.h"
 
 #include <cmath>
@@ -333,14 +334,17 @@ bool stepAvx2(IntegratorState& g, const double c) {
       // 2h + 1.
       auto storeRows = [&](int h) {
         const V a = cA[h];
-        const V b02 = h == 0 ? _mm256_permute4x64_pd(cB, 0x00) : _mm256_permute4x64_pd(cB, 0xAA);
-        const V b12 = h == 0 ? _mm256_permute4x64_pd(cB, 0x55) : _mm256_permute4x64_pd(cB, 0xFF);
+        // [c02, c12] of block b + h in both halves, and a with its halves swapped,
+        // [c23, c01, c03, c13]; the rows from these with in-lane moves and one insert each
+        // (moves across the halves by lane permutes cost several times as much).
+        const V bb = h == 0 ? cB : _mm256_permute2f128_pd(cB, cB, 0x11);
+        const V swapped = _mm256_permute2f128_pd(a, a, 0x01);
+        auto low = [](V v) { return _mm256_castpd256_pd128(v); };
         const V rows[W] = {
-            blendLanes(blendLanes(_mm256_permute4x64_pd(a, 0x0F), b02, 4), one, 1),
-            blendLanes(blendLanes(_mm256_permute4x64_pd(a, 0x5F), b12, 4), one, 2),
-            blendLanes(blendLanes(blendLanes(b02, b12, 2), _mm256_permute4x64_pd(a, 0x80), 8), one,
-                       4),
-            blendLanes(a, one, 8)};
+            _mm256_insertf128_pd(blendLanes(swapped, one, 1), low(_mm256_unpacklo_pd(bb, a)), 1),
+            _mm256_insertf128_pd(_mm256_unpackhi_pd(swapped, one), low(_mm256_unpackhi_pd(bb, a)),
+                                 1),
+            blendLanes(bb, _mm256_unpacklo_pd(one, a), 12), blendLanes(a, one, 8)};
         const int base = (b + h) * W;
         TRAVEK5_UNROLL
         for (int k = 0; k < W; ++k) store(cubes + (base + k) * kPadded + base, rows[k]);
@@ -403,6 +407,10 @@ bool stepAvx2(IntegratorState& g, const double c) {
       const int pairs = bodyLanes(b) & ~(j / W == b ? 1 << (j % W) : 0);
       const bool plain = pairs == kFull;
       V dx = load(g.dxT + at), dy = load(g.dyT + at), dz = load(g.dzT + at);
+      // With c = 0 the rows as loaded are the retarded differences: kept in registers, so that
+      // their copy below stores them without loading them a second time.
+      if constexpr (!kRetarded) asm("" : "+x"(dx), "+x"(dy), "+x"(dz));
+      const V loaded[3] = {dx, dy, dz};
       if (!plain) {
         const V standIn = kRetarded ? one : zero;
         dx = blendLanes(standIn, dx, pairs);
@@ -436,6 +444,13 @@ bool stepAvx2(IntegratorState& g, const double c) {
         store(g.dyrT + at, ry);
         store(g.dzrT + at, rz);
         store(g.delayT + at, delay);
+      } else if (!kRetarded && bodyLanes(b) == kFull) {
+        // With c = 0 and no slot above nstars in the block, the rows are copied whole, their
+        // diagonal lane (which nothing reads) included: no load and blend of the copies.
+        store(g.dxrT + at, loaded[0]);
+        store(g.dyrT + at, loaded[1]);
+        store(g.dzrT + at, loaded[2]);
+        store(g.delayT + at, blendLanes(load(g.delayT + at), delay, pairs));
       } else {
         store(g.dxrT + at, blendLanes(load(g.dxrT + at), rx, pairs));
         store(g.dyrT + at, blendLanes(load(g.dyrT + at), ry, pairs));

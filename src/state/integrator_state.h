@@ -43,8 +43,9 @@ struct IntegratorState {
   alignas(32) double vxt1[kPadded] = {}, vyt1[kPadded] = {}, vzt1[kPadded] = {};
   alignas(32) double vxt2[kPadded] = {}, vyt2[kPadded] = {}, vzt2[kPadded] = {};
 
-  // Pair tables (i pulled, j pulling). The diagonal is never written or read. dx, dy, dz: the
-  // position of j minus that of i, km; dxr, dyr, dzr: the same with j where it was when its
+  // Pair tables (i pulled, j pulling). The integrator never reads the diagonal; it writes it
+  // only in dxr, dyr, dzr, in the fast step with c = 0 (a copy of that of dx, dy, dz). dx, dy, dz:
+  // the position of j minus that of i, km; dxr, dyr, dzr: the same with j where it was when its
   // pull now reaching i left it (retarded), km; delay: that travel time of gravity, s.
   double& dx(int i, int j) { return dxT[j * kPadded + i]; }
   double& dy(int i, int j) { return dyT[j * kPadded + i]; }
