@@ -22,7 +22,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-void takeSnapshot(Program& p, RunState& rs) {
+// noteStatus: the status file says running with the snapshot's counts (not for the run's last
+// snapshot, whose caller writes the final state right after it).
+void takeSnapshot(Program& p, RunState& rs, bool noteStatus = true) {
   rs.snapshotDue = false;
   // Writing the snapshot yields to the event loop; floating-point flags that the front end
   // raises there are dropped, those of the run itself are kept.
@@ -37,7 +39,7 @@ void takeSnapshot(Program& p, RunState& rs) {
   }
   rs.snapshotStep = p.tcnt;
   rs.lastSnapshot = SteadyClock::now();
-  noteRunStatus(p, rs, RunStatusState::Running);
+  if (noteStatus) noteRunStatus(p, rs, RunStatusState::Running);
 }
 
 }  // namespace
@@ -69,7 +71,8 @@ void writeFinalSnapshot(Program& p, RunState& rs) {
   if (p.dbsave != 1 || !rs.stepComplete || p.tcnt == rs.snapshotStep) return;
   // A document still being written ends here, as it would when the run's files are closed.
   closeDocument(p);
-  takeSnapshot(p, rs);
+  // The run's final state (done, stopped or failed) goes into the status file next.
+  takeSnapshot(p, rs, false);
 }
 
 }  // namespace travek5

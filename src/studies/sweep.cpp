@@ -436,32 +436,30 @@ static Sweep manifestOf(const std::string& dir) {
 
 namespace {
 
+// The file a line of /proc/locks or a lock file's stat names: "major:minor:inode", the device
+// numbers in hexadecimal.
+std::string lockKey(const struct stat& st) {
+  char key[64];
+  std::snprintf(key, sizeof key, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  return key;
+}
+
 // Whether a process holds the lock of a sub test whose lock file is `path`. The lock is never
 // taken here, not even for a moment (a run starting at that moment would find it held and
-// refuse to run): the kernel's table of locks says who holds which file. Only where that
-// table cannot be read is a shared lock tried and given back at once.
-bool lockHeld(const std::string& path) {
+// refuse to run): the kernel's table of locks (`locks`, or read now) says who holds which file,
+// whoever took the lock and however. Only where that table cannot be read is a shared lock
+// tried and given back at once.
+bool lockHeld(const std::string& path, const LockTable* locks) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;  // no lock file: no run has ever held it
   struct stat st {};
   bool held = false;
   if (::fstat(fd, &st) == 0) {
-    std::ifstream locks("/proc/locks");
-    if (locks) {
-      // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10956869 0 EOF": device major:minor in
-      // hexadecimal, then the inode.
-      char device[64];
-      std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                    static_cast<unsigned long long>(st.st_ino));
-      std::string line;
-      while (!held && std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, pid, file;
-        fields >> number >> kind;
-        if (kind == "->") fields >> kind;  // a waiter of the lock before it
-        fields >> mode >> access >> pid >> file;
-        held = kind == "FLOCK" && file == device;
-      }
+    const LockTable now = locks ? LockTable{} : readLockTable();
+    const LockTable& table = locks ? *locks : now;
+    if (table.readable) {
+      held = std::find(table.files.begin(), table.files.end(), lockKey(st)) != table.files.end();
     } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
       held = errno == EWOULDBLOCK;
     } else {
@@ -474,14 +472,32 @@ bool lockHeld(const std::string& path) {
 
 }  // namespace
 
-PointStatus pointStatus(const Sweep& sweep, const Point& point) {
+LockTable readLockTable() {
+  LockTable table;
+  std::ifstream locks("/proc/locks");
+  if (!locks) return table;
+  table.readable = true;
+  // "1: FLOCK  ADVISORY  WRITE 4242 fe:00:10956869 0 EOF" (a waiter's line has "->" first).
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, file;
+    fields >> number >> kind;
+    if (kind == "->") fields >> kind;  // a waiter of the lock before it
+    fields >> mode >> access >> pid >> file;
+    if (kind == "FLOCK") table.files.push_back(file);
+  }
+  return table;
+}
+
+PointStatus pointStatus(const Sweep& sweep, const Point& point, const LockTable* locks) {
   const std::string folder = sweep.folder(point);
   std::error_code ec;
   if (!fs::is_directory(folder, ec))
     return {PointState::Failed, "the point folder " + folder + " is missing"};
   PointProgram reader(folder, sweep.subtest, sweep.database);
   Program& p = *reader.program;
-  if (lockHeld(p.lockpath)) return {PointState::Running, ""};
+  if (lockHeld(p.lockpath, locks)) return {PointState::Running, ""};
 
   // A snapshot at or beyond the end condition: done.
   const std::string dbpath = trimmedPath(p.dbpath);

@@ -128,7 +128,17 @@ struct PointStatus {
   PointState state = PointState::Pending;
   std::string message;  // for Failed and Killed: what went wrong; otherwise empty
 };
-PointStatus pointStatus(const Sweep& sweep, const Point& point);
+// The files some process holds a lock on, as the kernel's table of locks (/proc/locks) names
+// them at one moment. Reading it waits until the kernel can stop every lock change (some
+// milliseconds), so a pass over many points reads it once.
+struct LockTable {
+  bool readable = false;           // false: there is no table to read
+  std::vector<std::string> files;  // "major:minor:inode", device numbers in hexadecimal
+};
+LockTable readLockTable();
+// `locks`: the table to decide by whether a process holds the point's lock; nullptr reads it
+// now.
+PointStatus pointStatus(const Sweep& sweep, const Point& point, const LockTable* locks = nullptr);
 // Why the point's folder cannot hold the results of the manifest's point (the folder is a
 // symbolic link, or its command file holds other values than manifest.csv), or "".
 std::string pointDisagreement(const Sweep& sweep, const Point& point);

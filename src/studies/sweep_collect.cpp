@@ -39,7 +39,7 @@ struct PointResult {
   ApsidesTable table;  // the point's apsides (empty without records)
 };
 
-PointResult resultOf(const Sweep& s, const Point& point, int body) {
+PointResult resultOf(const Sweep& s, const Point& point, int body, const LockTable& locks) {
   PointResult result;
   // A folder that is not the manifest's point gives no results to report as the point's.
   const std::string disagreement = pointDisagreement(s, point);
@@ -48,7 +48,7 @@ PointResult resultOf(const Sweep& s, const Point& point, int body) {
     result.notThePoint = true;
     return result;
   }
-  result.status = pointStatus(s, point);
+  result.status = pointStatus(s, point, &locks);
   PointProgram reader(s.folder(point), s.subtest, s.database);
   Program& p = *reader.program;
   std::error_code ec;
@@ -191,7 +191,8 @@ static int summaryWritten(const Sweep& s, int body, const std::string& baselineT
   const std::vector<std::pair<int, double>> baseline = parseBaseline(s, baselineText);
   const bool withBaseline = !baseline.empty();
   std::vector<PointResult> results;
-  for (const Point& point : s.points) results.push_back(resultOf(s, point, body));
+  const LockTable locks = readLockTable();
+  for (const Point& point : s.points) results.push_back(resultOf(s, point, body, locks));
   // Two points whose folders are one folder (a bind mount, say) share results that can be only
   // one point's: both are flagged (a folder that is a link is flagged as that already).
   for (size_t a = 0; a < s.points.size(); ++a) {

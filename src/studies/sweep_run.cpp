@@ -164,9 +164,10 @@ SweepOutcome runLocal(const Sweep& s, int jobs, int body, bool quiet) {
   std::vector<size_t> todo;
   size_t done = 0, failed = 0, stopped = 0;
   double target = 0, finishedRevolutions = 0;
+  const LockTable locks = readLockTable();  // for the first look at every point
   for (size_t k = 0; k < s.points.size(); ++k) {
     target += s.points[k].values[kEndOption];
-    const PointState state = pointStatus(s, s.points[k]).state;
+    const PointState state = pointStatus(s, s.points[k], &locks).state;
     if (state == PointState::Done) {
       ++done;
       finishedRevolutions += s.points[k].values[kEndOption];

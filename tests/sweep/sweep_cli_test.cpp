@@ -271,6 +271,39 @@ TEST_F(SweepCli, CtrlCStopsEveryPointAndTheSameSweepResumes) {
   for (const auto& row : readSummary(dir + "/summary.csv")) EXPECT_EQ(row.at("status"), "done");
 }
 
+// A point whose sub test lock another process holds (however it took it) is left to that
+// process by the sweep, which runs the others; once the lock is free the same sweep runs it.
+TEST_F(SweepCli, APointHeldByAnotherProcessIsLeftToIt) {
+  const std::string dir = folder("held");
+  const std::vector<std::string> points = {"--out", dir, "--c", "0,300000", "--end", "1"};
+  std::vector<std::string> emit = points;
+  emit.insert(emit.end(), {"--emit", "parallel"});
+  ASSERT_EQ(sweep(emit).status, 0);
+  const int fd = ::open((dir + "/p002/TRAVEK5X.LK7").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::pause();  // holds the lock it inherited until it is ended
+    ::_exit(0);
+  }
+  ::close(fd);
+  const CliResult first = sweep(points);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_NE(first.err.find("point p002 is running in another process; left to it"),
+            std::string::npos)
+      << first.err;
+  const std::vector<std::map<std::string, std::string>> rows = readSummary(dir + "/summary.csv");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("status"), "done");
+  EXPECT_NE(rows[1].at("status"), "done") << "the held point was run";
+  EXPECT_FALSE(fs::exists(dir + "/p002/TRAVEK5X.OU7")) << "the held point was run";
+  const CliResult second = sweep(points);
+  ASSERT_EQ(second.status, 0) << second.err;
+  for (const auto& row : readSummary(dir + "/summary.csv")) EXPECT_EQ(row.at("status"), "done");
+}
+
 TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
   const std::string dir = folder("finite-c");
   // 15 records a point: enough for the batch-means errors.
