@@ -52,6 +52,27 @@ class SweepCli : public ::testing::Test {
     args.insert(args.begin(), "sweep");
     return cli(args, scratch.path());
   }
+  // A child process that holds the lock of the lock file `path` (taken with flock, as another
+  // program might) until it is ended; -1 when the lock could not be taken.
+  static pid_t lockHolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      ::pause();  // holds the lock it inherited until it is ended
+      ::_exit(0);
+    }
+    ::close(fd);
+    return holder;
+  }
+  static void endHolder(pid_t holder) {
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+  }
 };
 
 TEST_F(SweepCli, UsageErrorsNameTheValueAndTouchNothing) {
@@ -279,18 +300,10 @@ TEST_F(SweepCli, APointHeldByAnotherProcessIsLeftToIt) {
   std::vector<std::string> emit = points;
   emit.insert(emit.end(), {"--emit", "parallel"});
   ASSERT_EQ(sweep(emit).status, 0);
-  const int fd = ::open((dir + "/p002/TRAVEK5X.LK7").c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    ::pause();  // holds the lock it inherited until it is ended
-    ::_exit(0);
-  }
-  ::close(fd);
+  const pid_t holder = lockHolder(dir + "/p002/TRAVEK5X.LK7");
+  ASSERT_GT(holder, 0);
   const CliResult first = sweep(points);
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
+  endHolder(holder);
   EXPECT_NE(first.err.find("point p002 is running in another process; left to it"),
             std::string::npos)
       << first.err;
@@ -374,20 +387,11 @@ TEST_F(SweepCli, CollectGivesEachPointsStatusAndTheDifferenceFromTheBaseline) {
 
   // A point whose sub test lock another process holds is running; the collector only looks.
   {
-    const std::string lockFile = dir + "/p002/TRAVEK5X.LK7";
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-      ::pause();  // holds the lock it inherited until it is ended
-      ::_exit(0);
-    }
-    ::close(fd);
+    const pid_t holder = lockHolder(dir + "/p002/TRAVEK5X.LK7");
+    ASSERT_GT(holder, 0);
     ASSERT_EQ(sweep({"collect", dir}).status, 0);
     EXPECT_EQ(readSummary(dir + "/summary.csv")[1].at("status"), "running");
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    endHolder(holder);
     ASSERT_EQ(sweep({"collect", dir}).status, 0);
     EXPECT_EQ(readSummary(dir + "/summary.csv")[1].at("status"), "failed");
   }
