@@ -259,13 +259,11 @@ class Experiment {
       values_.push_back({row, checked(*row, py::reinterpret_borrow<py::object>(item))});
     }
     // The command as create would write it: the test and planet must be able to start.
-    Session session(database_, folder_);
+    composed_ = std::make_unique<Session>(database_, folder_);
     std::string why;
-    if (composeStoredCommand(*session.program, subtest_, values_, why) != ComposedCommand::Composed)
+    if (composeStoredCommand(composed(), subtest_, values_, why) != ComposedCommand::Composed)
       throw py::value_error(why);
-    // Made here, while the session's toolkit lives (the composed program keeps only data).
-    stepsPerRevolution_ = storedStepsPerRevolution(*session.program);
-    composed_ = std::move(session.program);
+    stepsPerRevolution_ = storedStepsPerRevolution(composed());
   }
 
   // Steps per revolution of body 1 of the composed command: its period over dt (0 when the
@@ -278,7 +276,7 @@ class Experiment {
     for (const RunParameter& row : runParameters()) {
       if (!storedCommandOption(row)) continue;
       out[py::str(keywordOf(row))] =
-          row.commandField ? composed_->cmd.*row.commandField : composed_->star2;
+          row.commandField ? composed().cmd.*row.commandField : composed().star2;
     }
     return out;
   }
@@ -286,7 +284,7 @@ class Experiment {
   py::list warnings() const { return py::cast(warnings_); }
 
   py::dict paths() const {
-    const Program& p = *composed_;
+    const Program& p = composed();
     py::dict out;
     out["folder"] = p.dirname;
     out["command"] = trimmedPath(p.cmpath);
@@ -299,7 +297,7 @@ class Experiment {
 
   // Writes the sub test's command file, replacing one that is there (travek5-cli create).
   void create() {
-    const InProcessClaim claim(composed_->lockpath);
+    const InProcessClaim claim(composed().lockpath);
     Session session(database_, folder_);
     std::string why;
     CreatedCommand created;
@@ -315,8 +313,8 @@ class Experiment {
   // refuses a command file that describes another run.
   py::dict run(std::optional<double> steps, std::optional<double> revolutions,
                std::optional<double> years, py::object progress, double interval) {
-    if (!std::filesystem::exists(trimmedPath(composed_->cmpath))) create();
-    const InProcessClaim claim(composed_->lockpath);
+    if (!std::filesystem::exists(trimmedPath(composed().cmpath))) create();
+    const InProcessClaim claim(composed().lockpath);
     auto session = std::make_unique<Session>(database_, folder_);
     Program& p = *session->program;
     PythonToolkit& tk = session->toolkit;
@@ -326,7 +324,7 @@ class Experiment {
       raiseRunError(fileerr, "cannot read the command file " + cmpath + " of sub test " +
                                  std::to_string(subtest_) + " (Run-time error " +
                                  std::to_string(fileerr) + ": " + errorText(fileerr) + ")");
-    if (!sameCommand(p.cmd, p.star2, composed_->cmd, composed_->star2))
+    if (!sameCommand(p.cmd, p.star2, composed().cmd, composed().star2))
       throw py::value_error("sub test " + std::to_string(subtest_) + " holds a stored command (" +
                             cmpath +
                             ") that describes another run; create() replaces it, or choose "
@@ -494,7 +492,7 @@ class Experiment {
 
   long subtest() const { return subtest_; }
   long database() const { return database_; }
-  std::string folder() const { return composed_->dirname; }
+  std::string folder() const { return composed().dirname; }
 
  private:
   double checked(const RunParameter& row, const py::object& item) {
@@ -526,9 +524,12 @@ class Experiment {
   std::string folder_;  // "" for the standard folder
   std::vector<ParameterValue> values_;
   std::vector<std::string> warnings_;
-  std::unique_ptr<Program> composed_;  // holds the composed command and the file names
-  double stepsPerRevolution_ = 0;      // of body 1, for the composed command
-  std::unique_ptr<Session> last_;      // the program of the latest run
+  // The program (with the toolkit it refers to) that holds the composed command and the file
+  // names.
+  std::unique_ptr<Session> composed_;
+  Program& composed() const { return *composed_->program; }
+  double stepsPerRevolution_ = 0;  // of body 1, for the composed command
+  std::unique_ptr<Session> last_;  // the program of the latest run
 };
 
 // The rows of the parameter table that an experiment takes, for help texts and the stubs.
