@@ -32,26 +32,12 @@ double fittedOrder(const StepResult& a, const StepResult& b, const StepResult& c
   return 0.5 * (lo + hi);
 }
 
-// R0 of the weighted least-squares line R = R0 + K x with x = h^p.
-double interceptFor(const std::vector<StepResult>& r, const std::vector<double>& w, double p) {
-  double sw = 0, sx = 0, sy = 0;
-  for (size_t k = 0; k < r.size(); ++k) {
-    sw += w[k];
-    sx += w[k] * std::pow(r[k].dt, p);
-    sy += w[k] * r[k].value;
-  }
-  const double mx = sx / sw, my = sy / sw;
-  double sxx = 0, sxy = 0;
-  for (size_t k = 0; k < r.size(); ++k) {
-    const double dx = std::pow(r[k].dt, p) - mx;
-    sxx += w[k] * dx * dx;
-    sxy += w[k] * dx * (r[k].value - my);
-  }
-  return my - sxy / sxx * mx;
-}
-
-// The weighted sum of squared residuals of the least-squares line R = R0 + K h^p.
-double residualsFor(const std::vector<StepResult>& r, const std::vector<double>& w, double p) {
+// The weighted least-squares line R = R0 + K x with x = h^p: its intercept R0 and the
+// weighted sum of its squared residuals.
+struct WeightedLine {
+  double intercept, residuals;
+};
+WeightedLine fitLine(const std::vector<StepResult>& r, const std::vector<double>& w, double p) {
   double sw = 0, sx = 0, sy = 0;
   for (size_t k = 0; k < r.size(); ++k) {
     sw += w[k];
@@ -66,7 +52,11 @@ double residualsFor(const std::vector<StepResult>& r, const std::vector<double>&
     sxy += w[k] * dx * dy;
     syy += w[k] * dy * dy;
   }
-  return syy - sxy * sxy / sxx;
+  return {my - sxy / sxx * mx, syy - sxy * sxy / sxx};
+}
+
+double residualsFor(const std::vector<StepResult>& r, const std::vector<double>& w, double p) {
+  return fitLine(r, w, p).residuals;
 }
 
 // The order that fits four or more results best (least weighted squared residuals): a scan
@@ -116,7 +106,7 @@ bool estimateOf(const std::vector<StepResult>& r, const std::vector<double>& w, 
   p = order;
   if (std::isnan(p)) p = r.size() == 3 ? fittedOrder(r[0], r[1], r[2]) : bestOrder(r, w);
   if (!std::isfinite(p)) return false;
-  estimate = interceptFor(r, w, p);
+  estimate = fitLine(r, w, p).intercept;
   return std::isfinite(estimate);
 }
 

@@ -16,6 +16,9 @@
 
 namespace travek5::testing {
 
+// Test 1's Mercury: its Kepler period about the Sun, s (what steps per revolution count).
+constexpr double kMercuryPeriod = 7600543;
+
 struct RunSpec {
   int test = 1;
   int planet = 1;

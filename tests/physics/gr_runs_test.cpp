@@ -17,11 +17,11 @@ namespace {
 
 using testing::apsidesOfRun;
 using testing::copyShippedEphemeris;
+using testing::kMercuryPeriod;
 using testing::RunSpec;
 using testing::runWithRecords;
 using testing::TempFolder;
 
-constexpr double kMercuryPeriod = 7600543;                 // s, of test 1's Mercury
 constexpr double kCentury = 36525 * 86400.0;               // s, a Julian century
 constexpr double kArcsec = 180 / std::numbers::pi * 3600;  // arcsec per radian
 

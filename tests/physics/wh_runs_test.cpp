@@ -19,11 +19,10 @@ namespace {
 
 using testing::apsidesOfRun;
 using testing::copyShippedEphemeris;
+using testing::kMercuryPeriod;
 using testing::RunSpec;
 using testing::runWithRecords;
 using testing::TempFolder;
-
-constexpr double kMercuryPeriod = 7600543;  // s, of test 1's Mercury
 
 // The apsidal rate of body `body` of the run, arcsec per century.
 double rateOf(const TempFolder& folder, RunSpec spec, int body = 1) {
