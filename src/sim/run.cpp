@@ -114,6 +114,14 @@ bool stopLimitReached(const Program& p) {
          (p.stopAtRevolutions >= 0 && p.endc[1] >= p.stopAtRevolutions);
 }
 
+// One step of the euler method, with the post-Newtonian term when the run has it.
+inline void stepEuler(Program& p, const RunState& rs) {
+  if (rs.gr)
+    stepIntegratorRelativistic(p, p.nstars, p.c);
+  else
+    stepIntegrator(p, p.nstars, p.c);
+}
+
 }  // namespace
 
 void runYield(Program& p) {
@@ -335,10 +343,7 @@ bool runStep(Program& p, RunState& rs) {
       rs.stepComplete = true;
       return true;
     }
-    if (rs.gr)
-      stepIntegratorRelativistic(p, p.nstars, p.c);
-    else
-      stepIntegrator(p, p.nstars, p.c);
+    stepEuler(p, rs);
     if (p.tcnt == rs.nextSampleStep) {
       // Planets 2 to 4 (at multiples of 40 all planets) are sampled as well.
       rs.nextSampleStep = p.tcnt + 10;
@@ -369,10 +374,7 @@ bool runStep(Program& p, RunState& rs) {
     storedOrRaise(p);
   }
 
-  if (rs.gr)
-    stepIntegratorRelativistic(p, p.nstars, p.c);
-  else
-    stepIntegrator(p, p.nstars, p.c);
+  stepEuler(p, rs);
 
   analyseStep(p, rs);
   return finishStep(p, rs);

@@ -177,8 +177,8 @@ void checkWhBodies(const Program& p, int nstars) {
 }
 
 void whStartRun(Program& p) {
+  // runStart has refused a system whose heaviest body is not body 0 (checkWhBodies).
   const int n = p.nstars;
-  checkWhBodies(p, n);
   if (!p.wh) p.wh = std::make_unique<WhState>();
   const WhStart start{p.x, p.y, p.z, p.vx, p.vy, p.vz, p.mass};
   whSetup(*p.wh, n, p.gconst, start, p.tdelta, p.c, p.gr != 0);
