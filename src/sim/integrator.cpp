@@ -40,15 +40,6 @@ void checkBodies(int nstars) {
   if (nstars < 0 || nstars >= kBodySlots) raiseError(errSubscript, "number of bodies");
 }
 
-// Body i's position after the step from the sums, x + dt (vsum + dt wsum), into xt0; whether
-// it is finite.
-inline bool predictPosition(IntegratorState& g, int i, double dt) {
-  g.xt0[i] = dt * (dt * g.wsumx[i] + g.vsumx[i]) + g.x[i];
-  g.yt0[i] = dt * (dt * g.wsumy[i] + g.vsumy[i]) + g.y[i];
-  g.zt0[i] = dt * (dt * g.wsumz[i] + g.vsumz[i]) + g.z[i];
-  return std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
-}
-
 // Differences of the positions from the sums (x(j) - x(i) + dt ((vsum(j) - vsum(i)) +
 // (wsum(j) - wsum(i)) dt)), the lower triangle by antisymmetry.
 inline void differencesFromSums(IntegratorState& g, const int n) {
@@ -136,7 +127,11 @@ bool stepPortable(IntegratorState& g, const int n, const double c) {
     g.yt1[i] = g.yt0[i];
     g.zt2[i] = g.zt1[i];
     g.zt1[i] = g.zt0[i];
-    finite = predictPosition(g, i, dt) && finite;
+    g.xt0[i] = dt * (dt * g.wsumx[i] + g.vsumx[i]) + g.x[i];
+    g.yt0[i] = dt * (dt * g.wsumy[i] + g.vsumy[i]) + g.y[i];
+    g.zt0[i] = dt * (dt * g.wsumz[i] + g.vsumz[i]) + g.z[i];
+    finite =
+        finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
   }
   // 3. Differences from the sums.
   differencesFromSums(g, n);
@@ -864,7 +859,11 @@ void stepRelativisticWith(IntegratorState& g, int nstars, double c, Integrator::
     g.wsumx[i] = g.wsumx[i] + gx[i];
     g.wsumy[i] = g.wsumy[i] + gy[i];
     g.wsumz[i] = g.wsumz[i] + gz[i];
-    finite = predictPosition(g, i, dt) && finite;
+    g.xt0[i] = dt * (dt * g.wsumx[i] + g.vsumx[i]) + g.x[i];
+    g.yt0[i] = dt * (dt * g.wsumy[i] + g.vsumy[i]) + g.y[i];
+    g.zt0[i] = dt * (dt * g.wsumz[i] + g.vsumz[i]) + g.z[i];
+    finite =
+        finite && std::isfinite(g.xt0[i]) && std::isfinite(g.yt0[i]) && std::isfinite(g.zt0[i]);
   }
   differencesFromSums(g, n);
   raiseOnFloatingPointFault();
